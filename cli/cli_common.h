@@ -1,0 +1,37 @@
+#pragma once
+// The frame every quorvane-cli command plugs into: a command registers itself with a
+// static CliCommandRegistration in its own file, and main() dispatches by name.
+
+#include <string>
+#include <vector>
+
+class FatVolume;
+
+struct CliCommand {
+    const char* name;
+    const char* usage;    // arguments after the name, e.g. "[-R] IMAGE [DIR]"
+    const char* summary;  // one line for the help text
+    int (*run)(const std::vector<std::string>& arguments);  // exit status
+};
+
+struct CliCommandRegistration {
+    explicit CliCommandRegistration(const CliCommand& command);
+};
+
+const std::vector<CliCommand>& registeredCommands();
+
+// Prints "quorvane-cli: " and the sentence to standard error; returns exit status 1.
+int reportError(const std::string& sentence);
+// Prints the command's usage to standard error; returns exit status 2.
+int reportUsage(const CliCommand& command);
+// Loads an image file into the volume, reporting a missing file, a file that is no
+// image, or an image whose FAT cannot be read. Returns false after reporting.
+bool loadImageOrReport(FatVolume& volume, const std::string& path);
+// Mounts the directory tree, reporting when the directories cannot be read.
+bool mountOrReport(FatVolume& volume, const std::string& path);
+// Goes to a directory of the image given as "\docs\old" or "/docs/old" (any case);
+// reports and returns false when it does not exist.
+bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
+                            const std::string& directory);
+// A FileEntry-style display name (image bytes) as UTF-8 for the terminal.
+std::string hostDisplayName(const char* displayName);

@@ -1,0 +1,156 @@
+#pragma once
+// The FAT12 volume: everything the program knows about the file system inside a floppy
+// image, written only against two virtual byte-range operations so that it never cares
+// where the bytes live. Results follow one rule throughout: non-zero is success, zero is
+// failure; no exception leaves these operations.
+
+#include <cstdint>
+#include <memory>
+
+// One node of the in-memory directory tree, built from a 32-byte directory entry.
+struct DirNode {
+    char name[8];           // space padded, as on the disk
+    char ext[3];            // space padded
+    uint8_t attributes;     // 0x08 label, 0x10 directory; other bits carried along
+    uint16_t time;          // DOS time
+    uint16_t date;          // DOS date
+    uint16_t startCluster;  // 0 for an empty file
+    uint32_t size;          // 0 for directories
+    // A subdirectory's own nodes; for "." the array holding it, for ".." the parent's
+    // array (neither owns what it points to); null for files.
+    DirNode* children;
+    uint32_t childCount;
+};
+
+// One record of the file list shown for the current directory.
+struct FileEntry {
+    char name[8];
+    char ext[3];
+    char displayName[13];  // "name.ext" in lower case, zero-terminated
+    uint8_t attributes;
+    uint32_t isDirectory;  // the node has a children array (directories and "..")
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+    uint32_t nodeIndex;  // index in currentNodes; the hidden "." counts
+    uint32_t selected;
+};
+
+// Sort keys of the file list.
+constexpr uint8_t sortNone = 'H';
+constexpr uint8_t sortByName = 'I';
+constexpr uint8_t sortByType = 'J';
+constexpr uint8_t sortBySize = 'K';
+constexpr uint8_t sortByDate = 'L';
+
+// Directory entry attribute bits.
+constexpr uint8_t attributeReadOnly = 0x01;
+constexpr uint8_t attributeHidden = 0x02;
+constexpr uint8_t attributeSystem = 0x04;
+constexpr uint8_t attributeVolumeLabel = 0x08;
+constexpr uint8_t attributeDirectory = 0x10;
+constexpr uint8_t attributeArchive = 0x20;
+// Long-name entries of later systems carry exactly these four bits.
+constexpr uint8_t attributeLongName = 0x0F;
+
+// FAT entries at or above this value end a chain; new ends are stored as fatEndOfChain.
+constexpr uint16_t fatChainEnd = 0xFFF0;
+constexpr uint16_t fatBadCluster = 0xFFF7;
+constexpr uint16_t fatEndOfChain = 0xFFFF;
+
+// Bytes an image holds where nothing was ever written; also what formatting leaves.
+constexpr uint8_t unwrittenByte = 0xF6;
+
+class FatVolume {
+public:
+    FatVolume() = default;
+    FatVolume(const FatVolume&) = delete;
+    FatVolume& operator=(const FatVolume&) = delete;
+    virtual ~FatVolume();
+
+    // The virtual slots, in this order.
+    virtual void init();
+    virtual void clear();
+    virtual uint32_t readBytes(uint32_t offset, uint32_t length, void* buffer) = 0;
+    virtual uint32_t writeBytes(uint32_t offset, uint32_t length, const void* buffer) = 0;
+
+    // Boot parameters, the FAT and cluster chains (fat_table.cpp).
+    uint32_t readBootParameters();
+    uint32_t loadFat();
+    uint32_t flushFat();
+    uint16_t getFatEntry(uint16_t cluster) const;
+    uint16_t setFatEntry(uint16_t cluster, uint16_t value);
+    uint16_t findFreeCluster();
+    uint32_t freeBytes();
+    uint32_t usedDataEnd();
+    uint16_t clusterOfOffset(uint32_t offset) const;
+    uint32_t isRangeInUse(uint32_t position, uint32_t offset, uint32_t length);
+    uint32_t readCluster(uint16_t cluster, void* buffer, uint32_t length);
+    uint32_t writeCluster(uint16_t cluster, const void* buffer, uint32_t length);
+    // The chain's bytes in a new buffer, or null. With size 0 the chain is measured and
+    // size receives its length; otherwise exactly size bytes are read along the chain.
+    std::unique_ptr<uint8_t[]> readChain(uint16_t startCluster, uint32_t& size);
+    // Number of clusters in the chain from startCluster, 0 when the chain is broken
+    // (loops, leaves the data area, or reaches a free entry).
+    uint32_t chainLength(uint16_t startCluster);
+    bool isDataCluster(uint16_t cluster) const;
+    bool isFat12() const { return clusterCount <= 4079; }
+
+    // The directory tree and the file list (directory_tree.cpp).
+    uint32_t mountTree();
+    uint32_t listEntryCount();
+    uint32_t fillFileList(FileEntry* records, uint8_t sortKey);
+    uint32_t changeDirectory(uint8_t mode, uint32_t index);
+    uint32_t getCurrentPath(char* buffer, uint32_t capacity);
+    uint32_t getLabel(char* buffer);
+    static void formatDisplayName(char* buffer, const char* name, const char* ext);
+    static void freeTree(DirNode* array, uint32_t count);
+    static void nodeFromEntry(const uint8_t* entry, DirNode& node);
+
+    // Fields, in declaration order. Other parts of the program read them directly.
+    uint32_t fatLoaded = 0;
+    uint32_t treeLoaded = 0;
+    uint32_t hasLabel = 0;
+    uint16_t* fat = nullptr;
+    uint16_t fatEntryCount = 0;
+    DirNode* rootNodes = nullptr;
+    DirNode* currentNodes = nullptr;
+    uint32_t rootCount = 0;
+    uint32_t currentCount = 0;
+    char currentPath[80] = {};
+    char label[12] = {};
+    uint16_t fatOffset = 0;
+    uint16_t clusterCount = 0;
+    uint16_t fatBytes = 0;
+    uint16_t firstFreeCluster = 0;
+    uint32_t clusterBytes = 0;
+    uint16_t rootOffset = 0;
+    uint16_t dataOffset = 0;
+    uint16_t dataClusterCount = 0;
+    uint16_t rootEntryCount = 0;
+    uint16_t fatCount = 0;
+    uint8_t bootParams[62] = {};
+    uint32_t imageSize = 0;
+    uint32_t imagePresent = 0;
+
+private:
+    // One past the highest cluster number a scan may look at.
+    uint32_t clusterScanEnd() const;
+    void advanceFirstFreeCluster();
+    DirNode* buildLevel(const uint8_t* entries, uint32_t maxEntries, DirNode* parent,
+                        uint32_t parentCount, uint32_t& count, uint32_t depth,
+                        uint8_t* visitedClusters, bool& ok);
+};
+
+// Little-endian field access in on-disk structures.
+inline uint16_t readLe16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t readLe32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline void writeLe16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void writeLe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Names and labels inside an image are 8-bit DOS code page text (850 unless set
+// otherwise); the host and the screen speak UTF-8. Conversion happens only here.
+
+#include <string>
+
+// Selects the image's code page by its iconv name ("CP850", "CP437", ...). Returns false
+// and keeps the current one when the name is unknown.
+bool setImageCodePage(const std::string& name);
+const std::string& imageCodePage();
+
+// Image bytes to UTF-8; a byte with no mapping becomes '_'.
+std::string imageTextToHost(const char* bytes, size_t length);
+inline std::string imageTextToHost(const std::string& bytes) {
+    return imageTextToHost(bytes.data(), bytes.size());
+}
+// UTF-8 to image bytes; a character with no mapping (or invalid UTF-8) becomes '_'.
+std::string hostTextToImage(const std::string& utf8);

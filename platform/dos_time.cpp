@@ -1,0 +1,36 @@
+#include "platform/dos_time.h"
+
+DosDateTime decodeDosDateTime(uint16_t date, uint16_t time) {
+    return {1980 + (date >> 9), (date >> 5) & 15, date & 31,
+            time >> 11,         (time >> 5) & 63, (time & 31) * 2};
+}
+
+time_t dosDateTimeToTime(uint16_t date, uint16_t time) {
+    DosDateTime d = decodeDosDateTime(date, time);
+    if (d.month < 1 || d.month > 12 || d.day < 1) return -1;
+    struct tm parts = {};
+    parts.tm_year = d.year - 1900;
+    parts.tm_mon = d.month - 1;
+    parts.tm_mday = d.day;
+    parts.tm_hour = d.hour;
+    parts.tm_min = d.minute;
+    parts.tm_sec = d.second;
+    parts.tm_isdst = -1;  // let the C library decide whether summer time applies
+    return mktime(&parts);
+}
+
+void timeToDosDateTime(time_t moment, uint16_t& date, uint16_t& time) {
+    struct tm parts = {};
+    if (!localtime_r(&moment, &parts) || parts.tm_year < 80) {
+        date = (0 << 9) | (1 << 5) | 1;
+        time = 0;
+        return;
+    }
+    if (parts.tm_year > 207) {
+        date = uint16_t((127 << 9) | (12 << 5) | 31);
+        time = uint16_t((23 << 11) | (59 << 5) | 29);
+        return;
+    }
+    date = uint16_t(((parts.tm_year - 80) << 9) | ((parts.tm_mon + 1) << 5) | parts.tm_mday);
+    time = uint16_t((parts.tm_hour << 11) | (parts.tm_min << 5) | (parts.tm_sec / 2));
+}

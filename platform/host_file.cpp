@@ -1,0 +1,111 @@
+#include "platform/host_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+HostFileReader::HostFileReader(const std::string& path) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    // A directory opens but cannot be read as an image; refuse it here.
+    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+HostFileReader::~HostFileReader() {
+    if (fd >= 0) ::close(fd);
+}
+
+bool HostFileReader::seek(uint64_t offset) {
+    return fd >= 0 && lseek(fd, off_t(offset), SEEK_SET) == off_t(offset);
+}
+
+ssize_t HostFileReader::read(void* buffer, size_t length) {
+    if (fd < 0) return -1;
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& targetPath) : target(targetPath) {
+    // Write beside the real file when the name is a symbolic link, so that the link stays.
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(targetPath, error);
+    if (!error) target = resolved.string();
+
+    temporary = target + ".XXXXXX";
+    fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        temporary.clear();
+        return;
+    }
+    struct stat info;
+    mode_t mode;
+    if (::stat(target.c_str(), &info) == 0) {
+        mode = info.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (fd >= 0) ::close(fd);
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+}
+
+bool AtomicFileWriter::write(const void* buffer, size_t length) {
+    if (fd < 0 || failed) return false;
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed = true;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool AtomicFileWriter::commit() {
+    if (fd < 0 || failed) return false;
+    bool ok = fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    fd = -1;
+    if (!ok) return false;
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
+    temporary.clear();
+    return true;
+}
+
+bool hostFileExists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool hostDirectoryExists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string absoluteHostPath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) return path;
+    return absolute.lexically_normal().string();
+}

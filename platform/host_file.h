@@ -1,0 +1,52 @@
+#pragma once
+// Host files through POSIX calls, with the two patterns the program needs: reading a
+// file in blocks, and replacing a file only once its new content is complete.
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+// A file opened for reading; closed when the object goes.
+class HostFileReader {
+public:
+    explicit HostFileReader(const std::string& path);
+    ~HostFileReader();
+    HostFileReader(const HostFileReader&) = delete;
+    HostFileReader& operator=(const HostFileReader&) = delete;
+
+    bool isOpen() const { return fd >= 0; }
+    bool seek(uint64_t offset);
+    // Reads up to length bytes, fewer only at the end of the file; -1 on a read error.
+    ssize_t read(void* buffer, size_t length);
+
+private:
+    int fd = -1;
+};
+
+// Writes a new version of a file beside it and renames it over the old one on commit,
+// so that a failed or short write leaves the old file as it was. The new file keeps the
+// old one's permission bits; a new file gets the usual ones (0666 less the umask).
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const std::string& targetPath);
+    ~AtomicFileWriter();  // abandons the temporary file unless committed
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool isOpen() const { return fd >= 0; }
+    // Writes every byte or returns false.
+    bool write(const void* buffer, size_t length);
+    // Flushes to disk and puts the file in place; false when anything failed before.
+    bool commit();
+
+private:
+    std::string target;
+    std::string temporary;
+    int fd = -1;
+    bool failed = false;
+};
+
+bool hostFileExists(const std::string& path);
+bool hostDirectoryExists(const std::string& path);
+// The absolute, normalised form of a host path (no file system access needed).
+std::string absoluteHostPath(const std::string& path);

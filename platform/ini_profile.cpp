@@ -1,0 +1,143 @@
+#include "platform/ini_profile.h"
+
+#include "platform/host_file.h"
+#include "platform/user_dirs.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+
+namespace {
+
+std::string trim(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return {};
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The section name of a "[name]" line, or false for any other line.
+bool sectionOfLine(const std::string& line, std::string& name) {
+    std::string text = trim(line);
+    if (text.size() < 2 || text.front() != '[') return false;
+    size_t close = text.find(']');
+    if (close == std::string::npos) return false;
+    name = trim(text.substr(1, close - 1));
+    return true;
+}
+
+// The key and value of a "key=value" line, or false for comments and other lines.
+bool keyOfLine(const std::string& line, std::string& key, std::string& value) {
+    std::string text = trim(line);
+    if (text.empty() || text[0] == ';' || text[0] == '[') return false;
+    size_t equals = text.find('=');
+    if (equals == std::string::npos) return false;
+    key = trim(text.substr(0, equals));
+    value = trim(text.substr(equals + 1));
+    return true;
+}
+
+bool findValue(const std::vector<std::string>& lines, const std::string& section,
+               const std::string& key, std::string& value) {
+    bool inSection = false;
+    for (const std::string& line : lines) {
+        std::string name, k, v;
+        if (sectionOfLine(line, name)) {
+            inSection = sameName(name, section);
+        } else if (inSection && keyOfLine(line, k, v) && sameName(k, key)) {
+            value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string profilePath(const std::string& file) {
+    if (file.find('/') != std::string::npos) return file;
+    return configDirectory() + file;
+}
+
+std::string getPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& file) {
+    std::string value;
+    if (findValue(readLines(profilePath(file)), section, key, value)) return value;
+    return defaultValue;
+}
+
+int getPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
+                         const std::string& file) {
+    std::string value;
+    if (!findValue(readLines(profilePath(file)), section, key, value)) return defaultValue;
+    // The leading signed decimal; anything else reads as 0.
+    size_t i = 0;
+    bool negative = false;
+    if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
+    long long result = 0;
+    while (i < value.size() && value[i] >= '0' && value[i] <= '9' && result < 0x100000000LL)
+        result = result * 10 + (value[i++] - '0');
+    return int(negative ? -result : result);
+}
+
+bool writePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::string& file) {
+    return writePrivateProfileSection(section, {{key, value}}, file);
+}
+
+bool writePrivateProfileSection(const std::string& section,
+                                const std::vector<std::pair<std::string, std::string>>& values,
+                                const std::string& file) {
+    std::string path = profilePath(file);
+    if (file.find('/') == std::string::npos && !ensurePrivateDirectory(configDirectory()))
+        return false;
+    std::vector<std::string> lines = readLines(path);
+
+    for (const auto& [key, value] : values) {
+        bool inSection = false;
+        bool done = false;
+        size_t sectionEnd = std::string::npos;  // index after the section's last key line
+        for (size_t i = 0; i < lines.size() && !done; ++i) {
+            std::string name, k, v;
+            if (sectionOfLine(lines[i], name)) {
+                inSection = sameName(name, section);
+                if (inSection) sectionEnd = i + 1;
+            } else if (inSection) {
+                if (keyOfLine(lines[i], k, v) && sameName(k, key)) {
+                    lines[i] = k + "=" + value;
+                    done = true;
+                } else if (!trim(lines[i]).empty()) {
+                    sectionEnd = i + 1;
+                }
+            }
+        }
+        if (done) continue;
+        if (sectionEnd == std::string::npos) {
+            if (!lines.empty() && !trim(lines.back()).empty()) lines.push_back("");
+            lines.push_back("[" + section + "]");
+            sectionEnd = lines.size();
+        }
+        lines.insert(lines.begin() + long(sectionEnd), key + "=" + value);
+    }
+
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    AtomicFileWriter writer(path);
+    return writer.write(text.data(), text.size()) && writer.commit();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The program's preferences, kept in the private INI file "QUORVANE.INI", section
+// "QUORVANE". Loaded once at start-up, written once when the main window closes.
+
+#include <cstdint>
+#include <string>
+
+// How directories among extracted entries are handled. The value is the id of the
+// matching radio button minus 590.
+enum class ExtractMethod : char {
+    NONE = '=',    // skipped
+    FLAT = '>',    // their files land in the extract folder itself
+    CREATE = '?',  // recreated below the extract folder
+};
+
+// The description of the file list's font.
+struct FontDescription {
+    std::string faceName = "MS Sans Serif";  // at most 31 characters
+    int32_t height = -13;                    // negative: pixel height of the characters
+    uint8_t italic = 0;
+    int32_t weight = 400;
+    uint8_t pitchAndFamily = 0x22;
+};
+
+struct Settings {
+    bool useCtl3d = true;  // read, never written back
+    bool confirmOverwrite = false;
+    bool ignoreUnusedOnRead = false;
+    bool ignoreUnusedOnWrite = false;
+    bool verifyWrite = true;
+    bool checkDiskBeforeWrite = true;
+    bool truncateImage = true;
+    FontDescription listFontDescription;
+    std::string extractPath;  // at most 79 characters
+    ExtractMethod extractMethod = ExtractMethod::NONE;
+};
+
+constexpr const char* settingsSection = "QUORVANE";
+constexpr const char* settingsFile = "QUORVANE.INI";
+constexpr size_t extractPathCapacity = 80;
+constexpr size_t fontFaceCapacity = 32;
+
+// The process-wide preferences.
+extern Settings settings;
+
+// The default settings, with the extract folder the user's private one.
+Settings defaultSettings();
+// Reads the INI file into the record; keys that are absent keep their defaults.
+bool loadSettings(Settings& record = settings);
+// Writes the twelve keys; USECTL3D is left as the user wrote it.
+bool saveSettings(const Settings& record = settings);
+bool readBoolSetting(const char* section, const char* key, bool defaultValue, const char* file);
+const char* extractMethodText(ExtractMethod method);
+ExtractMethod extractMethodFromText(const std::string& text);
