@@ -33,6 +33,10 @@ struct Settings {
     FontDescription listFontDescription;
     std::string extractPath;  // at most 79 characters
     ExtractMethod extractMethod = ExtractMethod::NONE;
+    // The device behind drives A: and B: (INI keys DEVICEA and DEVICEB): a floppy
+    // device, another block device, or "sim:FILE..." for a simulated drive. Read only,
+    // like useCtl3d: never written back, so it stays as the user wrote it.
+    std::string driveDevice[2] = {"/dev/fd0", "/dev/fd1"};
 };
 
 constexpr const char* settingsSection = "QUORVANE";
