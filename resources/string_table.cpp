@@ -10,22 +10,82 @@ struct StringEntry {
     const char* text;
 };
 
-// Sorted by id.
+// Sorted by id. The help line of command n is string n + 1000 (1101..1149).
 constexpr StringEntry stringTable[] = {
     {1001, "Image file (*.IM?)|*.IM?|All files (*.*)|*.*|"},
+    {1003, "Disk error n.%lu on track %lu, head %lu"},
+    {1010, "%lu %% compteted"},
+    {1011, "%lu byte free"},
+    {1013, "Drive %c:"},
     {1014, "Quorvane"},
     {1015, "Quorvane - (Untitled)"},
+    {1016, "Quorvane - %s"},
     {1018, "The file %s can't be injected"},
     {1019, "The directorie %s can't be created"},
     {1021, "The label can't be changed"},
     {1022, "Do you want save before closing"},
     {1023, "Quorvane"},
     {1024, "%s already exist\nReplace existing file"},
+    {1030, "386 Enhanced mode"},
+    {1031, "Standard mode"},
+    {1032, "NT mode"},
+    {1033, "present"},
+    {1034, "none"},
+    {1035, "KB free"},
+    {1036, "KB free"},
+    {1037, "The disk has different format from image"},
     {1038, "The disk isn't empty. Do you want continue"},
+    {1039, "Inject"},
     {1040, "Error reading file %s"},
     {1041, "Error writing file %s"},
+    {1042, "%lu Ko"},
+    {1043, "%s Mo"},
+    {1044, "%lu files (%lu bytes)"},
+    {1045, "%lu files selected (%lu bytes)"},
     {1046, "This operation need an open image"},
+    {1047, "QUORVAUS.HLP"},
+    {1050, "All files (*.*)|*.*|"},
+    {1051, "Image file (*.IMA)|*.IMA|All files (*.*)|*.*|"},
+    {1101, "Create new image"},
+    {1102, "Open an image file"},
+    {1103, "Save current image"},
+    {1104, "Save current image with a new name"},
+    {1106, "Quit Quorvane"},
+    {1110, "Read a floppy and put his image in memory"},
+    {1111, "Write current image on a floppy"},
+    {1112, "Format a floppy and write current image on it"},
+    {1113, "Compare current image with a floppy"},
+    {1117, "About Quorvane"},
+    {1120, "Set Quorvane Option"},
+    {1121, "Change current font"},
+    {1122, "Close current image"},
+    {1123, "Select files in current image"},
+    {1124, "Extract files from current image"},
+    {1125, "Specifie path and extract files from current image"},
+    {1126, "Inject files in current image"},
+    {1127, "Create directory in current image"},
+    {1131, "Sort file by name"},
+    {1132, "Sort file by extension"},
+    {1133, "Sort file by size"},
+    {1134, "Sort file by date"},
+    {1140, "Use device A: for read and write floppy"},
+    {1141, "Use device B: for read and write floppy"},
+    {1142, "Reading"},
+    {1143, "Writing"},
+    {1145, "Formatting"},
+    {1146, "Verify"},
+    {1147, "Reading disk"},
+    {1148, "Writing disk"},
+    {1149, "Display help contents"},
 };
+
+// loadString searches by halves: a row out of order would hide its neighbours.
+constexpr bool isSortedById() {
+    for (size_t i = 1; i < std::size(stringTable); ++i)
+        if (stringTable[i - 1].id >= stringTable[i].id) return false;
+    return true;
+}
+static_assert(isSortedById(), "the string table must stay sorted by id");
 
 std::string replaceFirst(const std::string& text, const std::string& pattern,
                          const std::string& value) {
