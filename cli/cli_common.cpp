@@ -1,1 +1,104 @@
-// being written
+#include "cli/cli_common.h"
+
+#include "image/fat_volume.h"
+#include "image/image_file.h"
+#include "platform/code_page.h"
+#include "platform/host_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+std::vector<CliCommand>& commandTable() {
+    static std::vector<CliCommand> table;
+    return table;
+}
+
+}  // namespace
+
+CliCommandRegistration::CliCommandRegistration(const CliCommand& command) {
+    commandTable().push_back(command);
+}
+
+const std::vector<CliCommand>& registeredCommands() { return commandTable(); }
+
+int reportError(const std::string& sentence) {
+    std::fprintf(stderr, "quorvane-cli: %s\n", sentence.c_str());
+    return 1;
+}
+
+int reportUsage(const CliCommand& command) {
+    std::fprintf(stderr, "usage: quorvane-cli %s %s\n", command.name, command.usage);
+    return 2;
+}
+
+bool loadImageOrReport(FatVolume& volume, const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        reportError("The file " + path + " does not exist.");
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        reportError(path + " is a folder, not an image file.");
+        return false;
+    }
+    uint32_t headerLength = 0;
+    if (!findBootSector(path, headerLength)) {
+        if (!HostFileReader(path).isOpen())
+            reportError("The file " + path + " cannot be read.");
+        else
+            reportError("The file " + path +
+                        " is not a floppy image: no boot sector in its first 1024 bytes.");
+        return false;
+    }
+    if (!loadImageFile(volume, path)) {
+        reportError("The image " + path +
+                    " is damaged: its FAT cannot be read, or the file ends before the data "
+                    "it holds.");
+        return false;
+    }
+    return true;
+}
+
+bool mountOrReport(FatVolume& volume, const std::string& path) {
+    if (volume.mountTree()) return true;
+    reportError("The directories of the image " + path + " cannot be read: the image is damaged.");
+    return false;
+}
+
+std::string hostDisplayName(const char* displayName) {
+    return imageTextToHost(displayName, std::strlen(displayName));
+}
+
+bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
+                            const std::string& directory) {
+    if (!volume.changeDirectory('2', 0)) return mountOrReport(volume, imagePath);
+    size_t start = 0;
+    while (start <= directory.size()) {
+        size_t end = directory.find_first_of("\\/", start);
+        if (end == std::string::npos) end = directory.size();
+        std::string part = directory.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+
+        std::vector<FileEntry> entries(volume.listEntryCount());
+        volume.fillFileList(entries.data(), sortNone);
+        bool found = false;
+        for (const FileEntry& entry : entries) {
+            if (entry.isDirectory &&
+                strcasecmp(hostDisplayName(entry.displayName).c_str(), part.c_str()) == 0) {
+                found = volume.changeDirectory('4', entry.nodeIndex);
+                break;
+            }
+        }
+        if (!found) {
+            reportError("The image " + imagePath + " has no directory " + directory + ".");
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,1 +1,155 @@
-// being written
+// info and ls: what an image holds.
+
+#include "cli/cli_common.h"
+
+#include "image/image_file.h"
+#include "image/memory_image.h"
+#include "platform/code_page.h"
+#include "platform/dos_time.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::string trimmedLabel(const char* label) {
+    std::string text(label);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return imageTextToHost(text);
+}
+
+int runInfo(const std::vector<std::string>& arguments);
+int runList(const std::vector<std::string>& arguments);
+
+const CliCommand infoCommand = {"info", "IMAGE",
+                                "geometry, FAT, free and used space, label of an image", runInfo};
+const CliCommand listCommand = {"ls", "[-R] [--sort name|type|size|date|none] IMAGE [DIR]",
+                                "list a directory of an image (-R: and every subdirectory)",
+                                runList};
+const CliCommandRegistration registerInfo(infoCommand);
+const CliCommandRegistration registerList(listCommand);
+
+int runInfo(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) return reportUsage(infoCommand);
+    const std::string& path = arguments[0];
+    MemoryImage image;
+    if (!loadImageOrReport(image, path)) return 1;
+    uint32_t headerLength = 0;
+    findBootSector(path, headerLength);
+
+    const uint8_t* b = image.bootParams;
+    uint32_t totalBytes = uint32_t(image.dataClusterCount) * image.clusterBytes;
+    uint32_t free = image.freeBytes();
+    char label[12];
+    bool hasLabel = image.mountTree() && image.getLabel(label);
+
+    std::printf("image:              %s\n", path.c_str());
+    std::printf("header skipped:     %u bytes\n", headerLength);
+    std::printf("bytes per sector:   %u\n", readLe16(b + 11));
+    std::printf("sectors per cluster:%u\n", b[13]);
+    std::printf("reserved sectors:   %u\n", readLe16(b + 14));
+    std::printf("FATs:               %u\n", b[16]);
+    std::printf("root entries:       %u\n", readLe16(b + 17));
+    std::printf("total sectors:      %u\n", readLe16(b + 19));
+    std::printf("sectors per FAT:    %u\n", readLe16(b + 22));
+    std::printf("sectors per track:  %u\n", readLe16(b + 24));
+    std::printf("heads:              %u\n", readLe16(b + 26));
+    uint32_t trackSectors = uint32_t(readLe16(b + 24)) * readLe16(b + 26);
+    std::printf("cylinders:          %u\n", trackSectors ? readLe16(b + 19) / trackSectors : 0);
+    std::printf("FAT width:          %u bits, %u entries\n", image.isFat12() ? 12 : 16,
+                image.fatEntryCount);
+    std::printf("data clusters:      %u of %u bytes\n", image.dataClusterCount,
+                image.clusterBytes);
+    std::printf("image size:         %u bytes\n", image.imageSize);
+    std::printf("total bytes:        %u\n", totalBytes);
+    std::printf("free bytes:         %u\n", free);
+    std::printf("used bytes:         %u\n", totalBytes - free);
+    std::printf("used data end:      %u\n", image.usedDataEnd());
+    std::printf("truncated length:   %u\n", truncatedImageLength(image));
+    std::printf("label:              %s\n", hasLabel ? trimmedLabel(label).c_str() : "(none)");
+    return 0;
+}
+
+bool parseSortKey(const std::string& text, uint8_t& key) {
+    static const struct {
+        const char* name;
+        uint8_t key;
+    } keys[] = {{"name", sortByName}, {"type", sortByType}, {"size", sortBySize},
+                {"date", sortByDate}, {"none", sortNone}};
+    for (const auto& k : keys) {
+        if (text == k.name) {
+            key = k.key;
+            return true;
+        }
+    }
+    return false;
+}
+
+void printEntry(const std::string& directoryPath, const FileEntry& entry) {
+    DosDateTime when = decodeDosDateTime(entry.date, entry.time);
+    char size[16];
+    if (entry.isDirectory)
+        std::snprintf(size, sizeof size, "<DIR>");
+    else
+        std::snprintf(size, sizeof size, "%u", entry.size);
+    std::string path = directoryPath == "\\" ? "\\" : directoryPath + "\\";
+    path += hostDisplayName(entry.displayName);
+    std::printf("%04d-%02d-%02d %02d:%02d:%02d %10s  %s\n", when.year, when.month, when.day,
+                when.hour, when.minute, when.second, size, path.c_str());
+}
+
+bool isDotEntry(const FileEntry& entry) {
+    return std::strcmp(entry.displayName, ".") == 0 || std::strcmp(entry.displayName, "..") == 0;
+}
+
+// Lists the current directory; with recurse, each subdirectory's contents follow its line.
+bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse) {
+    char path[80];
+    if (!image.getCurrentPath(path, sizeof path)) return false;
+    std::string directoryPath = imageTextToHost(path, std::strlen(path));
+    std::vector<FileEntry> entries(image.listEntryCount());
+    if (!image.fillFileList(entries.data(), sortKey)) return false;
+    for (const FileEntry& entry : entries) {
+        if (isDotEntry(entry)) continue;
+        printEntry(directoryPath, entry);
+        if (recurse && entry.isDirectory) {
+            // A path too long to enter is listed without its contents.
+            if (!image.changeDirectory('4', entry.nodeIndex)) continue;
+            bool ok = listDirectory(image, sortKey, true);
+            image.changeDirectory('3', 0);
+            if (!ok) return false;
+        }
+    }
+    return true;
+}
+
+int runList(const std::vector<std::string>& arguments) {
+    bool recurse = false;
+    uint8_t sortKey = sortByName;
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "-R" || a == "--recursive") {
+            recurse = true;
+        } else if (a == "--sort" && i + 1 < arguments.size()) {
+            if (!parseSortKey(arguments[++i], sortKey)) return reportUsage(listCommand);
+        } else if (a.rfind("--sort=", 0) == 0) {
+            if (!parseSortKey(a.substr(7), sortKey)) return reportUsage(listCommand);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return reportUsage(listCommand);
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (rest.empty() || rest.size() > 2) return reportUsage(listCommand);
+    const std::string& path = rest[0];
+    MemoryImage image;
+    if (!loadImageOrReport(image, path) || !mountOrReport(image, path)) return 1;
+    if (rest.size() == 2 && !changeToImageDirectory(image, path, rest[1])) return 1;
+    if (!listDirectory(image, sortKey, recurse))
+        return reportError("The directories of the image " + path + " cannot be read.");
+    return 0;
+}
+
+}  // namespace

@@ -1,1 +1,274 @@
-// being written
+// The directory tree, read whole at mount, and the file list of the current directory.
+
+#include "image/fat_volume.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t entryBytes = 32;
+// Deeper trees could never be entered (paths hold 79 characters); refusing them keeps a
+// damaged image from recursing without bound.
+constexpr uint32_t maxDirectoryDepth = 64;
+
+bool isDeleted(const uint8_t* entry) { return entry[0] == 0xE5; }
+bool isEndOfDirectory(const uint8_t* entry) { return entry[0] == 0; }
+// Long-name pieces written by later systems look like labels (their attributes include
+// 0x08); they are neither a file nor the label.
+bool isLongNamePiece(const uint8_t* entry) { return entry[11] == attributeLongName; }
+bool isLabelEntry(const uint8_t* entry) {
+    return (entry[11] & attributeVolumeLabel) && !isLongNamePiece(entry);
+}
+bool isDotNode(const DirNode& node) { return node.name[0] == '.' && node.name[1] == ' '; }
+
+int compareBytes(const char* a, const char* b, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+        if (x == 0) break;
+    }
+    return 0;
+}
+
+template <typename T> int sign(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+int compareEntries(const FileEntry& a, const FileEntry& b, uint8_t key) {
+    if (a.isDirectory != b.isDirectory) return a.isDirectory ? -1 : 1;
+    int nameOrder = compareBytes(a.name, b.name, sizeof a.name);
+    int extOrder = compareBytes(a.ext, b.ext, sizeof a.ext);
+    int sizeOrder = sign(a.size, b.size);
+    int dateOrder = a.date != b.date ? sign(a.date, b.date) : sign(a.time, b.time);
+    switch (key) {
+    case sortByName: return nameOrder ? nameOrder : extOrder;
+    case sortByType: return extOrder ? extOrder : nameOrder;
+    case sortBySize: return sizeOrder ? sizeOrder : (nameOrder ? nameOrder : extOrder);
+    case sortByDate: return dateOrder ? dateOrder : (nameOrder ? nameOrder : extOrder);
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void FatVolume::nodeFromEntry(const uint8_t* entry, DirNode& node) {
+    std::memcpy(node.name, entry, 8);
+    std::memcpy(node.ext, entry + 8, 3);
+    node.attributes = entry[11];
+    node.time = readLe16(entry + 22);
+    node.date = readLe16(entry + 24);
+    node.startCluster = readLe16(entry + 26);
+    node.size = readLe32(entry + 28);
+    node.children = nullptr;
+    node.childCount = 0;
+}
+
+void FatVolume::freeTree(DirNode* array, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        DirNode& node = array[i];
+        if (node.name[0] == 0) break;  // the unfilled rest of an array whose build failed
+        if (node.name[0] == '.' || !node.children) continue;  // "." and ".." own nothing
+        freeTree(node.children, node.childCount);
+    }
+    delete[] array;
+}
+
+// Builds one directory level from a buffer of entries. Directory clusters already seen
+// (visitedClusters) mean a chain that leads back into the tree: the build fails.
+DirNode* FatVolume::buildLevel(const uint8_t* entries, uint32_t maxEntries, DirNode* parent,
+                               uint32_t parentCount, uint32_t& count, uint32_t depth,
+                               uint8_t* visitedClusters, bool& ok) {
+    count = 0;
+    uint32_t listed = 0;
+    for (uint32_t i = 0; i < maxEntries; ++i) {
+        const uint8_t* entry = entries + i * entryBytes;
+        if (isEndOfDirectory(entry)) break;
+        if (isDeleted(entry) || isLongNamePiece(entry) || isLabelEntry(entry)) continue;
+        ++listed;
+    }
+
+    // The labels are taken in the same walk order as the nodes below.
+    DirNode* nodes = listed ? new (std::nothrow) DirNode[listed]() : nullptr;
+    if (listed && !nodes) {
+        ok = false;
+        return nullptr;
+    }
+
+    uint32_t filled = 0;
+    for (uint32_t i = 0; i < maxEntries && ok; ++i) {
+        const uint8_t* entry = entries + i * entryBytes;
+        if (isEndOfDirectory(entry)) break;
+        if (isDeleted(entry) || isLongNamePiece(entry)) continue;
+        if (isLabelEntry(entry)) {
+            hasLabel = 1;
+            std::memcpy(label, entry, 11);
+            label[11] = 0;
+            continue;
+        }
+        DirNode& node = nodes[filled++];
+        nodeFromEntry(entry, node);
+        if (!(node.attributes & attributeDirectory)) continue;
+        if (node.name[0] == '.' && node.name[1] == '.') {
+            node.children = parent;
+            node.childCount = parentCount;
+        } else if (node.name[0] == '.') {
+            node.children = nodes;
+            node.childCount = listed;
+        } else {
+            ok = depth + 1 < maxDirectoryDepth && chainLength(node.startCluster) != 0;
+            for (uint16_t c = node.startCluster; ok && c < fatChainEnd; c = fat[c]) {
+                ok = !visitedClusters[c];
+                visitedClusters[c] = 1;
+            }
+            uint32_t size = 0;
+            std::unique_ptr<uint8_t[]> chain;
+            if (ok) chain = readChain(node.startCluster, size);
+            ok = ok && chain;
+            if (ok) {
+                node.children = buildLevel(chain.get(), size / entryBytes, nodes, listed,
+                                           node.childCount, depth + 1, visitedClusters, ok);
+                // A directory with no entry at all, not even its dot entries, is damaged.
+                ok = ok && node.childCount != 0;
+            }
+        }
+    }
+
+    if (!ok) {
+        if (nodes) freeTree(nodes, listed);
+        count = 0;
+        return nullptr;
+    }
+    count = listed;
+    return nodes;
+}
+
+uint32_t FatVolume::mountTree() {
+    if (!imagePresent) return 0;
+    if (treeLoaded) return 1;
+    if (!loadFat()) return 0;
+    hasLabel = 0;
+    std::memset(label, 0, sizeof label);
+
+    uint32_t rootBytes = uint32_t(rootEntryCount) * entryBytes;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[rootBytes + 1]());
+    std::unique_ptr<uint8_t[]> visited(new (std::nothrow) uint8_t[fatEntryCount]());
+    if (!buffer || !visited || !readBytes(rootOffset, rootBytes, buffer.get())) return 0;
+
+    bool ok = true;
+    uint32_t count = 0;
+    DirNode* nodes = buildLevel(buffer.get(), rootEntryCount, nullptr, 0, count, 0,
+                                visited.get(), ok);
+    if (!ok) {
+        hasLabel = 0;
+        return 0;
+    }
+    rootNodes = currentNodes = nodes;
+    rootCount = currentCount = count;
+    std::strcpy(currentPath, "\\");
+    treeLoaded = 1;
+    return 1;
+}
+
+uint32_t FatVolume::listEntryCount() {
+    if (!mountTree()) return 0;
+    if (currentCount > 0 && isDotNode(currentNodes[0])) return currentCount - 1;
+    return currentCount;
+}
+
+uint32_t FatVolume::fillFileList(FileEntry* records, uint8_t sortKey) {
+    if (!mountTree()) return 0;
+    uint32_t skip = (currentCount > 0 && isDotNode(currentNodes[0])) ? 1 : 0;
+    FileEntry* record = records;
+    for (uint32_t i = skip; i < currentCount; ++i, ++record) {
+        const DirNode& node = currentNodes[i];
+        std::memcpy(record->name, node.name, sizeof record->name);
+        std::memcpy(record->ext, node.ext, sizeof record->ext);
+        formatDisplayName(record->displayName, node.name, node.ext);
+        record->attributes = node.attributes;
+        record->time = node.time;
+        record->date = node.date;
+        record->size = node.size;
+        record->isDirectory = node.children != nullptr;
+        record->nodeIndex = i;
+        record->selected = 0;
+    }
+    if (sortKey != sortNone) {
+        std::sort(records, records + (currentCount - skip),
+                  [sortKey](const FileEntry& a, const FileEntry& b) {
+                      return compareEntries(a, b, sortKey) < 0;
+                  });
+    }
+    return 1;
+}
+
+uint32_t FatVolume::changeDirectory(uint8_t mode, uint32_t index) {
+    if (!mountTree()) return 0;
+    bool inRoot = currentNodes == rootNodes;
+    if (mode == '2') {
+        currentNodes = rootNodes;
+        currentCount = rootCount;
+        std::strcpy(currentPath, "\\");
+        return 1;
+    }
+    if (mode == '3') {
+        if (inRoot) return 0;
+        index = 1;
+    } else if (mode != '4') {
+        return 0;
+    }
+    if (index >= currentCount) return 0;
+    const DirNode& node = currentNodes[index];
+    if (!node.children) return 0;
+    // Going up is allowed only through a real ".." node.
+    bool isParent = node.name[0] == '.' && node.name[1] == '.';
+    if (mode == '3' && !isParent) return 0;
+
+    // The path follows the node's own name, so that a directory without dot entries
+    // can't cut the path where it should grow.
+    char path[sizeof currentPath];
+    std::strcpy(path, currentPath);
+    if (!inRoot && isParent) {
+        char* last = std::strrchr(path, '\\');
+        if (last) *last = 0;
+        if (path[0] == 0) std::strcpy(path, "\\");
+    } else if (inRoot || node.name[0] != '.') {
+        char display[13];
+        formatDisplayName(display, node.name, node.ext);
+        if (std::strcmp(path, "\\") == 0) path[0] = 0;
+        if (std::strlen(path) + 1 + std::strlen(display) >= sizeof path) return 0;
+        std::strcat(path, "\\");
+        std::strcat(path, display);
+    }
+    std::strcpy(currentPath, path);
+    currentNodes = node.children;
+    currentCount = node.childCount;
+    return 1;
+}
+
+uint32_t FatVolume::getCurrentPath(char* buffer, uint32_t capacity) {
+    if (!mountTree()) return 0;
+    size_t length = std::strlen(currentPath);
+    if (capacity != 0 && length >= capacity) return 0;
+    std::memcpy(buffer, currentPath, length + 1);
+    return 1;
+}
+
+uint32_t FatVolume::getLabel(char* buffer) {
+    buffer[0] = 0;
+    if (!mountTree() || !hasLabel) return 0;
+    std::memcpy(buffer, label, 12);
+    return 1;
+}
+
+void FatVolume::formatDisplayName(char* buffer, const char* name, const char* ext) {
+    char* out = buffer;
+    for (int i = 0; i < 8 && name[i] != ' ' && name[i] != 0; ++i) *out++ = name[i];
+    *out++ = '.';
+    for (int i = 0; i < 3 && ext[i] != ' ' && ext[i] != 0; ++i) *out++ = ext[i];
+    if (out[-1] == '.') --out;
+    *out = 0;
+    for (char* c = buffer; *c; ++c)
+        if (*c >= 'A' && *c <= 'Z') *c = char(*c - 'A' + 'a');
+}

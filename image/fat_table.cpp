@@ -1,1 +1,232 @@
-// being written
+// Boot parameters, the FAT and cluster chains.
+
+#include "image/fat_volume.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+uint32_t FatVolume::readBootParameters() {
+    if (!readBytes(0, sizeof bootParams, bootParams)) return 0;
+    const uint8_t* b = bootParams;
+    uint32_t bytesPerSector = readLe16(b + 11);
+    uint32_t sectorsPerCluster = b[13];
+    uint32_t reservedSectors = readLe16(b + 14);
+    uint32_t fats = b[16];
+    uint32_t rootEntries = readLe16(b + 17);
+    uint32_t totalSectors = readLe16(b + 19);
+    uint32_t sectorsPerFat = readLe16(b + 22);
+
+    // Each field that would make the geometry meaningless refuses the boot sector, before
+    // anything divides by it or wraps around.
+    if (bytesPerSector == 0 || sectorsPerCluster == 0) return 0;  // no cluster size
+    if (reservedSectors == 0) return 0;  // the FAT would lie on the boot sector
+    if (fats == 0 || sectorsPerFat == 0) return 0;  // no FAT
+    if (totalSectors == 0) return 0;  // no disk
+    // The positions are 16-bit: the system area of every floppy ends below 64 KB.
+    uint32_t newFatOffset = reservedSectors * 512;
+    uint32_t newFatBytes = sectorsPerFat * 512;
+    uint32_t newRootOffset = newFatBytes * fats + newFatOffset;
+    uint32_t newDataOffset = rootEntries * 32 + newRootOffset;
+    if (newFatBytes > 0xFFFF || newRootOffset > 0xFFFF || newDataOffset > 0xFFFF) return 0;
+    uint32_t newClusterBytes = bytesPerSector * sectorsPerCluster;
+    uint32_t newClusterCount = totalSectors / sectorsPerCluster;
+    if (newDataOffset / newClusterBytes >= newClusterCount) return 0;  // no data area
+
+    fatOffset = uint16_t(newFatOffset);
+    fatBytes = uint16_t(newFatBytes);
+    clusterCount = uint16_t(newClusterCount);
+    clusterBytes = newClusterBytes;
+    fatCount = uint16_t(fats);
+    rootOffset = uint16_t(newRootOffset);
+    rootEntryCount = uint16_t(rootEntries);
+    dataOffset = uint16_t(newDataOffset);
+    dataClusterCount = uint16_t(newClusterCount - newDataOffset / newClusterBytes);
+    return 1;
+}
+
+uint32_t FatVolume::clusterScanEnd() const {
+    // A damaged boot sector can promise more clusters than the FAT has entries.
+    return std::min<uint32_t>(uint32_t(dataClusterCount) + 2, fatEntryCount);
+}
+
+bool FatVolume::isDataCluster(uint16_t cluster) const {
+    return cluster >= 2 && cluster < clusterScanEnd();
+}
+
+void FatVolume::advanceFirstFreeCluster() {
+    uint32_t end = clusterScanEnd();
+    while (firstFreeCluster < end && fat[firstFreeCluster] != 0) ++firstFreeCluster;
+}
+
+uint32_t FatVolume::loadFat() {
+    if (fatLoaded) return 1;
+    if (!readBootParameters()) return 0;
+    uint16_t entries = uint16_t(isFat12() ? fatBytes * 2 / 3 : fatBytes / 2);
+
+    std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[fatBytes]());
+    if (!raw || !readBytes(fatOffset, fatBytes, raw.get())) return 0;
+    uint16_t* table = new (std::nothrow) uint16_t[entries]();
+    if (!table) return 0;
+
+    if (isFat12()) {
+        // A 12-bit FAT packs two entries into three bytes:
+        //   b0 = low 8 bits of the even entry | b1 = its high 4, the odd entry's low 4 |
+        //   b2 = the odd entry's high 8.
+        // Values above 0xFF0 are end and bad marks; they are held as 0xFFF1..0xFFFF so that
+        // every width shares one end test (>= 0xFFF0).
+        for (uint32_t i = 0; i < entries; ++i) {
+            uint32_t at = i + i / 2;
+            uint16_t value = (i & 1) ? uint16_t(raw[at] >> 4 | raw[at + 1] << 4)
+                                     : uint16_t(raw[at] | (raw[at + 1] & 0x0F) << 8);
+            if (value > 0xFF0) value = uint16_t(value - 0x1000);
+            table[i] = value;
+        }
+    } else {
+        for (uint32_t i = 0; i < entries; ++i) table[i] = readLe16(&raw[2 * i]);
+    }
+
+    fat = table;
+    fatEntryCount = entries;
+    firstFreeCluster = 2;
+    advanceFirstFreeCluster();
+    fatLoaded = 1;
+    return 1;
+}
+
+uint32_t FatVolume::flushFat() {
+    if (!fatLoaded) return 0;
+    std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[fatBytes]());
+    if (!raw) return 0;
+    if (isFat12()) {
+        for (uint32_t i = 0; i < fatEntryCount; ++i) {
+            uint16_t value = fat[i];
+            if (value > 0xF000) value = uint16_t(value + 0x1000);  // 0xFFFF -> 0x0FFF
+            uint32_t at = i + i / 2;
+            if (i & 1) {
+                raw[at] = uint8_t((raw[at] & 0x0F) | (value & 0x0F) << 4);
+                raw[at + 1] = uint8_t(value >> 4);
+            } else {
+                raw[at] = uint8_t(value);
+                raw[at + 1] = uint8_t((raw[at + 1] & 0xF0) | (value >> 8 & 0x0F));
+            }
+        }
+    } else {
+        for (uint32_t i = 0; i < fatEntryCount; ++i) writeLe16(&raw[2 * i], fat[i]);
+    }
+    // Every copy gets the same bytes; after a failed write the others are left alone.
+    for (uint32_t copy = 0; copy < fatCount; ++copy) {
+        if (!writeBytes(fatOffset + copy * uint32_t(fatBytes), fatBytes, raw.get())) return 0;
+    }
+    return 1;
+}
+
+uint16_t FatVolume::getFatEntry(uint16_t cluster) {
+    if (!loadFat() || cluster >= fatEntryCount) return 0;
+    return fat[cluster];
+}
+
+uint16_t FatVolume::setFatEntry(uint16_t cluster, uint16_t value) {
+    if (!loadFat() || cluster >= fatEntryCount) return 0;
+    fat[cluster] = value;
+    if (value == 0 && cluster < firstFreeCluster) firstFreeCluster = cluster;
+    if (cluster == firstFreeCluster && value != 0) advanceFirstFreeCluster();
+    return 1;
+}
+
+uint16_t FatVolume::findFreeCluster() {
+    if (!loadFat()) return 0;
+    for (uint32_t cluster = firstFreeCluster; cluster < clusterScanEnd(); ++cluster)
+        if (fat[cluster] == 0) return uint16_t(cluster);
+    return 0;
+}
+
+uint32_t FatVolume::freeBytes() {
+    if (!loadFat()) return 0;
+    uint16_t count = 0;
+    for (uint32_t cluster = firstFreeCluster; cluster < clusterScanEnd(); ++cluster)
+        if (fat[cluster] == 0) ++count;
+    return count * clusterBytes;
+}
+
+uint32_t FatVolume::usedDataEnd() {
+    if (!loadFat()) return 0;
+    uint32_t last = firstFreeCluster - 1u;
+    for (uint32_t cluster = firstFreeCluster; cluster < clusterScanEnd(); ++cluster)
+        if (fat[cluster] != 0) last = cluster;
+    return dataOffset + (last - 1) * clusterBytes;
+}
+
+uint16_t FatVolume::clusterOfOffset(uint32_t offset) const {
+    if (clusterBytes == 0 || offset < dataOffset) return 0;
+    return uint16_t((offset - dataOffset) / clusterBytes + 2);
+}
+
+uint32_t FatVolume::isRangeInUse(uint32_t position, uint32_t offset, uint32_t length) {
+    if (position < sizeof bootParams) return 1;
+    if (!readBootParameters()) return 1;
+    // The boot sector, the FATs and the root directory always count as used.
+    if (position < dataOffset || offset < dataOffset) return 1;
+    // A FAT that cannot be decoded can't prove a track free: read or write it.
+    if (!loadFat()) return 1;
+    // The cluster holding the first byte after the range counts too.
+    uint32_t first = (offset - dataOffset) / clusterBytes + 2;
+    uint32_t last = (uint64_t(offset) + length - dataOffset) / clusterBytes + 2;
+    if (last < first) return 0;
+    last = std::min<uint32_t>(last, uint32_t(fatEntryCount) - 1);
+    for (uint32_t cluster = first; cluster <= last; ++cluster)
+        if (fat[cluster] != 0) return 1;
+    return 0;
+}
+
+uint32_t FatVolume::readCluster(uint16_t cluster, void* buffer, uint32_t length) {
+    if (cluster < 2 || clusterBytes == 0) return 0;
+    uint32_t n = (length != 0 && length < clusterBytes) ? length : clusterBytes;
+    uint64_t offset = uint64_t(cluster - 2) * clusterBytes + dataOffset;
+    if (offset + n > imageSize) return 0;
+    return readBytes(uint32_t(offset), n, buffer);
+}
+
+uint32_t FatVolume::writeCluster(uint16_t cluster, const void* buffer, uint32_t length) {
+    if (cluster < 2 || clusterBytes == 0) return 0;
+    uint32_t n = (length != 0 && length < clusterBytes) ? length : clusterBytes;
+    uint64_t offset = uint64_t(cluster - 2) * clusterBytes + dataOffset;
+    if (offset + n > imageSize) return 0;
+    return writeBytes(uint32_t(offset), n, buffer);
+}
+
+uint32_t FatVolume::chainLength(uint16_t startCluster) {
+    if (!loadFat() || !isDataCluster(startCluster)) return 0;
+    // A chain can't be longer than the data area: anything longer loops.
+    uint32_t limit = clusterScanEnd();
+    uint32_t count = 0;
+    uint16_t cluster = startCluster;
+    while (++count <= limit) {
+        uint16_t next = fat[cluster];
+        if (next >= fatChainEnd) return count;
+        if (!isDataCluster(next)) return 0;  // free, reserved or past the data area
+        cluster = next;
+    }
+    return 0;
+}
+
+std::unique_ptr<uint8_t[]> FatVolume::readChain(uint16_t startCluster, uint32_t& size) {
+    // Only a well-formed chain is read: it ends, never loops and covers the size asked.
+    uint32_t clusters = chainLength(startCluster);
+    if (clusters == 0) return nullptr;
+    uint64_t chainBytes = uint64_t(clusters) * clusterBytes;
+    if (size == 0) size = uint32_t(chainBytes);
+    if (size > chainBytes) return nullptr;
+
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]());
+    if (!buffer) return nullptr;
+    uint32_t done = 0;
+    uint16_t cluster = startCluster;
+    while (done < size) {
+        uint32_t n = std::min(clusterBytes, size - done);
+        if (!readCluster(cluster, buffer.get() + done, n)) return nullptr;
+        done += n;
+        if (done < size) cluster = fat[cluster];
+    }
+    return buffer;
+}

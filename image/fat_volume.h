@@ -78,7 +78,7 @@ public:
     uint32_t readBootParameters();
     uint32_t loadFat();
     uint32_t flushFat();
-    uint16_t getFatEntry(uint16_t cluster) const;
+    uint16_t getFatEntry(uint16_t cluster);
     uint16_t setFatEntry(uint16_t cluster, uint16_t value);
     uint16_t findFreeCluster();
     uint32_t freeBytes();
