@@ -1,0 +1,178 @@
+#include "image/image_file.h"
+#include "image/memory_image.h"
+
+#include "image_builder.h"
+#include "test_support.h"
+
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+// A 1536-byte file with a boot sector-like candidate at the given offset.
+std::vector<uint8_t> candidateAt(size_t offset, uint16_t bytesPerSector = 512,
+                                 uint16_t heads = 2, size_t length = 1536) {
+    std::vector<uint8_t> bytes(length, 0);
+    if (offset + 512 <= length) {
+        bytes[offset] = 0xEB;
+        bytes[offset + 11] = uint8_t(bytesPerSector);
+        bytes[offset + 12] = uint8_t(bytesPerSector >> 8);
+        bytes[offset + 26] = uint8_t(heads);
+        bytes[offset + 510] = 0x55;
+        bytes[offset + 511] = 0xAA;
+    }
+    return bytes;
+}
+
+TEST(ImageFile, BootSectorSearchBounds) {
+    ScratchFolder folder;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint32_t found;
+        uint32_t header;
+    };
+    std::vector<uint8_t> twoCandidates = candidateAt(100, 1024);
+    std::vector<uint8_t> good = candidateAt(300);
+    std::copy(good.begin() + 300, good.begin() + 812, twoCandidates.begin() + 300);
+    std::vector<uint8_t> threeHeadsFirst = candidateAt(10, 512, 3);
+    std::vector<uint8_t> later = candidateAt(600);
+    std::copy(later.begin() + 600, later.begin() + 1112, threeHeadsFirst.begin() + 600);
+    const Case cases[] = {
+        {"at 0", candidateAt(0), 1, 0},
+        {"at 1023", candidateAt(1023), 1, 1023},
+        {"at 1024", candidateAt(1024), 0, 0},
+        {"1535 bytes", candidateAt(0, 512, 2, 1535), 0, 0},
+        {"1024-byte sectors skipped", twoCandidates, 1, 300},
+        {"three heads skipped", threeHeadsFirst, 1, 600},
+    };
+    for (const Case& c : cases) {
+        std::string path = folder.file("candidate");
+        writeHostFile(path, c.bytes);
+        uint32_t header = 9999;
+        EXPECT_EQ(findBootSector(path, header), c.found) << c.what;
+        if (c.found) EXPECT_EQ(header, c.header) << c.what;
+    }
+    uint32_t header;
+    EXPECT_EQ(findBootSector(folder.file("missing"), header), 0u);
+}
+
+TEST(ImageFile, HeaderIsDroppedAndSavingStartsWithTheBootSector) {
+    ScratchFolder folder;
+    TestImage test;
+    test.bytes[test.clusterOffset(2)] = 0x77;
+    test.setFat(2, 0xFFF);
+    std::vector<uint8_t> withHeader(512, 0x11);
+    withHeader.insert(withHeader.end(), test.bytes.begin(), test.bytes.end());
+    writeHostFile(folder.file("header.img"), withHeader);
+
+    MemoryImage image;
+    ASSERT_EQ(loadImageFile(image, folder.file("header.img")), 1u);
+    EXPECT_EQ(image.imagePresent, 1u);
+    EXPECT_EQ(image.imageSize, 1474560u);
+    EXPECT_EQ(image.fatLoaded, 1u);
+    ASSERT_EQ(saveImageFile(image, folder.file("saved.img"), 0), 1u);
+    EXPECT_EQ(readHostFile(folder.file("saved.img")), test.bytes);
+}
+
+TEST(ImageFile, ShortFilesLoadOnlyWhenTheyHoldEveryAllocatedCluster) {
+    ScratchFolder folder;
+    TestImage test;
+    test.setFat(2, 3);
+    test.setFat(3, 0xFFF);
+    uint32_t end = test.clusterOffset(4);  // just past the last allocated cluster
+    std::vector<uint8_t> cut(test.bytes.begin(), test.bytes.begin() + end);
+    writeHostFile(folder.file("cut.img"), cut);
+    MemoryImage image;
+    ASSERT_EQ(loadImageFile(image, folder.file("cut.img")), 1u);
+    EXPECT_EQ(image.imageSize, 1474560u);
+    uint8_t tail = 0;
+    image.readBytes(1474559, 1, &tail);
+    EXPECT_EQ(tail, 0xF6);
+
+    cut.pop_back();
+    writeHostFile(folder.file("cut.img"), cut);
+    EXPECT_EQ(loadImageFile(image, folder.file("cut.img")), 0u);
+    EXPECT_EQ(image.imagePresent, 0u);
+    EXPECT_EQ(image.imageSize, 0u);
+}
+
+TEST(ImageFile, TruncatedSavesEndOnWholeCylinders) {
+    ScratchFolder folder;
+    // The last allocated cluster ends at byte 30000 or just before: two cylinders.
+    TestImage test;
+    uint16_t last = uint16_t((30000 - test.dataOffset()) / 512 + 1);
+    test.setFat(last, 0xFFF);
+    MemoryImage image;
+    test.save(folder.file("data.img"));
+    ASSERT_EQ(loadImageFile(image, folder.file("data.img")), 1u);
+    EXPECT_LE(image.usedDataEnd(), 30000u);
+    EXPECT_EQ(truncatedImageLength(image), 36864u);
+    ASSERT_EQ(saveImageFile(image, folder.file("cut.img"), 1), 1u);
+    EXPECT_EQ(readHostFile(folder.file("cut.img")).size(), 36864u);
+
+    TestImage blank;
+    blank.save(folder.file("blank.img"));
+    ASSERT_EQ(loadImageFile(image, folder.file("blank.img")), 1u);
+    EXPECT_EQ(truncatedImageLength(image), 18432u);
+    ASSERT_EQ(saveImageFile(image, folder.file("whole.img"), 0), 1u);
+    EXPECT_EQ(readHostFile(folder.file("whole.img")).size(), 1474560u);
+}
+
+TEST(ImageFile, ZeroHeadsFallBackToTheUnroundedEnd) {
+    ScratchFolder folder;
+    TestImage test;
+    test.bytes[26] = 0;
+    test.setFat(2, 0xFFF);
+    test.save(folder.file("noheads.img"));
+    MemoryImage image;
+    ASSERT_EQ(loadImageFile(image, folder.file("noheads.img")), 1u);
+    EXPECT_EQ(truncatedImageLength(image), test.clusterOffset(3));
+}
+
+TEST(ImageFile, FailedSaveLeavesTheOldFileUntouched) {
+    ScratchFolder folder;
+    std::string target = folder.file("keep.img");
+    writeHostFile(target, std::string("the user's previous image"));
+    chmod(target.c_str(), 0640);
+    MemoryImage image;
+    TestImage().loadInto(image);
+
+    // Let the disk "fill up" after 100 KB (works as root too).
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 100 * 1024;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    uint32_t result = saveImageFile(image, target, 0);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(result, 0u);
+    const std::string previousText = "the user's previous image";
+    EXPECT_EQ(readHostFile(target), std::vector<uint8_t>(previousText.begin(), previousText.end()));
+    // No temporary file is left beside it.
+    std::string listing;
+    runCommand("ls " + shellQuote(folder.path()), &listing);
+    EXPECT_EQ(listing, "keep.img\n");
+
+    // A successful save keeps the old file's permissions.
+    ASSERT_EQ(saveImageFile(image, target, 0), 1u);
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(info.st_size, 1474560);
+}
+
+TEST(ImageFile, NothingToSaveWithoutAnImage) {
+    ScratchFolder folder;
+    MemoryImage image;
+    EXPECT_EQ(saveImageFile(image, folder.file("none.img"), 0), 0u);
+    EXPECT_FALSE(std::ifstream(folder.file("none.img")).good());
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "shell/settings.h"
+
+#include "platform/ini_profile.h"
+#include "test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+// Each test gets its own configuration and cache folders.
+class SettingsFile : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+        setenv("XDG_CACHE_HOME", (folder.path() + "/cache").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_CACHE_HOME");
+    }
+    std::string iniPath() const { return folder.path() + "/quorvane/QUORVANE.INI"; }
+    void writeIni(const std::string& text) {
+        mkdir((folder.path() + "/quorvane").c_str(), 0700);
+        writeHostFile(iniPath(), text);
+    }
+    std::string readIni() const {
+        std::ifstream in(iniPath());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    Settings loaded() {
+        Settings record = defaultSettings();
+        EXPECT_TRUE(loadSettings(record));
+        return record;
+    }
+    ScratchFolder folder;
+};
+
+TEST_F(SettingsFile, DefaultsWithoutAFile) {
+    Settings s = loaded();
+    EXPECT_TRUE(s.useCtl3d);
+    EXPECT_TRUE(s.verifyWrite);
+    EXPECT_TRUE(s.checkDiskBeforeWrite);
+    EXPECT_TRUE(s.truncateImage);
+    EXPECT_FALSE(s.ignoreUnusedOnRead);
+    EXPECT_FALSE(s.ignoreUnusedOnWrite);
+    EXPECT_FALSE(s.confirmOverwrite);
+    EXPECT_EQ(s.listFontDescription.faceName, "MS Sans Serif");
+    EXPECT_EQ(s.listFontDescription.height, -13);
+    EXPECT_EQ(s.extractMethod, ExtractMethod::NONE);
+    // The default extract folder is the user's own, not the shared temporary folder.
+    EXPECT_EQ(s.extractPath, folder.path() + "/cache/quorvane/extract/");
+}
+
+TEST_F(SettingsFile, BooleanValues) {
+    const struct {
+        const char* value;
+        bool expected;
+    } cases[] = {{"No", false}, {"0", false},   {"False", false}, {"2", false},
+                 {"", false},   {"Oui", true},  {"yes", true},    {"1", true},
+                 {"True", true}, {"t", true}};
+    for (const auto& c : cases) {
+        writeIni(std::string("[QUORVANE]\nUSECTL3D=") + c.value + "\nVERIFY=" + c.value + "\n");
+        Settings s = loaded();
+        EXPECT_EQ(s.useCtl3d, c.expected) << "\"" << c.value << "\"";
+        EXPECT_EQ(s.verifyWrite, c.expected) << "\"" << c.value << "\"";
+    }
+}
+
+TEST_F(SettingsFile, ExtractMethodValues) {
+    const struct {
+        const char* value;
+        ExtractMethod expected;
+    } cases[] = {{"flat", ExtractMethod::FLAT},
+                 {"Create", ExtractMethod::CREATE},
+                 {"xyz", ExtractMethod::NONE},
+                 {"NONE", ExtractMethod::NONE}};
+    for (const auto& c : cases) {
+        writeIni(std::string("[quorvane]\nmethextr = ") + c.value + "\n");
+        EXPECT_EQ(loaded().extractMethod, c.expected) << c.value;
+    }
+}
+
+TEST_F(SettingsFile, OnlyThePresentKeysReplaceDefaultsAndASaveWritesAllTwelve) {
+    writeIni("[OTHER]\nPATHEXTRACT=/elsewhere\n\n[QUORVANE]\nUSECTL3D=no\nPATHEXTRACT=/srv/out\n");
+    Settings s = loaded();
+    EXPECT_EQ(s.extractPath, "/srv/out");
+    EXPECT_TRUE(s.verifyWrite);
+    EXPECT_FALSE(s.useCtl3d);
+    s.listFontDescription.italic = 255;
+    s.verifyWrite = false;
+    EXPECT_TRUE(saveSettings(s));
+
+    EXPECT_EQ(readIni(), "[OTHER]\nPATHEXTRACT=/elsewhere\n\n[QUORVANE]\nUSECTL3D=no\n"
+                         "PATHEXTRACT=/srv/out\n"
+                         "IGNOREREAD=FALSE\nIGNOREWRITE=FALSE\nCHECKDISKBEFOREWRITE=TRUE\n"
+                         "TRUNCIMA=TRUE\nVERIFY=FALSE\nOVERWRITEEXTRACT=FALSE\n"
+                         "FONT=MS Sans Serif\nHEIGHTFONT=-13\nITALICFONT=255\nWEIGHTFONT=400\n"
+                         "METHEXTR=NONE\n");
+    Settings again = loaded();
+    EXPECT_EQ(again.listFontDescription.italic, 255);
+    EXPECT_FALSE(again.verifyWrite);
+}
+
+TEST_F(SettingsFile, FreshSaveWritesTheKeysInOrder) {
+    Settings s = defaultSettings();
+    s.extractPath = "/home/user/out/";
+    saveSettings(s);
+    EXPECT_EQ(readIni(), "[QUORVANE]\nIGNOREREAD=FALSE\nIGNOREWRITE=FALSE\n"
+                         "CHECKDISKBEFOREWRITE=TRUE\nTRUNCIMA=TRUE\nVERIFY=TRUE\n"
+                         "OVERWRITEEXTRACT=FALSE\nFONT=MS Sans Serif\nHEIGHTFONT=-13\n"
+                         "ITALICFONT=0\nWEIGHTFONT=400\nMETHEXTR=NONE\n"
+                         "PATHEXTRACT=/home/user/out/\n");
+    struct stat info;
+    ASSERT_EQ(stat((folder.path() + "/quorvane").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(SettingsFile, NumbersAndOverlongTexts) {
+    writeIni("[QUORVANE]\nHEIGHTFONT=-20px\nWEIGHTFONT=bold\nITALICFONT=300\n"
+             "PATHEXTRACT=/" + std::string(100, 'x') + "\n");
+    Settings s = loaded();
+    EXPECT_EQ(s.listFontDescription.height, -20);
+    EXPECT_EQ(s.listFontDescription.weight, 0);
+    EXPECT_EQ(s.listFontDescription.italic, 300 & 0xFF);
+    // A path cut to fit would name another folder: the default stays.
+    EXPECT_EQ(s.extractPath, defaultSettings().extractPath);
+}
+
+}  // namespace
