@@ -1,0 +1,154 @@
+// Damaged and hostile images must fail to load or to list cleanly: no crash, no hang,
+// no sanitizer report, and a clear message from the command-line tool.
+
+#include "image/image_file.h"
+#include "image/memory_image.h"
+
+#include "image_builder.h"
+#include "test_support.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+enum class Outcome { LoadFails, MountFails, Lists };
+
+struct Damage {
+    const char* name;
+    std::function<void(TestImage&)> apply;
+    Outcome outcome;
+    std::function<void(std::vector<uint8_t>&)> cut = nullptr;  // change the file bytes
+};
+
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
+
+// A root with one subdirectory SUB (cluster 2) that holds a file of two clusters.
+TestImage withSubdirectory() {
+    TestImage test;
+    test.putRootEntry(0, "SUB        ", 0x10, 2);
+    test.makeDirectoryCluster(2, 0);
+    test.putEntry(test.clusterOffset(2) + 64, "FILE    TXT", 0x20, 3, 700);
+    test.setFat(3, 4);
+    test.setFat(4, 0xFFF);
+    return test;
+}
+
+const Damage damages[] = {
+    {"directoryChainLoops", [](TestImage& t) { t.setFat(2, 2); }, Outcome::MountFails},
+    {"directoryChainReachesFreeCluster", [](TestImage& t) { t.setFat(2, 9); },
+     Outcome::MountFails},
+    {"subdirectoryPointsBackToItsAncestor",
+     [](TestImage& t) {
+         // SUB\LOOP is SUB itself again.
+         t.putEntry(t.clusterOffset(2) + 96, "LOOP       ", 0x10, 2, 0);
+     },
+     Outcome::MountFails},
+    {"twoDirectoriesShareAChain",
+     [](TestImage& t) { t.putRootEntry(1, "TWIN       ", 0x10, 2); }, Outcome::MountFails},
+    {"directoryStartsPastTheEnd",
+     [](TestImage& t) { t.putRootEntry(1, "FAR        ", 0x10, 4000); }, Outcome::MountFails},
+    {"directoryStartsAtClusterZero",
+     [](TestImage& t) { t.putRootEntry(1, "ZERO       ", 0x10, 0); }, Outcome::MountFails},
+    {"fatEntryPastTheEnd", [](TestImage& t) { t.setFat(2, 0xFEF); }, Outcome::MountFails},
+    {"zeroSectorsPerCluster", [](TestImage& t) { t.bytes[13] = 0; }, Outcome::LoadFails},
+    {"zeroRootEntriesAndFats", [](TestImage& t) { t.bytes[16] = 0; }, Outcome::LoadFails},
+    {"hugeSectorsPerFat", [](TestImage& t) { t.bytes[23] = 0xFF; }, Outcome::LoadFails},
+    {"zeroHeads", [](TestImage& t) { t.bytes[26] = 0; }, Outcome::Lists},
+    {"zeroSectorsPerTrack", [](TestImage& t) { t.bytes[24] = 0; }, Outcome::Lists},
+    {"fileEndsInsideItsLastCluster", [](TestImage&) {}, Outcome::LoadFails,
+     [](std::vector<uint8_t>& bytes) {
+         TestImage layout;
+         bytes.resize(layout.clusterOffset(4) + 100);
+     }},
+    {"fileSizeBeyondItsChain",
+     [](TestImage& t) { t.putEntry(t.clusterOffset(2) + 64, "FILE    TXT", 0x20, 3, 0xFFFFFFF0); },
+     Outcome::Lists},
+    {"randomBytesAfterABootSector", [](TestImage&) {}, Outcome::MountFails,
+     [](std::vector<uint8_t>& bytes) {
+         std::mt19937 random(1234);
+         for (size_t i = 512; i < bytes.size(); ++i) bytes[i] = uint8_t(random());
+     }},
+    {"randomBytes", [](TestImage&) {}, Outcome::LoadFails,
+     [](std::vector<uint8_t>& bytes) {
+         std::mt19937 random(99);
+         for (uint8_t& b : bytes) b = uint8_t(random());
+     }},
+};
+
+class HostileImages : public testing::TestWithParam<Damage> {};
+
+TEST_P(HostileImages, FailCleanly) {
+    const Damage& damage = GetParam();
+    TestImage test = withSubdirectory();
+    damage.apply(test);
+    std::vector<uint8_t> bytes = test.bytes;
+    if (damage.cut) damage.cut(bytes);
+    ScratchFolder folder;
+    std::string path = folder.file("hostile.img");
+    writeHostFile(path, bytes);
+
+    MemoryImage image;
+    uint32_t loaded = loadImageFile(image, path);
+    EXPECT_EQ(loaded, damage.outcome == Outcome::LoadFails ? 0u : 1u);
+    if (loaded) {
+        EXPECT_EQ(image.mountTree(), damage.outcome == Outcome::Lists ? 1u : 0u);
+        // Whatever the damage, the rest of the volume's answers stay sane.
+        image.freeBytes();
+        image.usedDataEnd();
+        truncatedImageLength(image);
+        image.isRangeInUse(20000, 20000, 9216);
+        std::vector<FileEntry> entries(image.listEntryCount());
+        image.fillFileList(entries.data(), sortBySize);
+        uint32_t size = 0;
+        image.readChain(3, size);
+    }
+
+    std::string output;
+    int status = runCli("ls -R " + shellQuote(path) + " 2>&1", &output);
+    if (damage.outcome == Outcome::Lists) {
+        EXPECT_EQ(status, 0) << output;
+    } else {
+        EXPECT_EQ(status, 1) << output;
+        EXPECT_NE(output.find(path), std::string::npos) << output;
+        EXPECT_EQ(output.find('\n'), output.size() - 1) << "one sentence: " << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, HostileImages, testing::ValuesIn(damages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineErrors, MissingFilesAndNonImagesAreNamed) {
+    ScratchFolder folder;
+    writeHostFile(folder.file("notes.txt"), std::string(4000, 'n'));
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"info " + folder.file("missing.img"), "does not exist"},
+        {"ls " + folder.file("notes.txt"), "is not a floppy image"},
+        {"ls " + folder.path(), "is a folder"},
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        EXPECT_EQ(runCli(c.arguments + " 2>&1", &output), 1) << c.arguments;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    }
+    std::string output;
+    EXPECT_EQ(runCli("ls --sort colour x.img 2>&1", &output), 2);
+    EXPECT_NE(output.find("usage:"), std::string::npos);
+}
+
+TEST(CommandLineErrors, UnknownDirectoryInsideAnImage) {
+    ScratchFolder folder;
+    withSubdirectory().save(folder.file("sub.img"));
+    std::string output;
+    EXPECT_EQ(runCli("ls " + shellQuote(folder.file("sub.img")) + " '\\nowhere' 2>&1", &output), 1);
+    EXPECT_NE(output.find("has no directory"), std::string::npos) << output;
+    output.clear();
+    EXPECT_EQ(runCli("ls --sort size " + shellQuote(folder.file("sub.img")) + " /SUB", &output), 0);
+    EXPECT_NE(output.find("700  \\sub\\file.txt"), std::string::npos) << output;
+}
+
+}  // namespace
