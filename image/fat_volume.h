@@ -6,6 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+
+class UserQuestions;
+enum class ExtractMethod : char;
 
 // One node of the in-memory directory tree, built from a 32-byte directory entry.
 struct DirNode {
@@ -106,6 +110,54 @@ public:
     static void formatDisplayName(char* buffer, const char* name, const char* ext);
     static void freeTree(DirNode* array, uint32_t count);
     static void nodeFromEntry(const uint8_t* entry, DirNode& node);
+
+    // Extraction, injection, directories and label, new images.
+    // Extraction (extract.cpp). Host paths are UTF-8 with '/'; host names come from
+    // hostNameFromImageName (platform/host_names.h), so nothing lands outside the folder.
+    // Copies the file node currentNodes[nodeIndex] into folder and gives it the entry's
+    // date and time. outPath (if given) receives the host path tried, or stays empty when
+    // nothing was tried. 1 on success; a failure may leave a partial host file behind.
+    uint32_t extractFile(uint32_t nodeIndex, const std::string& folder, std::string* outPath);
+    // Extracts one record of the current directory's file list: a file (asking 1024
+    // through questions before replacing a host file when settings.confirmOverwrite is
+    // on, reporting 1041 on failure), or a directory by the method (NONE skips it, FLAT
+    // puts its files into folder, CREATE makes a host folder of its name). The current
+    // directory is the same afterwards. 1 if extracted or walked, 0 if skipped or failed.
+    uint32_t extractEntry(UserQuestions& questions, const FileEntry& record,
+                          const std::string& folder, ExtractMethod method);
+
+    // Injection (inject.cpp). Copies a host file into the current directory under its
+    // 8.3 name, into the lowest free clusters. 1 on success; on any failure the image,
+    // the FAT and the tree are as they were. An existing name is never replaced.
+    uint32_t injectFile(const std::string& hostPath);
+    // The 8.3 form of the last part of a host path (UTF-8): converted to the image's code
+    // page, name up to the first dot (8 bytes at most), extension the next 3 bytes, 'a'
+    // to 'z' upper-cased (short_name.cpp). readme.txt gives README/TXT, a.b.c gives A/B.C.
+    static void hostNameToShortName(const std::string& path, char* name, char* ext);
+    // Whether a converted name can be entered at all: not blank, no leading dot.
+    static bool isUsableShortName(const char* name);
+    // 1 if the current directory can take one more entry and enough clusters are free
+    // for bytes (one more when the directory has to grow; cluster 2 is never counted).
+    uint32_t hasRoomFor(uint32_t bytes);
+    // With null: 0 no slot and no growth, 1 the subdirectory can grow by a cluster, 2 a
+    // free slot exists. With a 32-byte entry: also writes it into the current directory.
+    uint32_t addDirEntry(const uint8_t* entry);
+    // Appends a node to the current directory's array and repoints every tree reference
+    // to that array (".", the parent's node, each child's ".."). 1 on success.
+    uint32_t appendNode(const DirNode& node);
+
+    // Directories and the label (directory_create.cpp, volume_label.cpp).
+    // Creates a directory of the 8.3 form of name in the current directory. 1 on success;
+    // 0 with the image unchanged when there is no room or the name exists.
+    uint32_t makeDirectory(const std::string& name);
+    // Replaces every label of the image by text (UTF-8, stored in the image's code page,
+    // at most 11 bytes, space padded); null or empty removes every label. Only real label
+    // entries are touched, never long-name pieces. 1 on success.
+    uint32_t setLabel(const char* text);
+
+    // New images (new_image.cpp). Replaces the contents by a blank image of diskFormats
+    // row (new_image.h). 1 on success; on failure the volume is left empty.
+    uint32_t newImage(uint32_t row);
 
     // Fields, in declaration order. Other parts of the program read them directly.
     uint32_t fatLoaded = 0;

@@ -1,0 +1,93 @@
+// Directory creation: a new subdirectory of one cluster in the current directory.
+
+#include "image/fat_volume.h"
+
+#include "platform/host_file_time.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint32_t entryBytes = 32;
+
+void putDotEntry(uint8_t* entry, const char* name, uint16_t cluster, uint16_t date,
+                 uint16_t time) {
+    std::memset(entry, 0, entryBytes);
+    std::memset(entry, ' ', 11);
+    std::memcpy(entry, name, std::strlen(name));
+    entry[11] = attributeDirectory;
+    writeLe16(entry + 22, time);
+    writeLe16(entry + 24, date);
+    writeLe16(entry + 26, cluster);
+}
+
+}  // namespace
+
+uint32_t FatVolume::makeDirectory(const std::string& name) {
+    // One free slot (or room to grow the directory) and one cluster, two if it grows.
+    if (!hasRoomFor(64)) return 0;
+    uint16_t cluster = findFreeCluster();
+    if (cluster == 0) return 0;
+    uint16_t parentCluster = 0;
+    if (currentCount > 0 && currentNodes[0].name[0] == '.' && currentNodes[0].name[1] == ' ')
+        parentCluster = currentNodes[0].startCluster;
+
+    uint8_t parentEntry[entryBytes] = {};
+    char* shortName = reinterpret_cast<char*>(parentEntry);
+    hostNameToShortName(name, shortName, shortName + 8);
+    if (!isUsableShortName(shortName)) return 0;
+    for (uint32_t i = 0; i < currentCount; ++i) {
+        if (std::memcmp(currentNodes[i].name, shortName, 8) == 0 &&
+            std::memcmp(currentNodes[i].ext, shortName + 8, 3) == 0)
+            return 0;
+    }
+    uint16_t date = 0, time = 0;
+    dosDateTimeNow(date, time);
+    parentEntry[11] = attributeDirectory;
+    writeLe16(parentEntry + 22, time);
+    writeLe16(parentEntry + 24, date);
+    writeLe16(parentEntry + 26, cluster);
+
+    // The new cluster is written whole: ".", "..", then zeros, so that no reader finds
+    // stale bytes behind the end marker.
+    std::unique_ptr<uint8_t[]> contents(new (std::nothrow) uint8_t[clusterBytes]());
+    DirNode* level = new (std::nothrow) DirNode[2]();
+    if (!contents || !level) {
+        delete[] level;
+        return 0;
+    }
+    putDotEntry(&contents[0], ".", cluster, date, time);
+    putDotEntry(&contents[entryBytes], "..", parentCluster, date, time);
+
+    setFatEntry(cluster, fatEndOfChain);
+    if (!writeCluster(cluster, contents.get(), clusterBytes) || !flushFat() ||
+        !addDirEntry(parentEntry)) {
+        setFatEntry(cluster, 0);
+        flushFat();
+        delete[] level;
+        return 0;
+    }
+
+    // "." refers to the new level, ".." to the current array; appendNode repoints the
+    // latter when the current array is resized.
+    nodeFromEntry(&contents[0], level[0]);
+    level[0].children = level;
+    level[0].childCount = 2;
+    nodeFromEntry(&contents[entryBytes], level[1]);
+    level[1].children = currentNodes;
+    level[1].childCount = currentCount;
+    DirNode node;
+    nodeFromEntry(parentEntry, node);
+    node.children = level;
+    node.childCount = 2;
+    if (!appendNode(node)) {
+        // The directory is on the image; the tree is read again on next use.
+        delete[] level;
+        freeTree(rootNodes, rootCount);
+        rootNodes = currentNodes = nullptr;
+        rootCount = currentCount = 0;
+        treeLoaded = 0;
+    }
+    return 1;
+}

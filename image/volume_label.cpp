@@ -1,0 +1,68 @@
+// The volume label: one entry of the root directory with attribute 0x08. The label field
+// of the boot sector is neither read nor written.
+
+#include "image/fat_volume.h"
+
+#include "platform/code_page.h"
+#include "platform/host_file_time.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint32_t entryBytes = 32;
+
+// Long-name pieces carry exactly 0x0F, which includes the label bit; they belong to the
+// names of root files and stay.
+bool isRealLabel(const uint8_t* entry) {
+    return entry[0] != 0xE5 && (entry[11] & attributeVolumeLabel) &&
+           entry[11] != attributeLongName;
+}
+
+}  // namespace
+
+uint32_t FatVolume::setLabel(const char* text) {
+    if (!mountTree()) return 0;
+    bool removing = !text || !*text;
+    char newLabel[12];
+    std::memset(newLabel, ' ', 11);
+    newLabel[11] = 0;
+    if (!removing) {
+        std::string bytes = hostTextToImage(text);
+        std::memcpy(newLabel, bytes.data(), std::min<size_t>(bytes.size(), 11));
+    }
+
+    uint32_t rootBytes = uint32_t(rootEntryCount) * entryBytes;
+    std::unique_ptr<uint8_t[]> root(new (std::nothrow) uint8_t[rootBytes + 1]());
+    if (!root || !readBytes(rootOffset, rootBytes, root.get())) return 0;
+    for (uint32_t i = 0; i < rootEntryCount && root[i * entryBytes] != 0; ++i) {
+        uint8_t* entry = &root[i * entryBytes];
+        if (isRealLabel(entry)) entry[0] = 0xE5;
+    }
+
+    if (!removing) {
+        uint32_t slot = 0;
+        while (slot < rootEntryCount && root[slot * entryBytes] != 0 &&
+               root[slot * entryBytes] != 0xE5)
+            ++slot;
+        if (slot == rootEntryCount) return 0;  // a full root: nothing is written
+        uint8_t* entry = &root[slot * entryBytes];
+        if (entry[0] == 0 && slot + 1 < rootEntryCount) entry[entryBytes] = 0;
+        std::memset(entry, 0, entryBytes);
+        std::memcpy(entry, newLabel, 11);
+        entry[11] = attributeVolumeLabel;
+        uint16_t date = 0, time = 0;
+        dosDateTimeNow(date, time);
+        writeLe16(entry + 22, time);
+        writeLe16(entry + 24, date);
+    }
+
+    // The label in memory changes only with the image, so the label box never shows
+    // what the image does not hold.
+    if (!writeBytes(rootOffset, rootBytes, root.get())) return 0;
+    std::memcpy(label, newLabel, sizeof label);
+    hasLabel = removing ? 0 : 1;
+    return 1;
+}
