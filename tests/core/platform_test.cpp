@@ -1,0 +1,63 @@
+#include "platform/code_page.h"
+#include "platform/dos_time.h"
+#include "platform/ini_profile.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CodePage, ImageNamesBecomeUtf8AndBack) {
+    EXPECT_EQ(imageTextToHost("CAF\x90", 4), "CAF\xC3\x89");  // É in code page 850
+    EXPECT_EQ(hostTextToImage("caf\xC3\xA9"), "caf\x82");      // é
+    // No mapping: one '_' per character, however many bytes it takes in UTF-8.
+    EXPECT_EQ(hostTextToImage("a\xE2\x82\xAC" "b"), "a_b");   // the euro sign
+    EXPECT_EQ(hostTextToImage("x\xFFy"), "x_y");              // not UTF-8 at all
+    EXPECT_FALSE(setImageCodePage("NO-SUCH-CODE-PAGE"));
+    EXPECT_EQ(imageCodePage(), "CP850");
+}
+
+TEST(DosTime, LocalTimeRoundTrip) {
+    // 1995-07-21 14:33:08 is summer time in Paris, where the tests run.
+    uint16_t date = uint16_t((15 << 9) | (7 << 5) | 21);
+    uint16_t time = uint16_t((14 << 11) | (33 << 5) | 4);
+    time_t moment = dosDateTimeToTime(date, time);
+    struct tm parts;
+    localtime_r(&moment, &parts);
+    EXPECT_EQ(parts.tm_hour, 14);
+    EXPECT_EQ(parts.tm_sec, 8);
+    uint16_t backDate, backTime;
+    timeToDosDateTime(moment + 1, backDate, backTime);  // odd seconds round down
+    EXPECT_EQ(backDate, date);
+    EXPECT_EQ(backTime, time);
+
+    timeToDosDateTime(0, backDate, backTime);  // before 1980
+    EXPECT_EQ(backDate, (1 << 5) | 1);
+    EXPECT_EQ(backTime, 0);
+    EXPECT_EQ(dosDateTimeToTime(0, 0), -1);  // month 0 is no date
+}
+
+TEST(IniProfile, NamesIgnoreCaseAndIntegersTakeTheLeadingDecimal) {
+    ScratchFolder folder;
+    std::string file = folder.file("test.ini");
+    writeHostFile(file, std::string("; comment\n[Main]\r\nSize = -42abc\r\nname=Value with spaces  \r\n"
+                                    "[other]\nsize=7\n"));
+    EXPECT_EQ(getPrivateProfileInt("MAIN", "SIZE", 5, file), -42);
+    EXPECT_EQ(getPrivateProfileInt("Other", "Size", 5, file), 7);
+    EXPECT_EQ(getPrivateProfileInt("main", "missing", 5, file), 5);
+    EXPECT_EQ(getPrivateProfileString("main", "NAME", "d", file), "Value with spaces");
+    EXPECT_EQ(getPrivateProfileString("none", "name", "d", file), "d");
+
+    ASSERT_TRUE(writePrivateProfileString("MAIN", "size", "9", file));
+    ASSERT_TRUE(writePrivateProfileString("new", "key", "v", file));
+    // Other lines stay as they were; the key keeps its spelling in the file.
+    std::vector<uint8_t> text = readHostFile(file);
+    EXPECT_EQ(std::string(text.begin(), text.end()),
+              "; comment\n[Main]\nSize=9\nname=Value with spaces  \n[other]\nsize=7\n"
+              "\n[new]\nkey=v\n");
+    EXPECT_EQ(getPrivateProfileInt("main", "size", 0, file), 9);
+    EXPECT_EQ(getPrivateProfileString("NEW", "KEY", "", file), "v");
+}
+
+}  // namespace
