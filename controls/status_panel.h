@@ -1,0 +1,88 @@
+#pragma once
+// The status panel along the bottom of the main window: three sunken fields describing
+// the image (capacity and free space, file totals, current directory) or, while a menu
+// item is highlighted or a toolbar button held, the help line of that command.
+// The texts are plain functions so that they can be checked without painting.
+
+#include "image/fat_volume.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+// A count of entries and the sum of their sizes (unsigned 32-bit, as the panel shows it).
+struct EntryTotals {
+    uint32_t files = 0;
+    uint32_t bytes = 0;
+};
+
+// What the fields show, gathered afresh at every paint.
+struct StatusPanelContent {
+    bool imagePresent = false;
+    uint32_t imageSize = 0;
+    uint32_t freeBytes = 0;
+    EntryTotals selected;     // the entries selected in the list
+    EntryTotals all;          // every entry of the list
+    std::string currentPath;  // the image's current directory, at most 79 characters
+};
+
+// Counts the entries (only the selected ones when selectedOnly is set) and sums their sizes.
+EntryTotals entryTotals(std::span<const FileEntry> entries, bool selectedOnly);
+
+// "1.44 Mo", "1. 5 Mo" (hundredths padded with a blank), "720 Ko": a size whose whole
+// kilobytes reach 1024 KB is shown in Mo, anything smaller in Ko.
+std::string capacityText(uint32_t imageSize);
+// Field 1: the capacity, then ", ", then "%lu byte free".
+std::string capacityFieldText(uint32_t imageSize, uint32_t freeBytes);
+// Field 2: the selected entries when there are any, else all of them.
+std::string totalsFieldText(EntryTotals selected, EntryTotals all);
+// The three field texts; all empty without an image.
+std::array<std::string, 3> statusFieldTexts(const StatusPanelContent& content);
+
+// The panel's text font: 16 pixels from the top of the tallest letter to the bottom of
+// the lowest, proportional, sans-serif.
+QFont statusPanelFont();
+
+// Paints the whole panel into rect. maxCharWidth sets the field layout; helpLine is
+// painted instead of the fields when helpLineShown is set.
+void paintStatusPanel(QPainter& painter, const QRect& rect, int maxCharWidth,
+                      const StatusPanelContent& content, bool helpLineShown,
+                      const std::string& helpLine);
+
+// The panel as a widget: the main window places it where the panel goes and tells it
+// where the contents come from.
+class StatusPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusPanel(QWidget* parent = nullptr);
+
+    // Asked at every paint.
+    void setContentSource(std::function<StatusPanelContent()> source);
+    // The maximum character width of the main window's font.
+    void setMaxCharWidth(int width);
+
+    // Switches the help line: a non-zero string id shows that string in place of the
+    // fields (an id without a string shows an empty line); 0 brings the fields back.
+    void showHelpLine(uint32_t stringId);
+    bool helpLineShown() const { return helpShown; }
+    const std::string& helpLine() const { return helpText; }
+
+    // The texts the fields show now.
+    std::array<std::string, 3> fieldTexts() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    StatusPanelContent currentContent() const;
+
+    std::function<StatusPanelContent()> contentSource;
+    int maxCharWidth = 8;
+    bool helpShown = false;
+    std::string helpText;
+};
