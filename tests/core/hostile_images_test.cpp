@@ -152,3 +152,48 @@ TEST(CommandLineErrors, UnknownDirectoryInsideAnImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Walks everything a user could reach: every directory, every file's chain.
+void walkEverything(FatVolume& image, int depth) {
+    std::vector<FileEntry> entries(image.listEntryCount());
+    if (!image.fillFileList(entries.data(), sortByDate)) return;
+    for (const FileEntry& e : entries) {
+        if (e.isDirectory && e.displayName[0] != '.' && depth < 8 &&
+            image.changeDirectory('4', e.nodeIndex)) {
+            walkEverything(image, depth + 1);
+            image.changeDirectory('3', 0);
+        } else if (!e.isDirectory) {
+            uint32_t size = std::min<uint32_t>(e.size, 1 << 20);
+            image.readChain(image.currentNodes[e.nodeIndex].startCluster, size);
+        }
+    }
+}
+
+TEST(HostileImages, RandomDamageToTheSystemAreaNeverBreaksTheVolume) {
+    TestImage base = withSubdirectory();
+    base.putRootEntry(1, "OTHER      ", 0x10, 5);
+    base.makeDirectoryCluster(5, 0);
+    base.putEntry(base.clusterOffset(5) + 64, "INNER      ", 0x10, 6, 0);
+    base.makeDirectoryCluster(6, 5);
+    std::mt19937 random(20261220);
+    for (int round = 0; round < 300; ++round) {
+        TestImage test = base;
+        int changes = 1 + int(random() % 40);
+        for (int i = 0; i < changes; ++i) {
+            // Mostly the FAT, the root and the first directory clusters.
+            size_t at = 11 + random() % (test.clusterOffset(8) - 11);
+            test.bytes[at] = uint8_t(random());
+        }
+        MemoryImage image;
+        test.loadInto(image);
+        image.mountTree();
+        walkEverything(image, 0);
+        image.freeBytes();
+        image.usedDataEnd();
+        truncatedImageLength(image);
+    }
+}
+
+}  // namespace
