@@ -1,0 +1,145 @@
+// The status panel: its texts for the usual and the awkward image sizes, the totals of
+// the selection or of all entries, the help line, and the panel as painted.
+
+#include "controls/status_panel.h"
+#include "resources/resource_ids.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+FileEntry entry(const char* name, uint32_t size, bool selected) {
+    FileEntry result{};
+    std::strncpy(result.displayName, name, sizeof result.displayName - 1);
+    result.size = size;
+    result.selected = selected;
+    return result;
+}
+
+}  // namespace
+
+class StatusPanelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
+    }
+
+    void capacity_data() {
+        QTest::addColumn<uint>("imageSize");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("1.44 MB") << 1474560u << "1.44 Mo";
+        QTest::newRow("1.2 MB") << 1228800u << "1.20 Mo";
+        QTest::newRow("1.72 MB") << 1763328u << "1.72 Mo";
+        QTest::newRow("720 KB") << 737280u << "720 Ko";
+        QTest::newRow("820 KB") << 839680u << "820 Ko";
+        QTest::newRow("1050 KB: hundredths padded with a blank") << 1075200u << "1. 5 Mo";
+        QTest::newRow("1023 KB stays in Ko") << 1047552u << "1023 Ko";
+        QTest::newRow("1047552 plus odd bytes") << 1048575u << "1023 Ko";
+        QTest::newRow("exactly 1024 KB") << 1048576u << "1. 2 Mo";
+        QTest::newRow("empty") << 0u << "0 Ko";
+    }
+    void capacity() {
+        QFETCH(uint, imageSize);
+        QFETCH(QString, expected);
+        QCOMPARE(QString::fromStdString(capacityText(imageSize)), expected);
+    }
+
+    void capacityFieldAddsTheFreeBytes() {
+        QCOMPARE(capacityFieldText(1474560, 1457664), std::string("1.44 Mo, 1457664 byte free"));
+        QCOMPARE(capacityFieldText(737280, 0), std::string("720 Ko, 0 byte free"));
+    }
+
+    void totalsShowTheSelectionElseEverything() {
+        std::vector<FileEntry> entries;
+        for (uint32_t i = 0; i < 10; ++i)
+            entries.push_back(entry("file.txt", 1000 * (i + 1), false));
+        const EntryTotals all = entryTotals(entries, false);
+        QCOMPARE(all.files, 10u);
+        QCOMPARE(all.bytes, 55000u);
+        QCOMPARE(totalsFieldText(entryTotals(entries, true), all),
+                 std::string("10 files (55000 bytes)"));
+
+        entries[1].selected = entries[4].selected = entries[9].selected = 1;
+        const EntryTotals selected = entryTotals(entries, true);
+        QCOMPARE(selected.files, 3u);
+        QCOMPARE(totalsFieldText(selected, entryTotals(entries, false)),
+                 std::string("3 files selected (17000 bytes)"));
+    }
+
+    void totalsWrapLikeTheirUnsignedCounter() {
+        std::vector<FileEntry> entries = {entry("big1", 0xFFFFFFF0u, false),
+                                          entry("big2", 0x20u, false)};
+        QCOMPARE(entryTotals(entries, false).bytes, 0x10u);
+    }
+
+    void fieldsAreEmptyWithoutAnImage() {
+        StatusPanelContent content;
+        content.imageSize = 1474560;
+        content.all = {4, 100};
+        content.currentPath = "\\";
+        QCOMPARE(statusFieldTexts(content), (std::array<std::string, 3>{}));
+        content.imagePresent = true;
+        const auto texts = statusFieldTexts(content);
+        QCOMPARE(texts[0], std::string("1.44 Mo, 0 byte free"));
+        QCOMPARE(texts[1], std::string("4 files (100 bytes)"));
+        QCOMPARE(texts[2], std::string("\\"));
+    }
+
+    void theHelpLineReplacesTheFieldsUntilHidden() {
+        StatusPanel panel;
+        panel.showHelpLine(helpStringOf(commandOpen));
+        QVERIFY(panel.helpLineShown());
+        QCOMPARE(panel.helpLine(), std::string("Open an image file"));
+        // A separator's id has no string: an empty line, still in place of the fields.
+        panel.showHelpLine(stringSeparatorHelp);
+        QVERIFY(panel.helpLineShown());
+        QCOMPARE(panel.helpLine(), std::string());
+        panel.showHelpLine(0);
+        QVERIFY(!panel.helpLineShown());
+    }
+
+    void thePanelIsPaintedWithSunkenFields() {
+        StatusPanel panel;
+        const int maxCharWidth = 10;
+        panel.setMaxCharWidth(maxCharWidth);
+        panel.setContentSource([] {
+            StatusPanelContent content;
+            content.imagePresent = true;
+            content.imageSize = 1474560;
+            content.currentPath = "\\DOCS";
+            return content;
+        });
+        panel.resize(500, 21);
+        QCOMPARE(panel.fieldTexts()[2], std::string("\\DOCS"));
+
+        const QImage fields = panel.grab().toImage();
+        // Colours compared as plain RGB: a palette's colours may be held in another spec.
+        auto role = [&panel](QPalette::ColorRole which) {
+            return QColor(panel.palette().color(which).rgb());
+        };
+        QCOMPARE(QColor(fields.pixel(200, 0)), QColor(Qt::black));
+        QCOMPARE(QColor(fields.pixel(200, 1)), QColor(Qt::white));
+        // Field 1 runs from x = w / 2 to 14 w, rows 3 to height - 3: dark at its top
+        // and left, light at its right and bottom.
+        QCOMPARE(QColor(fields.pixel(maxCharWidth / 2, 10)), role(QPalette::Dark));
+        QCOMPARE(QColor(fields.pixel(60, 3)), role(QPalette::Dark));
+        QCOMPARE(QColor(fields.pixel(14 * maxCharWidth, 10)), role(QPalette::Light));
+        QCOMPARE(QColor(fields.pixel(60, 21 - 3)), role(QPalette::Light));
+        // Past field 3 the panel is plain.
+        QCOMPARE(QColor(fields.pixel(42 * maxCharWidth + 20, 10)), role(QPalette::Button));
+
+        panel.showHelpLine(helpStringOf(commandOpen));
+        const QImage help = panel.grab().toImage();
+        QCOMPARE(QColor(help.pixel(maxCharWidth / 2, 10)), role(QPalette::Button));
+        QVERIFY(help != fields);
+    }
+};
+
+QTEST_MAIN(StatusPanelTest)
+#include "tst_status_panel.moc"
