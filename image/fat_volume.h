@@ -9,6 +9,7 @@
 #include <string>
 
 class UserQuestions;
+class TransferObserver;
 enum class ExtractMethod : char;
 
 // One node of the in-memory directory tree, built from a 32-byte directory entry.
@@ -158,6 +159,20 @@ public:
     // New images (new_image.cpp). Replaces the contents by a blank image of diskFormats
     // row (new_image.h). 1 on success; on failure the volume is left empty.
     uint32_t newImage(uint32_t row);
+
+    // Disk transfers (floppy/disk_transfer.cpp).
+    // Reads the whole floppy in drive (0 A:, 1 B:) into the volume, which the caller has
+    // emptied, track by track. readMode 2 reads every track; any other value reads only
+    // the tracks that hold allocated data and fills the rest with 0xF6. 1 when the whole
+    // disk was read; a cancelled or aborted read leaves the volume empty.
+    uint32_t readDisk(TransferObserver& observer, uint8_t drive, uint32_t readMode);
+    // Writes the volume to the floppy (writeMode 2 every track, 1 the tracks in use),
+    // formatting each track first when format is non-zero (or when the disk turns out
+    // unformatted), verifying (verifyMode 2 every track, 1 the tracks in use, 0 the tracks
+    // in use on cylinders 0 and 1); with writeMode 0 and format 0 only compares. Never
+    // changes the volume. 1 when the operation ran to its end without being stopped.
+    uint32_t writeDisk(TransferObserver& observer, uint8_t drive, uint32_t format,
+                       uint32_t writeMode, uint32_t verifyMode);
 
     // Fields, in declaration order. Other parts of the program read them directly.
     uint32_t fatLoaded = 0;

@@ -1,0 +1,294 @@
+// Reading a whole floppy into the image, and writing, formatting-and-writing or comparing
+// the image with a floppy, track by track. Written only against the volume's byte
+// operations and its in-use test, so it works on any FatVolume.
+
+#include "floppy/disk_transfer.h"
+
+#include "floppy/disk_content_check.h"
+#include "floppy/floppy_device.h"
+#include "image/fat_volume.h"
+#include "resources/string_table.h"
+#include "shell/settings.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+std::atomic<uint32_t> stopRequested{0};
+
+uint32_t progressPercent(uint32_t cylinder, uint32_t head, uint32_t cylinders, uint32_t heads) {
+    return ((cylinder + 1) * (heads + 1) + head) * 100 / ((cylinders + 1) * (heads + 1));
+}
+
+void pumpMessages(TransferObserver& observer) {
+    if (!stopRequested) observer.pumpEvents();
+}
+
+std::string diskErrorText(uint32_t cylinder, uint32_t head, uint8_t errorCode) {
+    std::string text = loadString(1003);
+    for (unsigned long value : {(unsigned long)errorCode, (unsigned long)cylinder,
+                                (unsigned long)head}) {
+        size_t at = text.find("%lu");
+        if (at != std::string::npos) text.replace(at, 3, std::to_string(value));
+    }
+    return text;
+}
+
+MessageAnswer TransferObserver::askDiskError(uint32_t cylinder, uint32_t head,
+                                             uint8_t errorCode) {
+    return showMessage(1003, diskErrorText(cylinder, head, errorCode),
+                       MessageButtons::AbortRetryIgnore);
+}
+
+namespace {
+
+// The disk layout a boot sector gives.
+struct DiskLayout {
+    uint16_t bytesPerSector;
+    uint16_t totalSectors;
+    uint8_t sectorsPerTrack;  // the field's low 8 bits
+    uint16_t heads;
+    uint8_t cylinders;  // the quotient's low 8 bits
+    uint32_t trackSides;  // sectors per track x heads; 0 makes the layout unusable
+};
+
+DiskLayout layoutOf(const uint8_t* boot) {
+    DiskLayout layout;
+    layout.bytesPerSector = readLe16(boot + 11);
+    layout.totalSectors = readLe16(boot + 19);
+    layout.sectorsPerTrack = uint8_t(readLe16(boot + 24));
+    layout.heads = readLe16(boot + 26);
+    layout.trackSides = uint32_t(layout.sectorsPerTrack) * layout.heads;
+    layout.cylinders = layout.trackSides ? uint8_t(layout.totalSectors / layout.trackSides) : 0;
+    return layout;
+}
+
+bool sameLayout(const uint8_t* a, const uint8_t* b) {
+    for (int offset : {11, 19, 24, 26})
+        if (readLe16(a + offset) != readLe16(b + offset)) return false;
+    return true;
+}
+
+struct DeviceCloser {
+    void operator()(FloppyDevice* device) const { closeFloppyDevice(device); }
+};
+using OpenDevice = std::unique_ptr<FloppyDevice, DeviceCloser>;
+
+// The progress dialog, closed on every way out once it is open.
+class ProgressWindow {
+public:
+    explicit ProgressWindow(TransferObserver& observer) : observer(observer) {}
+    ~ProgressWindow() { close(); }
+    void open(const std::string& caption, uint32_t colour) {
+        observer.openProgress(caption, colour);
+        isOpen = true;
+    }
+    void close() {
+        if (isOpen) observer.closeProgress();
+        isOpen = false;
+    }
+
+private:
+    TransferObserver& observer;
+    bool isOpen = false;
+};
+
+// Runs a drive step until it succeeds or the user lets it go: Retry runs it again, Ignore
+// goes on as if it had succeeded, Abort asks the transfer to stop. With silentRetry the
+// step gets one more try before the first question. False when the step did not succeed.
+template <class Step>
+bool runStep(TransferObserver& observer, uint32_t cylinder, uint32_t head, const uint8_t& code,
+             bool silentRetry, Step step) {
+    if (step()) return true;
+    if (silentRetry && step()) return true;
+    for (;;) {
+        MessageAnswer answer = observer.askDiskError(cylinder, head, code);
+        if (answer == MessageAnswer::Retry) {
+            if (step()) return true;
+            continue;
+        }
+        if (answer != MessageAnswer::Ignore) stopRequested = 1;
+        return false;
+    }
+}
+
+std::unique_ptr<uint8_t[]> newTrackBuffer() {
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[trackBufferBytes]());
+}
+
+}  // namespace
+
+uint32_t FatVolume::readDisk(TransferObserver& observer, uint8_t drive, uint32_t readMode) {
+    stopRequested = 0;
+    uint8_t code = 0;
+    FloppyDevice* opened = nullptr;
+    if (!openFloppyDevice(drive, &code, &opened)) return 0;
+    OpenDevice device(opened);
+    std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
+    if (!buffer) return 0;
+
+    // The boot sector: one silent second try, then the question; Abort and Ignore both
+    // end the read with nothing stored.
+    auto readBoot = [&] { return readSectors(device.get(), 0, 0, 1, 1, buffer.get(), &code); };
+    if (!runStep(observer, 0, 0, code, true, readBoot)) {
+        stopRequested = 1;
+        return 0;
+    }
+
+    DiskLayout layout = layoutOf(buffer.get());
+    if (layout.trackSides == 0) {
+        observer.showMessage(0, "zero", MessageButtons::Ok);
+        return 0;
+    }
+    // The drive moves 512-byte sectors whatever the boot sector says, so a disk that
+    // claims another sector size is read as 512-byte sectors in its layout.
+    setFloppyGeometry(device.get(), layout.cylinders, layout.sectorsPerTrack,
+                      uint8_t(layout.heads));
+    uint32_t trackLength = uint32_t(layout.sectorsPerTrack) * 512;
+    if (trackLength > trackBufferBytes) return 0;
+
+    ProgressWindow progress(observer);
+    progress.open(loadString(1147), gaugeColourRead);
+    observer.showProgress(0, char('A' + drive));
+    observer.setProgressLine(progressLineTransfer, loadString(1142));
+
+    bool stored = true;
+    uint32_t offset = 0;
+    for (uint32_t c = 0; c < layout.cylinders && !stopRequested && stored; ++c) {
+        for (uint32_t h = 0; h < layout.heads && !stopRequested && stored; ++h) {
+            observer.showTrack(c, h);
+            observer.showProgress(progressPercent(c, h, layout.cylinders, layout.heads), 0);
+            // The system area comes first, so by the time a data track is asked about
+            // the FAT that answers is the one just read from this disk.
+            bool inUse = isRangeInUse(offset, offset, trackLength) != 0;
+            if (!inUse && readMode != readAllTracks) {
+                std::memset(buffer.get(), unwrittenByte, trackLength);
+            } else {
+                // Ignore keeps whatever the failed read left in the buffer.
+                runStep(observer, c, h, code, false, [&] {
+                    return readSectors(device.get(), h, c, 1, layout.sectorsPerTrack,
+                                       buffer.get(), &code);
+                });
+            }
+            pumpMessages(observer);
+            // Stored also after an Abort; the image is emptied below anyway. An image
+            // that cannot take a track ends the read: it could not hold the disk.
+            stored = writeBytes(offset, trackLength, buffer.get()) != 0;
+            offset += trackLength;
+        }
+    }
+
+    progress.close();
+    bool complete = !stopRequested && stored;
+    if (complete)
+        imagePresent = 1;
+    else
+        clear();
+    return complete ? 1 : 0;
+}
+
+uint32_t FatVolume::writeDisk(TransferObserver& observer, uint8_t drive, uint32_t format,
+                              uint32_t writeMode, uint32_t verifyMode) {
+    if (!imagePresent) return 0;
+    uint8_t imageBoot[62];
+    if (!readBytes(0, sizeof imageBoot, imageBoot)) return 0;
+    DiskLayout layout = layoutOf(imageBoot);
+    uint32_t trackLength = uint32_t(layout.sectorsPerTrack) * 512;
+    if (trackLength > trackBufferBytes || layout.bytesPerSector != 512) return 0;
+    if (layout.trackSides == 0) {
+        observer.showMessage(0, "zero", MessageButtons::Ok);
+        return 0;
+    }
+    std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
+    if (!buffer) return 0;
+
+    ProgressWindow progress(observer);
+    stopRequested = 0;
+    progress.open(writeMode ? loadString(1148) : "", gaugeColourWrite);
+    observer.showProgress(0, char('A' + drive));
+    observer.setProgressLine(progressLineTransfer, loadString(1143));
+    if (verifyMode) observer.setProgressLine(progressLineVerify, loadString(1146));
+    if (format) observer.setProgressLine(progressLineFormatting, loadString(1145));
+
+    uint8_t code = 0;
+    FloppyDevice* opened = nullptr;
+    if (!openFloppyDevice(drive, &code, &opened)) return 0;
+    OpenDevice device(opened);
+    setFloppyGeometry(device.get(), layout.cylinders, layout.sectorsPerTrack,
+                      uint8_t(layout.heads));
+
+    // What the disk holds now: its boot sector, read twice at most, without asking. A
+    // write or compare refuses a disk of another layout; a write takes an unreadable disk
+    // for an unformatted one and formats it.
+    bool formatRequested = format != 0;
+    bool bootRead = false;
+    if (!formatRequested) {
+        auto readBoot = [&] {
+            return readSectors(device.get(), 0, 0, 1, 1, buffer.get(), &code) != 0;
+        };
+        bootRead = readBoot() || readBoot();
+        if (!bootRead && writeMode) {
+            format = formatTracks;
+            observer.setProgressLine(progressLineFormatting, loadString(1145));
+        } else if (bootRead && !sameLayout(buffer.get(), imageBoot)) {
+            observer.showMessage(1037, loadString(1037), MessageButtons::Ok);
+            stopRequested = 1;
+        }
+    } else if (writeMode && settings.checkDiskBeforeWrite) {
+        // Formatting replaces any layout, but the disk may still hold files.
+        uint8_t scratchCode = 0;
+        auto readBoot = [&] {
+            return readSectors(device.get(), 0, 0, 1, 1, buffer.get(), &scratchCode) != 0;
+        };
+        bootRead = readBoot() || readBoot();
+    }
+    if (writeMode && settings.checkDiskBeforeWrite && bootRead && !stopRequested &&
+        diskHoldsFiles(device.get(), buffer.get())) {
+        if (observer.showMessage(1038, loadString(1038), MessageButtons::YesNo) !=
+            MessageAnswer::Yes)
+            stopRequested = 1;
+    }
+
+    bool firstFormatAttempt = true;
+    bool firstWriteAttempt = true;
+    uint32_t offset = 0;
+    for (uint32_t c = 0; c < layout.cylinders && !stopRequested; ++c) {
+        for (uint32_t h = 0; h < layout.heads && !stopRequested; ++h) {
+            observer.showTrack(c, h);
+            observer.showProgress(progressPercent(c, h, layout.cylinders, layout.heads), 0);
+            bool inUse = isRangeInUse(offset, offset, trackLength) != 0;
+            readBytes(offset, trackLength, buffer.get());
+
+            if (format && !stopRequested) {
+                // Only the operation's very first format attempt gets a silent second try.
+                runStep(observer, c, h, code, firstFormatAttempt,
+                        [&] { return formatTrack(device.get(), h, c) != 0; });
+                firstFormatAttempt = false;
+            }
+            pumpMessages(observer);
+            if (stopRequested) break;
+
+            if (writeMode == writeAllTracks || (writeMode == writeUsedTracks && inUse)) {
+                runStep(observer, c, h, code, firstWriteAttempt, [&] {
+                    return writeSectors(device.get(), h, c, 1, layout.sectorsPerTrack,
+                                        buffer.get(), &code) != 0;
+                });
+                firstWriteAttempt = false;
+            }
+            pumpMessages(observer);
+            if (stopRequested) break;
+
+            if (verifyMode == verifyAllTracks ||
+                (inUse && (verifyMode == verifyUsedTracks || c <= 1))) {
+                // Retry verifies again; it does not write again.
+                runStep(observer, c, h, code, false, [&] {
+                    return verifySectors(device.get(), h, c, 1, layout.sectorsPerTrack,
+                                         buffer.get(), &code) != 0;
+                });
+            }
+            pumpMessages(observer);
+            offset += trackLength;
+        }
+    }
+    return stopRequested ? 0 : 1;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Floppy device access: the drive probe, and a small device record opened for one transfer
+// with whole-track read, write, verify and format calls. The calls return 1 for success and
+// 0 for failure and never show anything. Transfer calls set an 8-bit error code step by
+// step, so that after a failure it tells which step failed:
+//   0 success                       1 the drive could not be opened
+//   2 no device record (write), or no memory for the verify's buffer
+//   3 the driver refused the read or the write (for the write also the positioning)
+//   5 no device record (read, verify)   6 the positioning failed (read)
+//   7 the sectors read back differ from the expected bytes
+// formatTrack never touches the code.
+
+#include "floppy/floppy_driver.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Drive types of A: and B: in the PC numbering (0 none, 1 360 KB, 2 1.2 MB, 3 720 KB,
+// 4 1.44 MB). Written only by probeFloppyDrives.
+extern uint32_t floppyDriveTypes[2];
+
+void probeFloppyDrives();
+// 0 for a drive number above 1, else the low 8 bits of its table entry.
+uint8_t floppyDriveType(uint8_t drive);
+// A 3.5-inch drive rather than a 5.25-inch one.
+inline bool isThreeAndHalfInchDrive(uint8_t type) { return type > 2; }
+
+// The device string of a drive: the settings' DEVICEA or DEVICEB (which the command
+// line's --drive replaces for its run); empty for a drive number above 1.
+std::string floppyDevicePath(uint8_t drive);
+
+// A drive handle is its open driver; null stands for a handle that could not be opened.
+using DriveHandle = std::unique_ptr<FloppyDriver>;
+DriveHandle openDriveHandle(uint8_t drive, uint32_t accessMask);
+// Fills buffer (bufferSize bytes) with the drive's media records; their number, 0 on failure.
+uint32_t queryMediaTypes(FloppyDriver* handle, DiskGeometry* buffer, uint32_t bufferSize);
+void lockVolume(FloppyDriver* handle);
+void unlockVolume(FloppyDriver* handle);
+
+// Room for 20 media records, as every caller passes.
+constexpr uint32_t mediaBufferBytes = 480;
+
+// One open drive, for one operation.
+struct FloppyDevice {
+    DriveHandle handle;
+    uint8_t cylinders = 0;
+    uint8_t sectorsPerTrack = 0;
+    uint8_t heads = 0;
+    uint32_t geometryValid = 0;  // geometry holds the listed medium of the layout
+    DiskGeometry geometry;
+};
+
+uint32_t openFloppyDevice(uint8_t drive, uint8_t* errorCode, FloppyDevice** device);
+uint32_t closeFloppyDevice(FloppyDevice* device);
+// Stores the layout (always) and looks for the listed medium that matches it.
+uint32_t setFloppyGeometry(FloppyDevice* device, uint8_t cylinders, uint8_t sectorsPerTrack,
+                           uint8_t heads);
+// Byte offset of a sector (numbered from 1) of a track, in the device's layout.
+uint32_t sectorOffset(const FloppyDevice* device, uint32_t head, uint32_t cylinder,
+                      uint32_t firstSector);
+uint32_t readSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder, uint32_t firstSector,
+                     uint32_t count, void* buffer, uint8_t* errorCode);
+uint32_t writeSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder,
+                      uint32_t firstSector, uint32_t count, const void* buffer,
+                      uint8_t* errorCode);
+// 1 when the disk holds exactly the expected bytes.
+uint32_t verifySectors(FloppyDevice* device, uint32_t head, uint32_t cylinder,
+                       uint32_t firstSector, uint32_t count, const void* expected,
+                       uint8_t* errorCode);
+// Non-zero when the track was formatted; needs a layout the drive lists.
+uint32_t formatTrack(FloppyDevice* device, uint32_t head, uint32_t cylinder);

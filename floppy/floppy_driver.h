@@ -1,0 +1,71 @@
+#pragma once
+// The seam between the floppy operations and whatever answers them: the Linux floppy
+// driver, another block device, or a simulated drive over a file. Every back end does the
+// same few things: open a drive exclusively, list the media it takes, move bytes at a
+// byte offset, and format one track of a listed medium. Nothing here shows a message or
+// throws; failures come back as false.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The media types the operations tell apart. The first four are the ones the drive probe
+// looks at; the others name the remaining layouts a drive may list.
+enum MediaType : uint32_t {
+    F5_1Pt2_512 = 1,   // 5.25-inch 1.2 MB
+    F3_1Pt44_512 = 2,  // 3.5-inch 1.44 MB
+    F3_2Pt88_512 = 3,  // 3.5-inch 2.88 MB
+    F3_720_512 = 5,    // 3.5-inch 720 KB
+    F5_360_512 = 6,    // 5.25-inch 360 KB
+    F5_320_512 = 7,    // 5.25-inch 320 KB
+    F5_180_512 = 9,    // 5.25-inch 180 KB, one side
+    F5_160_512 = 10,   // 5.25-inch 160 KB, one side
+    F3_820_512 = 64,   // 3.5-inch 820 KB: 82 cylinders of 10 sectors
+    F3_1Pt72_512 = 65, // 3.5-inch 1.72 MB: 82 cylinders of 21 sectors
+};
+
+// One medium a drive takes, 24 bytes as the driver hands them out.
+struct DiskGeometry {
+    uint64_t cylinders = 0;
+    uint32_t mediaType = 0;
+    uint32_t tracksPerCylinder = 0;  // heads
+    uint32_t sectorsPerTrack = 0;
+    uint32_t bytesPerSector = 0;
+};
+static_assert(sizeof(DiskGeometry) == 24);
+
+// Access masks for opening a drive.
+constexpr uint32_t driveAccessQuery = 0;  // enough to list the media; no transfers
+constexpr uint32_t driveAccessRead = 1;
+constexpr uint32_t driveAccessWrite = 2;
+
+class FloppyDriver {
+public:
+    virtual ~FloppyDriver() = default;
+
+    // The media the drive takes, in ascending capacity. False when the driver cannot say.
+    virtual bool listMedia(std::vector<DiskGeometry>& media) = 0;
+    // The layout the next transfers use, and the listed medium that matches it (null for
+    // a layout the drive does not list). Drivers that must be told a layout before they
+    // can address it (the Linux floppy driver) take it here; others only note it.
+    virtual void useLayout(uint32_t cylinders, uint32_t sectorsPerTrack, uint32_t heads,
+                           const DiskGeometry* medium) = 0;
+    // Positions the next transfer at a byte offset from the start of the disk.
+    virtual bool seek(uint64_t offset) = 0;
+    // Reads or writes exactly length bytes at the position and moves past them. A read
+    // always comes from the medium, never from a cache, so that it can verify a write;
+    // a write returns only once the medium holds the bytes.
+    virtual bool read(void* buffer, uint32_t length) = 0;
+    virtual bool write(const void* buffer, uint32_t length) = 0;
+    // Keeps other users off the disk while a track is formatted.
+    virtual void lock() = 0;
+    virtual void unlock() = 0;
+    // Formats one track of a medium from listMedia, with the driver's own layout for it.
+    virtual bool formatTrack(const DiskGeometry& medium, uint32_t cylinder, uint32_t head) = 0;
+};
+
+// The driver behind a device string: "sim:FILE[,option...]" for a simulated drive, any
+// other text the path of a floppy or other block device. Empty, unknown or unopenable
+// devices give null.
+std::unique_ptr<FloppyDriver> openFloppyDriver(const std::string& device, uint32_t access);

@@ -1,0 +1,24 @@
+#pragma once
+// The back end over a Linux block device: the kernel's floppy driver (/dev/fd0, /dev/fd1),
+// or another block device that holds a floppy, such as a USB floppy drive.
+//
+// What the floppy driver asks of us:
+// - O_EXCL shuts out only other exclusive openers; it is still our lock.
+// - A write-protected or empty drive opens only with O_NDELAY, and on such a descriptor
+//   I/O fails until the driver knows a geometry: it learns one by detecting the medium
+//   (which looks only at the data rate and the first sector, so 820 KB reads as 720 KB)
+//   or from FDSETPRM, which also lets us address 82 cylinders and 10 or 21 sectors.
+// - Reads served from the page cache would "verify" a write that never reached the disk,
+//   and a write to a protected disk fails only when it is flushed; so every transfer goes
+//   through O_DIRECT and every write is followed by fsync.
+// - Formatting takes the geometry set with FDSETPRM and fails while the drive is open twice.
+// Other block devices are read and written the same way; they list the standard 3.5-inch
+// media but cannot format, and a device larger than any floppy is refused, so that a
+// mistyped device can never be a hard disk.
+
+#include "floppy/floppy_driver.h"
+
+#include <memory>
+#include <string>
+
+std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uint32_t access);

@@ -1,0 +1,248 @@
+#include "floppy/simulated_floppy_driver.h"
+
+#include "floppy/floppy_media.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t sectorBytes = 512;
+
+bool parseNumber(const std::string& text, uint32_t& value) {
+    if (text.empty()) return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// "C/H/S" or "C/H/S*N".
+bool parseFault(const std::string& text, bool onWrite, SimulatedFault& fault) {
+    std::string place = text;
+    fault.onWrite = onWrite;
+    fault.failures = -1;
+    size_t star = text.find('*');
+    if (star != std::string::npos) {
+        place = text.substr(0, star);
+        uint32_t times = 0;
+        if (!parseNumber(text.substr(star + 1), times) || times == 0 || times > INT32_MAX)
+            return false;
+        fault.failures = int32_t(times);
+    }
+    size_t first = place.find('/');
+    size_t second = first == std::string::npos ? first : place.find('/', first + 1);
+    if (second == std::string::npos) return false;
+    return parseNumber(place.substr(0, first), fault.cylinder) &&
+           parseNumber(place.substr(first + 1, second - first - 1), fault.head) &&
+           parseNumber(place.substr(second + 1), fault.sector) && fault.sector >= 1;
+}
+
+uint32_t driveTypeOfCapacity(uint32_t kilobytes) {
+    switch (kilobytes) {
+    case 360: return driveType360;
+    case 1200: return driveType1200;
+    case 720: return driveType720;
+    case 1440: return driveType1440;
+    case 2880: return driveType2880;
+    default: return driveTypeNone;
+    }
+}
+
+// The highest cylinder count a drive of that type can step to.
+uint32_t driveCylinders(uint32_t driveType) { return driveType == driveType360 ? 42 : 84; }
+
+}  // namespace
+
+bool parseSimulatedDevice(const std::string& text, SimulatedDriveOptions& options) {
+    options = SimulatedDriveOptions{};
+    size_t start = 0;
+    bool first = true;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        std::string item = text.substr(start, comma - start);
+        start = comma + 1;
+        if (first) {
+            options.file = item;
+            first = false;
+            continue;
+        }
+        size_t equals = item.find('=');
+        std::string key = item.substr(0, equals);
+        std::string value = equals == std::string::npos ? std::string() : item.substr(equals + 1);
+        uint32_t number = 0;
+        SimulatedFault fault;
+        if (key == "type" && parseNumber(value, number) && driveTypeOfCapacity(number))
+            options.driveType = driveTypeOfCapacity(number);
+        else if (item == "standard")
+            options.standardMediaOnly = true;
+        else if (item == "nodisk")
+            options.noDisk = true;
+        else if (item == "protect")
+            options.writeProtected = true;
+        else if (item == "unformatted")
+            options.unformatted = true;
+        else if ((key == "badread" || key == "badwrite") &&
+                 parseFault(value, key == "badwrite", fault))
+            options.faults.push_back(fault);
+        else if (key == "removeafter" && parseNumber(value, number))
+            options.removeAfterTrack = number;
+        else
+            return false;
+    }
+    return !options.file.empty();
+}
+
+std::vector<SimulatedOperation>& simulatedDriveJournal() {
+    static std::vector<SimulatedOperation> journal;
+    return journal;
+}
+
+std::unique_ptr<SimulatedFloppyDriver> SimulatedFloppyDriver::open(
+    const SimulatedDriveOptions& options, uint32_t access) {
+    int fd = -1;
+    if (!options.noDisk) {
+        bool writable = (access & driveAccessWrite) && !options.writeProtected;
+        int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+        if (writable && options.unformatted) flags |= O_CREAT;
+        fd = ::open(options.file.c_str(), flags, 0666);
+        if (fd < 0) return nullptr;
+        struct stat status;
+        if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            return nullptr;
+        }
+    }
+    return std::unique_ptr<SimulatedFloppyDriver>(new SimulatedFloppyDriver(options, access, fd));
+}
+
+SimulatedFloppyDriver::SimulatedFloppyDriver(const SimulatedDriveOptions& options,
+                                             uint32_t access, int fd)
+    : options(options), access(access), fd(fd) {
+    // Until told a layout, the disk is addressed in the layout its size gives, or in the
+    // 1.44 MB one for a size no medium has.
+    layoutSectorsPerTrack = 18;
+    layoutHeads = 2;
+    uint64_t bytes = diskBytes();
+    for (const DiskGeometry& medium : allMedia()) {
+        if (mediumBytes(medium) != bytes) continue;
+        layoutSectorsPerTrack = medium.sectorsPerTrack;
+        layoutHeads = medium.tracksPerCylinder;
+    }
+}
+
+SimulatedFloppyDriver::~SimulatedFloppyDriver() {
+    if (fd >= 0) ::close(fd);
+}
+
+uint64_t SimulatedFloppyDriver::diskBytes() const {
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0) return 0;
+    return uint64_t(status.st_size);
+}
+
+bool SimulatedFloppyDriver::listMedia(std::vector<DiskGeometry>& media) {
+    media = mediaForDriveType(options.driveType, !options.standardMediaOnly);
+    return true;
+}
+
+void SimulatedFloppyDriver::useLayout(uint32_t cylinders, uint32_t sectorsPerTrack,
+                                      uint32_t heads, const DiskGeometry* medium) {
+    if (sectorsPerTrack == 0 || heads == 0) return;
+    layoutSectorsPerTrack = sectorsPerTrack;
+    layoutHeads = heads;
+}
+
+bool SimulatedFloppyDriver::seek(uint64_t offset) {
+    position = offset;
+    return true;
+}
+
+uint32_t SimulatedFloppyDriver::trackOfSector(uint64_t sector) const {
+    return uint32_t(sector / layoutSectorsPerTrack);
+}
+
+bool SimulatedFloppyDriver::faultHits(bool onWrite, uint64_t firstSector, uint32_t count) {
+    bool hit = false;
+    for (SimulatedFault& fault : options.faults) {
+        if (fault.onWrite != onWrite) continue;
+        uint64_t sector = (uint64_t(fault.cylinder) * layoutHeads + fault.head) *
+                              layoutSectorsPerTrack + fault.sector - 1;
+        if (sector < firstSector || sector >= firstSector + count) continue;
+        if (fault.failures == 0) continue;  // has run out
+        hit = true;
+        if (fault.failures > 0) --fault.failures;
+    }
+    return hit;
+}
+
+bool SimulatedFloppyDriver::transferAllowed(SimulatedRequest request, uint32_t count) {
+    uint64_t firstSector = position / sectorBytes;
+    uint32_t track = trackOfSector(firstSector);
+    uint32_t lastTrack = count ? trackOfSector(firstSector + count - 1) : track;
+    bool writing = request == SimulatedRequest::Write;
+    if (options.removeAfterTrack >= 0 && lastTrack > uint64_t(options.removeAfterTrack))
+        removed = true;
+
+    bool allowed = fd >= 0 && !removed && access != driveAccessQuery &&
+                   position % sectorBytes == 0 && count > 0 &&
+                   (firstSector + count) * sectorBytes <= diskBytes();
+    if (allowed && writing) allowed = (access & driveAccessWrite) && !options.writeProtected;
+    if (allowed && options.unformatted) {
+        for (uint64_t s = firstSector; s < firstSector + count && allowed; ++s)
+            allowed = s < formattedSectors.size() && formattedSectors[s];
+    }
+    if (allowed && faultHits(writing, firstSector, count)) allowed = false;
+
+    simulatedDriveJournal().push_back(
+        {request, track / layoutHeads, track % layoutHeads, count, allowed});
+    return allowed;
+}
+
+bool SimulatedFloppyDriver::read(void* buffer, uint32_t length) {
+    if (length % sectorBytes != 0) return false;
+    if (!transferAllowed(SimulatedRequest::Read, length / sectorBytes)) return false;
+    ssize_t done = pread(fd, buffer, length, off_t(position));
+    if (done != ssize_t(length)) return false;
+    position += length;
+    return true;
+}
+
+bool SimulatedFloppyDriver::write(const void* buffer, uint32_t length) {
+    if (length % sectorBytes != 0) return false;
+    if (!transferAllowed(SimulatedRequest::Write, length / sectorBytes)) return false;
+    ssize_t done = pwrite(fd, buffer, length, off_t(position));
+    if (done != ssize_t(length)) return false;
+    position += length;
+    return true;
+}
+
+bool SimulatedFloppyDriver::formatTrack(const DiskGeometry& medium, uint32_t cylinder,
+                                        uint32_t head) {
+    uint32_t heads = medium.tracksPerCylinder;
+    uint32_t sectors = medium.sectorsPerTrack;
+    bool allowed = fd >= 0 && !removed && (access & driveAccessWrite) &&
+                   !options.writeProtected && heads > 0 && sectors > 0 && head < heads &&
+                   cylinder < driveCylinders(options.driveType);
+    uint64_t track = uint64_t(cylinder) * heads + head;
+    if (options.removeAfterTrack >= 0 && track > uint64_t(options.removeAfterTrack)) {
+        removed = true;
+        allowed = false;
+    }
+    if (allowed) {
+        std::vector<uint8_t> filled(size_t(sectors) * sectorBytes, 0xF6);
+        off_t offset = off_t(track * sectors * sectorBytes);
+        allowed = pwrite(fd, filled.data(), filled.size(), offset) == ssize_t(filled.size());
+        if (allowed && options.unformatted) {
+            uint64_t end = (track + 1) * sectors;
+            if (formattedSectors.size() < end) formattedSectors.resize(end, false);
+            for (uint64_t s = track * sectors; s < end; ++s) formattedSectors[s] = true;
+        }
+    }
+    simulatedDriveJournal().push_back({SimulatedRequest::Format, cylinder, head, sectors, allowed});
+    return allowed;
+}

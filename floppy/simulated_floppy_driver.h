@@ -1,0 +1,91 @@
+#pragma once
+// A floppy drive emulated over a file, for tests and for trying the program without
+// hardware. The file is the disk: its bytes are the sectors in order, its size the disk's
+// capacity. The device string is "sim:FILE" followed by comma-separated options:
+//   type=360|1200|720|1440|2880   the drive (default 1440)
+//   standard                      list only the standard media, not 820 KB and 1.72 MB
+//   nodisk                        no disk in the drive: every transfer fails
+//   protect                       a write-protected disk: writes and formats fail
+//   unformatted                   no track holds sectors until it is formatted (a missing
+//                                 file is created empty)
+//   badread=C/H/S[*N]             that sector fails to read N times (always without *N)
+//   badwrite=C/H/S[*N]            the same for writing
+//   removeafter=T                 the disk is taken out once a transfer goes past track T
+//                                 (tracks counted from 0, cylinder by cylinder)
+// Formatting fills a track with 0xF6. Every request lands in a journal that tests read.
+
+#include "floppy/floppy_driver.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SimulatedFault {
+    uint32_t cylinder = 0;
+    uint32_t head = 0;
+    uint32_t sector = 1;  // numbered from 1
+    int32_t failures = -1;  // failures still to come; -1: fails every time
+    bool onWrite = false;
+};
+
+struct SimulatedDriveOptions {
+    std::string file;
+    uint32_t driveType = 4;
+    bool standardMediaOnly = false;
+    bool noDisk = false;
+    bool writeProtected = false;
+    bool unformatted = false;
+    std::vector<SimulatedFault> faults;
+    int64_t removeAfterTrack = -1;  // -1: never
+};
+
+// Parses the text after "sim:"; false for a missing file name or an unknown option.
+bool parseSimulatedDevice(const std::string& text, SimulatedDriveOptions& options);
+
+enum class SimulatedRequest { Read, Write, Format };
+
+struct SimulatedOperation {
+    SimulatedRequest request;
+    uint32_t cylinder;  // of the first sector
+    uint32_t head;
+    uint32_t sectorCount;  // sectors per track for a format
+    bool succeeded;
+};
+
+// What simulated drives were asked since the journal was last cleared, in order.
+std::vector<SimulatedOperation>& simulatedDriveJournal();
+
+class SimulatedFloppyDriver : public FloppyDriver {
+public:
+    // Null when the file cannot be opened (or, for an unformatted disk, created).
+    static std::unique_ptr<SimulatedFloppyDriver> open(const SimulatedDriveOptions& options,
+                                                       uint32_t access);
+    ~SimulatedFloppyDriver() override;
+
+    bool listMedia(std::vector<DiskGeometry>& media) override;
+    void useLayout(uint32_t cylinders, uint32_t sectorsPerTrack, uint32_t heads,
+                   const DiskGeometry* medium) override;
+    bool seek(uint64_t offset) override;
+    bool read(void* buffer, uint32_t length) override;
+    bool write(const void* buffer, uint32_t length) override;
+    void lock() override {}
+    void unlock() override {}
+    bool formatTrack(const DiskGeometry& medium, uint32_t cylinder, uint32_t head) override;
+
+private:
+    SimulatedFloppyDriver(const SimulatedDriveOptions& options, uint32_t access, int fd);
+    uint64_t diskBytes() const;
+    uint32_t trackOfSector(uint64_t sector) const;
+    // Whether a transfer of count sectors from the position may go ahead; journals it.
+    bool transferAllowed(SimulatedRequest request, uint32_t count);
+    bool faultHits(bool onWrite, uint64_t firstSector, uint32_t count);
+
+    SimulatedDriveOptions options;
+    uint32_t access;
+    int fd;
+    uint64_t position = 0;
+    uint32_t layoutSectorsPerTrack = 0;
+    uint32_t layoutHeads = 0;
+    bool removed = false;
+    std::vector<bool> formattedSectors;  // only looked at for an unformatted disk
+};
