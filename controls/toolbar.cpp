@@ -199,6 +199,9 @@ void Toolbar::post(int id, int state, bool isClick) {
 
 void Toolbar::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    // A press takes the focus from the hosted label field and hands it to the window,
+    // which passes it on to the list.
+    if (window() != this) window()->setFocus(Qt::MouseFocusReason);
     pointerInside = true;
     Entry* entry = hitButton(event->position().toPoint());
     if (!entry) return;

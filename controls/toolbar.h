@@ -4,6 +4,7 @@
 // field). It lays its entries out left to right by their own sizes and gaps, draws raised
 // and pressed buttons itself, keeps the mouse while a button is held, and reports the way
 // a menu would: a help line while a button is held and a command when it is clicked.
+// It never keeps the keyboard focus: a press hands it to the top-level window.
 
 #include <QPixmap>
 #include <QRect>
