@@ -24,6 +24,59 @@ bool somethingToReplace(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+// One record; folderUsable is false below a folder that could not be made (or was a
+// link), where every file fails without touching the host.
+uint32_t extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
+                       const std::string& folder, ExtractMethod method, bool folderUsable) {
+    std::string hostName = hostNameFromImageName(record.name, record.ext);
+    if (!record.isDirectory) {
+        std::string hostPath = joinHostPath(folder, hostName);
+        if (folderUsable && settings.confirmOverwrite && somethingToReplace(hostPath) &&
+            questions.showMessage(messageReplaceExisting,
+                                  formatString(messageReplaceExisting, hostPath),
+                                  MessageButtons::YesNo) != MessageAnswer::Yes)
+            return 0;
+        std::string outPath = hostPath;
+        if (folderUsable && volume.extractFile(record.nodeIndex, folder, &outPath)) return 1;
+        questions.showMessage(messageErrorWriting, formatString(messageErrorWriting, outPath),
+                              MessageButtons::Ok);
+        return 0;
+    }
+
+    // ".." leads back up; a "." or ".." anywhere else is a damaged entry that would lead
+    // into a directory already being walked.
+    if (method == ExtractMethod::NONE || record.name[0] == '.') return 0;
+    if (!volume.mountTree() || record.nodeIndex >= volume.currentCount) return 0;
+    const DirNode& node = volume.currentNodes[record.nodeIndex];
+    if (!node.children) return 0;
+
+    std::string target = folder;
+    bool targetUsable = folderUsable;
+    if (method == ExtractMethod::CREATE) {
+        target = joinHostPath(folder, hostName);
+        // A failure is not reported here: each file inside then fails on its own.
+        targetUsable = folderUsable && makeExtractFolder(target);
+        target += '/';
+    }
+
+    // The walk moves the current directory and puts it back as it was, whatever the
+    // directory's dot entries say.
+    DirNode* savedNodes = volume.currentNodes;
+    uint32_t savedCount = volume.currentCount;
+    volume.currentNodes = node.children;
+    volume.currentCount = node.childCount;
+
+    uint32_t count = volume.listEntryCount();
+    std::vector<FileEntry> records(count);
+    if (count) volume.fillFileList(records.data(), sortNone);
+    for (const FileEntry& inner : records)
+        extractRecord(volume, questions, inner, target, method, targetUsable);
+
+    volume.currentNodes = savedNodes;
+    volume.currentCount = savedCount;
+    return 1;
+}
+
 }  // namespace
 
 uint32_t FatVolume::extractFile(uint32_t nodeIndex, const std::string& folder,
@@ -54,49 +107,5 @@ uint32_t FatVolume::extractFile(uint32_t nodeIndex, const std::string& folder,
 
 uint32_t FatVolume::extractEntry(UserQuestions& questions, const FileEntry& record,
                                  const std::string& folder, ExtractMethod method) {
-    std::string hostName = hostNameFromImageName(record.name, record.ext);
-    if (!record.isDirectory) {
-        std::string hostPath = joinHostPath(folder, hostName);
-        if (settings.confirmOverwrite && somethingToReplace(hostPath) &&
-            questions.showMessage(messageReplaceExisting,
-                                  formatString(messageReplaceExisting, hostPath),
-                                  MessageButtons::YesNo) != MessageAnswer::Yes)
-            return 0;
-        std::string outPath;
-        if (extractFile(record.nodeIndex, folder, &outPath)) return 1;
-        questions.showMessage(messageErrorWriting, formatString(messageErrorWriting, outPath),
-                              MessageButtons::Ok);
-        return 0;
-    }
-
-    // ".." leads back up; a "." or ".." anywhere else is a damaged entry that would lead
-    // into a directory already being walked.
-    if (method == ExtractMethod::NONE || record.name[0] == '.') return 0;
-    if (!mountTree() || record.nodeIndex >= currentCount) return 0;
-    const DirNode& node = currentNodes[record.nodeIndex];
-    if (!node.children) return 0;
-
-    std::string target = folder;
-    if (method == ExtractMethod::CREATE) {
-        target = joinHostPath(folder, hostName);
-        // A failure is not reported here: each file inside then fails on its own.
-        makeExtractFolder(target);
-        target += '/';
-    }
-
-    // The walk moves the current directory and puts it back as it was, whatever the
-    // directory's dot entries say.
-    DirNode* savedNodes = currentNodes;
-    uint32_t savedCount = currentCount;
-    currentNodes = node.children;
-    currentCount = node.childCount;
-
-    uint32_t count = listEntryCount();
-    std::vector<FileEntry> records(count);
-    if (count) fillFileList(records.data(), sortNone);
-    for (const FileEntry& inner : records) extractEntry(questions, inner, target, method);
-
-    currentNodes = savedNodes;
-    currentCount = savedCount;
-    return 1;
+    return extractRecord(*this, questions, record, folder, method, true);
 }

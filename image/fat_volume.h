@@ -153,7 +153,8 @@ public:
     uint32_t makeDirectory(const std::string& name);
     // Replaces every label of the image by text (UTF-8, stored in the image's code page,
     // at most 11 bytes, space padded); null or empty removes every label. Only real label
-    // entries are touched, never long-name pieces. 1 on success.
+    // entries are touched, never long-name pieces. A boot sector with the extended
+    // signature gets the label (or "NO NAME") in its label field too. 1 on success.
     uint32_t setLabel(const char* text);
 
     // New images (new_image.cpp). Replaces the contents by a blank image of diskFormats

@@ -167,13 +167,20 @@ uint32_t FatVolume::appendNode(const DirNode& node) {
 
     // Every reference to the old array: "." nodes in the array itself, the parent's node
     // for this directory, and the ".." node of each child directory.
-    repoint(resized, count, old, resized, count);
-    if (!inRoot && resized[1].children)
+    // (An empty root has no array, and nothing can refer to it but the ".." nodes of a
+    // directory just made in it.)
+    if (old) repoint(resized, count, old, resized, count);
+    if (old && !inRoot && resized[1].children)
         repoint(resized[1].children, resized[1].childCount, old, resized, count);
     for (uint32_t i = 0; i < count; ++i) {
         DirNode& child = resized[i];
-        if (child.children && child.name[0] != '.')
+        if (!child.children || child.name[0] == '.') continue;
+        if (old) {
             repoint(child.children, child.childCount, old, resized, count);
+        } else if (child.childCount >= 2 && isDotDotNode(child.children[1])) {
+            child.children[1].children = resized;
+            child.children[1].childCount = count;
+        }
     }
 
     if (inRoot) {

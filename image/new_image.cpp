@@ -75,7 +75,8 @@ uint32_t buildBootSector(uint32_t row, uint8_t* sector) {
     uint32_t high = uint32_t(std::rand()) & 0xFFFF;
     uint32_t low = uint32_t(std::rand()) & 0xFFFF;
     writeLe32(sector + 39, high << 16 | low);
-    std::memset(sector + 43, ' ', 11);
+    // No label: the boot sector says so in the standard words, which checkers expect.
+    std::memcpy(sector + 43, "NO NAME    ", 11);
     std::memcpy(sector + 54, "FAT12   ", 8);
 
     std::memcpy(sector + bootProgramOffset, bootProgram, sizeof bootProgram);

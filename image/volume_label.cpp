@@ -1,5 +1,5 @@
-// The volume label: one entry of the root directory with attribute 0x08. The label field
-// of the boot sector is neither read nor written.
+// The volume label: one entry of the root directory with attribute 0x08, repeated in the
+// label field of a boot sector that has one.
 
 #include "image/fat_volume.h"
 
@@ -62,6 +62,14 @@ uint32_t FatVolume::setLabel(const char* text) {
     // The label in memory changes only with the image, so the label box never shows
     // what the image does not hold.
     if (!writeBytes(rootOffset, rootBytes, root.get())) return 0;
+    // A boot sector with the extended signature repeats the label; checkers want the two
+    // to agree. Without the signature those bytes may be boot code and stay as they are.
+    uint8_t signature = 0;
+    if (readBytes(38, 1, &signature) && signature == 0x29) {
+        const char* bootLabel = removing ? "NO NAME    " : newLabel;
+        writeBytes(43, 11, bootLabel);
+        std::memcpy(bootParams + 43, bootLabel, 11);
+    }
     std::memcpy(label, newLabel, sizeof label);
     hasLabel = removing ? 0 : 1;
     return 1;

@@ -1,0 +1,280 @@
+// extract, inject, mkdir, label, new and convert: the image as a file system. Every
+// command that changes an image writes it back whole and atomically, and only when the
+// whole command succeeded; on any failure the image file is left as it was.
+
+#include "cli/cli_common.h"
+
+#include "image/image_file.h"
+#include "image/memory_image.h"
+#include "image/new_image.h"
+#include "image/user_questions.h"
+#include "platform/code_page.h"
+#include "platform/host_file.h"
+#include "resources/string_table.h"
+#include "shell/settings.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t messageCannotInject = 1018;
+constexpr uint32_t messageCannotCreateDirectory = 1019;
+constexpr uint32_t messageCannotChangeLabel = 1021;
+
+// Answers the core's questions on the terminal, or from -y / -n; error messages go to
+// standard error and are counted.
+class TerminalQuestions : public UserQuestions {
+public:
+    enum class Answer { Ask, Yes, No };
+    explicit TerminalQuestions(Answer given) : given(given) {}
+
+    MessageAnswer showMessage(uint32_t, const std::string& text, MessageButtons buttons) override {
+        if (buttons != MessageButtons::YesNo) {
+            reportError(text);
+            ++errors;
+            return MessageAnswer::Ok;
+        }
+        if (given != Answer::Ask) return given == Answer::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+        // Without a terminal answer (end of input), the safe answer: keep the file.
+        std::fprintf(stderr, "%s? [y/N] ", text.c_str());
+        std::fflush(stderr);
+        std::string line;
+        if (!std::getline(std::cin, line)) return MessageAnswer::No;
+        return (!line.empty() && (line[0] == 'y' || line[0] == 'Y')) ? MessageAnswer::Yes
+                                                                      : MessageAnswer::No;
+    }
+
+    Answer given;
+    int errors = 0;
+};
+
+// A pattern in the 8.3 style against the fixed name and extension fields: "*" fills the
+// rest of its part with "?", "?" matches any one position (a blank too).
+bool matchPattern(const std::string& pattern, const char* name, const char* ext) {
+    std::string bytes = hostTextToImage(pattern);
+    size_t dot = bytes.find('.');
+    std::string namePart = bytes.substr(0, std::min<size_t>(dot, 8));
+    std::string extPart = dot == std::string::npos ? "" : bytes.substr(dot + 1, 3);
+    namePart.resize(8, ' ');
+    extPart.resize(3, ' ');
+    for (std::string* part : {&namePart, &extPart}) {
+        size_t star = part->find('*');
+        if (star != std::string::npos) part->replace(star, std::string::npos, part->size() - star, '?');
+        for (char& c : *part) c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    for (size_t i = 0; i < 8; ++i)
+        if (namePart[i] != '?' && namePart[i] != name[i]) return false;
+    for (size_t i = 0; i < 3; ++i)
+        if (extPart[i] != '?' && extPart[i] != ext[i]) return false;
+    return true;
+}
+
+bool saveOrReport(FatVolume& image, const std::string& path, uint32_t truncate) {
+    if (saveImageFile(image, path, truncate)) return true;
+    reportError("The image " + path + " cannot be written; the file is unchanged.");
+    return false;
+}
+
+bool anythingAt(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+int runExtract(const std::vector<std::string>& arguments);
+int runInject(const std::vector<std::string>& arguments);
+int runMakeDirectory(const std::vector<std::string>& arguments);
+int runLabel(const std::vector<std::string>& arguments);
+int runNew(const std::vector<std::string>& arguments);
+int runConvert(const std::vector<std::string>& arguments);
+
+const CliCommand extractCommand = {
+    "extract", "[-m none|flat|create] [-d FOLDER] [-y|-n] [--dir DIR] IMAGE [PATTERN...]",
+    "copy files out of an image into FOLDER (default: the current folder); -y / -n "
+    "answer the overwrite question (-n keeps every existing file)",
+    runExtract};
+const CliCommand injectCommand = {"inject", "[--dir DIR] IMAGE FILE...",
+                                  "copy host files into a directory of an image", runInject};
+const CliCommand makeDirectoryCommand = {"mkdir", "IMAGE DIR",
+                                         "create a directory in an image", runMakeDirectory};
+const CliCommand labelCommand = {"label", "IMAGE [TEXT]",
+                                 "set the volume label (no text removes it)", runLabel};
+const CliCommand newCommand = {
+    "new", "[-f 160K|180K|320K|360K|720K|820K|1.2M|1.44M|1.72M] IMAGE",
+    "create a blank image (default 1.44M); an existing file is never replaced", runNew};
+const CliCommand convertCommand = {"convert", "[--truncate] IN OUT",
+                                   "load an image (any header) and save it whole or truncated",
+                                   runConvert};
+const CliCommandRegistration registerExtract(extractCommand);
+const CliCommandRegistration registerInject(injectCommand);
+const CliCommandRegistration registerMakeDirectory(makeDirectoryCommand);
+const CliCommandRegistration registerLabel(labelCommand);
+const CliCommandRegistration registerNew(newCommand);
+const CliCommandRegistration registerConvert(convertCommand);
+
+int runExtract(const std::vector<std::string>& arguments) {
+    loadSettings();
+    ExtractMethod method = settings.extractMethod;
+    std::string folder = ".";
+    std::string directory;
+    TerminalQuestions::Answer answer = TerminalQuestions::Answer::Ask;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        bool hasValue = i + 1 < arguments.size();
+        if (a == "-m" && hasValue) {
+            const std::string& value = arguments[++i];
+            if (value == "none") method = ExtractMethod::NONE;
+            else if (value == "flat") method = ExtractMethod::FLAT;
+            else if (value == "create") method = ExtractMethod::CREATE;
+            else return reportUsage(extractCommand);
+        } else if (a == "-d" && hasValue) {
+            folder = arguments[++i];
+        } else if (a == "--dir" && hasValue) {
+            directory = arguments[++i];
+        } else if (a == "-y") {
+            answer = TerminalQuestions::Answer::Yes;
+        } else if (a == "-n") {
+            answer = TerminalQuestions::Answer::No;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return reportUsage(extractCommand);
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.empty()) return reportUsage(extractCommand);
+    const std::string& imagePath = positional[0];
+    std::vector<std::string> patterns(positional.begin() + 1, positional.end());
+    if (patterns.empty()) patterns.push_back("*.*");
+    if (!hostDirectoryExists(folder)) return reportError("The folder " + folder + " does not exist.");
+    // -n means: keep every existing file, whatever the confirmation setting says.
+    if (answer == TerminalQuestions::Answer::No) settings.confirmOverwrite = true;
+
+    MemoryImage image;
+    if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    if (!directory.empty() && !changeToImageDirectory(image, imagePath, directory)) return 1;
+
+    std::vector<FileEntry> entries(image.listEntryCount());
+    if (!entries.empty()) image.fillFileList(entries.data(), sortNone);
+    TerminalQuestions questions(answer);
+    for (const FileEntry& entry : entries) {
+        bool wanted = false;
+        for (const std::string& pattern : patterns)
+            wanted = wanted || matchPattern(pattern, entry.name, entry.ext);
+        if (wanted) image.extractEntry(questions, entry, folder, method);
+    }
+    return questions.errors ? 1 : 0;
+}
+
+int runInject(const std::vector<std::string>& arguments) {
+    std::string directory;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--dir" && i + 1 < arguments.size()) directory = arguments[++i];
+        else if (arguments[i].size() > 1 && arguments[i][0] == '-' && positional.empty())
+            return reportUsage(injectCommand);
+        else positional.push_back(arguments[i]);
+    }
+    if (positional.size() < 2) return reportUsage(injectCommand);
+    const std::string& imagePath = positional[0];
+
+    MemoryImage image;
+    if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    if (!directory.empty() && !changeToImageDirectory(image, imagePath, directory)) return 1;
+    bool failed = false;
+    for (size_t i = 1; i < positional.size(); ++i) {
+        const std::string& file = positional[i];
+        if (image.injectFile(file)) continue;
+        failed = true;
+        if (!anythingAt(file)) reportError("The file " + file + " does not exist.");
+        else reportError(formatString(messageCannotInject, file) +
+                         " (not a regular file, no room, or the name is taken).");
+    }
+    if (failed) return reportError("Nothing was injected; the image " + imagePath + " is unchanged.");
+    return saveOrReport(image, imagePath, 0) ? 0 : 1;
+}
+
+int runMakeDirectory(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2) return reportUsage(makeDirectoryCommand);
+    const std::string& imagePath = arguments[0];
+    std::string path = arguments[1];
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    size_t cut = path.find_last_of("/\\");
+    std::string parent = cut == std::string::npos ? "" : path.substr(0, cut);
+    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+
+    MemoryImage image;
+    if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    if (!parent.empty() && !changeToImageDirectory(image, imagePath, parent)) return 1;
+    if (name.empty() || !image.makeDirectory(name))
+        return reportError(formatString(messageCannotCreateDirectory, path) +
+                           " (no room, or the name is taken).");
+    return saveOrReport(image, imagePath, 0) ? 0 : 1;
+}
+
+int runLabel(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments.size() > 2) return reportUsage(labelCommand);
+    const std::string& imagePath = arguments[0];
+    const char* text = arguments.size() == 2 ? arguments[1].c_str() : nullptr;
+    if (text && hostTextToImage(text).size() > 11)
+        return reportError("The label \"" + arguments[1] + "\" is longer than 11 characters.");
+
+    MemoryImage image;
+    if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    if (!image.setLabel(text)) return reportError(loadString(messageCannotChangeLabel));
+    return saveOrReport(image, imagePath, 0) ? 0 : 1;
+}
+
+int runNew(const std::vector<std::string>& arguments) {
+    static const struct {
+        const char* name;
+        uint32_t row;
+    } capacities[] = {{"160K", 0},  {"180K", 1},  {"320K", 4},   {"360K", 5},  {"720K", 8},
+                      {"820K", 10}, {"1.2M", 11}, {"1.44M", 13}, {"1.72M", 19}};
+    uint32_t row = defaultFormatRow;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "-f" && i + 1 < arguments.size()) {
+            const std::string& value = arguments[++i];
+            bool known = false;
+            for (const auto& capacity : capacities) {
+                if (strcasecmp(value.c_str(), capacity.name) == 0) {
+                    row = capacity.row;
+                    known = true;
+                }
+            }
+            if (!known) return reportUsage(newCommand);
+        } else {
+            positional.push_back(arguments[i]);
+        }
+    }
+    if (positional.size() != 1) return reportUsage(newCommand);
+    const std::string& imagePath = positional[0];
+    if (anythingAt(imagePath))
+        return reportError("The file " + imagePath + " already exists; it is left as it is.");
+
+    MemoryImage image;
+    if (!image.newImage(row)) return reportError("The new image cannot be made: no memory.");
+    return saveOrReport(image, imagePath, 0) ? 0 : 1;
+}
+
+int runConvert(const std::vector<std::string>& arguments) {
+    uint32_t truncate = 0;
+    std::vector<std::string> positional;
+    for (const std::string& a : arguments) {
+        if (a == "--truncate") truncate = 1;
+        else positional.push_back(a);
+    }
+    if (positional.size() != 2) return reportUsage(convertCommand);
+    MemoryImage image;
+    if (!loadImageOrReport(image, positional[0])) return 1;
+    return saveOrReport(image, positional[1], truncate) ? 0 : 1;
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// Extraction: host names, data and times, the three methods, the overwrite question,
+// and what the destination may hold (links, executables).
+
+#include "fs_test_support.h"
+#include "image_builder.h"
+#include "test_support.h"
+
+#include "image/memory_image.h"
+#include "platform/dos_time.h"
+#include "shell/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint16_t entryDate = (1996 - 1980) << 9 | 3 << 5 | 14;  // 1996-03-14
+constexpr uint16_t entryTime = 9 << 11 | 26 << 5 | 54 / 2;        // 09:26:54
+
+class ExtractTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Root: README (600 bytes, clusters 2-3), COMMAND.COM (10 bytes, cluster 4),
+        // EMPTY (0 bytes), DOCS\SUB\A.TXT (5 bytes, cluster 7).
+        readme = patternBytes(600, 1);
+        command = patternBytes(10, 2);
+        text = {'h', 'e', 'l', 'l', 'o'};
+        test.putRootEntry(0, "README     ", 0x20, 2, 600, entryDate, entryTime);
+        test.setFat(2, 3);
+        test.setFat(3, 0xFFF);
+        std::memcpy(&test.bytes[test.clusterOffset(2)], readme.data(), 600);
+        test.putRootEntry(1, "COMMAND COM", 0x20, 4, 10, entryDate, entryTime);
+        test.setFat(4, 0xFFF);
+        std::memcpy(&test.bytes[test.clusterOffset(4)], command.data(), 10);
+        test.putRootEntry(2, "EMPTY      ", 0x20, 0, 0, entryDate, entryTime);
+        test.putRootEntry(3, "DOCS       ", 0x10, 5, 0);
+        test.makeDirectoryCluster(5, 0);
+        test.putEntry(test.clusterOffset(5) + 64, "SUB        ", 0x10, 6, 0);
+        test.makeDirectoryCluster(6, 5);
+        test.putEntry(test.clusterOffset(6) + 64, "A       TXT", 0x20, 7, 5, entryDate, entryTime);
+        test.setFat(7, 0xFFF);
+        std::memcpy(&test.bytes[test.clusterOffset(7)], text.data(), 5);
+        test.loadInto(image);
+        settings.confirmOverwrite = false;
+        out = scratch.file("out");
+        std::filesystem::create_directory(out);
+    }
+    void TearDown() override { settings.confirmOverwrite = false; }
+
+    uint32_t extractAll(ExtractMethod method, const std::string& folder) {
+        uint32_t extracted = 0;
+        for (const FileEntry& record : listOf(image))
+            extracted += image.extractEntry(questions, record, folder, method);
+        return extracted;
+    }
+
+    TestImage test;
+    MemoryImage image;
+    ScratchFolder scratch;
+    ScriptedQuestions questions;
+    std::string out;
+    std::vector<uint8_t> readme, command, text;
+};
+
+TEST_F(ExtractTest, FilesKeepBytesTimeAndDisplayName) {
+    mode_t mask = umask(022);
+    EXPECT_EQ(extractAll(ExtractMethod::NONE, out), 3u);  // DOCS is skipped
+    umask(mask);
+    EXPECT_EQ(readHostFile(out + "/readme"), readme);
+    EXPECT_EQ(readHostFile(out + "/command.com"), command);
+    EXPECT_TRUE(readHostFile(out + "/empty").empty());
+    EXPECT_FALSE(std::filesystem::exists(out + "/docs"));
+    for (const char* name : {"readme", "command.com", "empty"}) {
+        struct stat info;
+        ASSERT_EQ(::stat((out + "/" + name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtime, dosDateTimeToTime(entryDate, entryTime)) << name;
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << name;
+    }
+    EXPECT_TRUE(questions.ids.empty());
+}
+
+TEST_F(ExtractTest, FolderWithOrWithoutSlashGivesOnePath) {
+    std::string path;
+    uint32_t index = recordNamed(image, "readme").nodeIndex;
+    ASSERT_TRUE(image.extractFile(index, out + "/", &path));
+    EXPECT_EQ(path, out + "/readme");
+    ASSERT_TRUE(image.extractFile(index, out, &path));
+    EXPECT_EQ(path, out + "/readme");
+}
+
+TEST_F(ExtractTest, MethodsForDirectories) {
+    FileEntry docs = recordNamed(image, "docs");
+    std::string created = scratch.file("created"), flat = scratch.file("flat");
+    std::filesystem::create_directory(created);
+    std::filesystem::create_directory(flat);
+    DirNode* before = image.currentNodes;
+
+    EXPECT_TRUE(image.extractEntry(questions, docs, created, ExtractMethod::CREATE));
+    EXPECT_EQ(readHostFile(created + "/docs/sub/a.txt"), text);
+    EXPECT_TRUE(image.extractEntry(questions, docs, flat, ExtractMethod::FLAT));
+    EXPECT_EQ(readHostFile(flat + "/a.txt"), text);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(flat), {}), 1);
+    EXPECT_FALSE(image.extractEntry(questions, docs, out, ExtractMethod::NONE));
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+
+    // The walk leaves the current directory as it was, inside a subdirectory too.
+    EXPECT_EQ(image.currentNodes, before);
+    ASSERT_TRUE(enter(image, "docs"));
+    char path[80];
+    image.getCurrentPath(path, sizeof path);
+    EXPECT_TRUE(image.extractEntry(questions, recordNamed(image, "sub"), out, ExtractMethod::FLAT));
+    EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, ".."), out, ExtractMethod::FLAT));
+    char after[80];
+    image.getCurrentPath(after, sizeof after);
+    EXPECT_STREQ(path, after);
+    EXPECT_EQ(listOf(image).size(), 2u);
+}
+
+TEST_F(ExtractTest, OverwriteQuestion) {
+    settings.confirmOverwrite = true;
+    writeHostFile(out + "/readme", std::string("mine"));
+    FileEntry record = recordNamed(image, "readme");
+
+    questions.yesNoAnswer = MessageAnswer::No;
+    EXPECT_FALSE(image.extractEntry(questions, record, out, ExtractMethod::NONE));
+    EXPECT_EQ(readHostFile(out + "/readme"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+    ASSERT_EQ(questions.ids, std::vector<uint32_t>{1024});
+    EXPECT_EQ(questions.texts[0], out + "/readme already exist\nReplace existing file");
+
+    questions.yesNoAnswer = MessageAnswer::Yes;
+    EXPECT_TRUE(image.extractEntry(questions, record, out, ExtractMethod::NONE));
+    EXPECT_EQ(readHostFile(out + "/readme"), readme);
+    // A file that is not there yet is not asked about.
+    EXPECT_TRUE(image.extractEntry(questions, recordNamed(image, "empty"), out, ExtractMethod::NONE));
+    EXPECT_EQ(questions.ids.size(), 2u);
+}
+
+TEST_F(ExtractTest, LinkAtTheDestinationIsNeverFollowed) {
+    std::string victim = scratch.file("victim");
+    writeHostFile(victim, std::string("precious"));
+    ASSERT_EQ(::symlink(victim.c_str(), (out + "/readme").c_str()), 0);
+    ASSERT_EQ(::symlink(scratch.file("nowhere").c_str(), (out + "/command.com").c_str()), 0);
+    EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "readme"), out, ExtractMethod::NONE));
+    EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "command.com"), out, ExtractMethod::NONE));
+    EXPECT_EQ(questions.ids, std::vector<uint32_t>({1041, 1041}));
+    EXPECT_EQ(questions.texts[0], "Error writing file " + out + "/readme");
+    EXPECT_EQ(readHostFile(victim).size(), 8u);
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("nowhere")));
+
+    // A link where CREATE wants a folder: nothing goes through it.
+    std::string elsewhere = scratch.file("elsewhere");
+    std::filesystem::create_directory(elsewhere);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (out + "/docs").c_str()), 0);
+    image.extractEntry(questions, recordNamed(image, "docs"), out, ExtractMethod::CREATE);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+TEST_F(ExtractTest, ReplacedExecutableLosesItsExecuteBits) {
+    writeHostFile(out + "/command.com", std::string("old"));
+    ::chmod((out + "/command.com").c_str(), 0755);
+    ASSERT_TRUE(image.extractEntry(questions, recordNamed(image, "command.com"), out, ExtractMethod::NONE));
+    struct stat info;
+    ASSERT_EQ(::stat((out + "/command.com").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0111, 0u);
+    EXPECT_EQ(readHostFile(out + "/command.com"), command);
+}
+
+TEST_F(ExtractTest, BrokenChainWritesNoHostFile) {
+    // README claims 600 bytes, but its chain now ends after one cluster; COMMAND.COM's
+    // cluster loops onto itself.
+    test.setFat(2, 0xFFF);
+    test.setFat(4, 4);
+    test.loadInto(image);
+    EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "readme"), out, ExtractMethod::NONE));
+    EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "command.com"), out, ExtractMethod::NONE));
+    EXPECT_EQ(questions.ids, std::vector<uint32_t>({1041, 1041}));
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+TEST_F(ExtractTest, MissingFolderFailsEachFile) {
+    EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "readme"),
+                                    scratch.file("absent"), ExtractMethod::NONE));
+    EXPECT_EQ(questions.texts, std::vector<std::string>{"Error writing file " +
+                                                        scratch.file("absent") + "/readme"});
+}
+
+}  // namespace

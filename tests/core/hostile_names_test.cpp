@@ -1,0 +1,109 @@
+// Names inside an image are untrusted bytes: whatever they hold, extraction writes only
+// plain names inside the folder the user chose.
+
+#include "fs_test_support.h"
+#include "image_builder.h"
+#include "test_support.h"
+
+#include "image/memory_image.h"
+#include "platform/host_names.h"
+#include "shell/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+struct HostNameCase {
+    const char* rowName;
+    const char* name;  // 8 bytes
+    const char* ext;   // 3 bytes
+    const char* host;
+};
+
+class HostNameTest : public ::testing::TestWithParam<HostNameCase> {};
+
+TEST_P(HostNameTest, IsOnePlainName) {
+    const HostNameCase& c = GetParam();
+    EXPECT_EQ(hostNameFromImageName(c.name, c.ext), c.host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostNameTest,
+    ::testing::Values(HostNameCase{"plain", "COMMAND ", "COM", "command.com"},
+                      HostNameCase{"no_ext", "README  ", "   ", "readme"},
+                      HostNameCase{"climbing", "../../x ", "   ", ".._.._x"},
+                      HostNameCase{"slash", "A/B     ", "TXT", "a_b.txt"},
+                      HostNameCase{"dot", ".       ", "   ", "_"},
+                      HostNameCase{"dot_dot", "..      ", "   ", "__"},
+                      HostNameCase{"blank", "        ", "   ", "_"},
+                      HostNameCase{"control", "\x01" "BAD\x1B   ", "\x7F  ", "_bad_._"},
+                      HostNameCase{"nul", "A\0B     ", "   ", "a_b"},
+                      // CP850 0x82 is e acute: two UTF-8 bytes, never cut.
+                      HostNameCase{"accent", "CAF\x82    ", "TXT", "caf\xC3\xA9.txt"}),
+    [](const ::testing::TestParamInfo<HostNameCase>& info) { return info.param.rowName; });
+
+// Every file below root, relative to it.
+std::set<std::string> filesBelow(const std::string& root) {
+    std::set<std::string> names;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(root))
+        names.insert(std::filesystem::relative(item.path(), root).string());
+    return names;
+}
+
+TEST(HostileNames, ExtractionStaysInsideTheChosenFolder) {
+    TestImage test;
+    test.putRootEntry(0, "../../x    ", 0, 2, 3);
+    test.setFat(2, 0xFFF);
+    test.putRootEntry(1, "A/B     TXT", 0, 3, 3);
+    test.setFat(3, 0xFFF);
+    test.putRootEntry(2, "..         ", 0, 4, 3);  // a file calling itself ".."
+    test.setFat(4, 0xFFF);
+    // A directory named ".." in the root and one named "." (its children would be the
+    // root itself): neither may be walked.
+    test.putRootEntry(3, "..         ", 0x10, 5, 0);
+    test.makeDirectoryCluster(5, 0);
+    test.putRootEntry(4, "/ETC       ", 0x10, 6, 0);
+    test.makeDirectoryCluster(6, 0);
+    test.putEntry(test.clusterOffset(6) + 64, "PASSWD     ", 0, 7, 3);
+    test.setFat(7, 0xFFF);
+    MemoryImage image;
+    test.loadInto(image);
+    ASSERT_TRUE(image.mountTree());
+
+    ScratchFolder scratch;
+    std::string inside = scratch.file("a/b/target");
+    std::filesystem::create_directories(inside);
+    ScriptedQuestions questions;
+    settings.confirmOverwrite = false;
+    for (ExtractMethod method : {ExtractMethod::CREATE, ExtractMethod::FLAT}) {
+        for (const FileEntry& record : listOf(image))
+            image.extractEntry(questions, record, inside, method);
+    }
+    EXPECT_EQ(filesBelow(scratch.path()),
+              (std::set<std::string>{"a", "a/b", "a/b/target", "a/b/target/.._.._x",
+                                     "a/b/target/a_b.txt", "a/b/target/__",
+                                     "a/b/target/_etc", "a/b/target/_etc/passwd",
+                                     "a/b/target/passwd"}));
+}
+
+TEST(HostileNames, CommandLineExtractStaysInside) {
+    TestImage test;
+    test.putRootEntry(0, "../../x    ", 0, 2, 3);
+    test.setFat(2, 0xFFF);
+    test.putRootEntry(1, "A/B     TXT", 0, 3, 3);
+    test.setFat(3, 0xFFF);
+    ScratchFolder scratch;
+    test.save(scratch.file("hostile.img"));
+    std::string inside = scratch.file("x/y");
+    std::filesystem::create_directories(inside);
+    EXPECT_EQ(runCli("extract -m create -d " + shellQuote(inside) + " " +
+                     shellQuote(scratch.file("hostile.img"))),
+              0);
+    EXPECT_EQ(filesBelow(scratch.path()),
+              (std::set<std::string>{"hostile.img", "x", "x/y", "x/y/.._.._x", "x/y/a_b.txt"}));
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Injection: 8.3 names, cluster order, directory slots, growth, room, tree repair.
+
+#include "fs_test_support.h"
+#include "image_builder.h"
+#include "test_support.h"
+
+#include "image/memory_image.h"
+#include "platform/dos_time.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+struct ShortNameCase {
+    const char* rowName;
+    const char* path;
+    const char* name;
+    const char* ext;
+};
+
+class ShortNameTest : public ::testing::TestWithParam<ShortNameCase> {};
+
+TEST_P(ShortNameTest, Converts) {
+    const ShortNameCase& c = GetParam();
+    char name[8], ext[3];
+    FatVolume::hostNameToShortName(c.path, name, ext);
+    EXPECT_EQ(std::string(name, 8), c.name);
+    EXPECT_EQ(std::string(ext, 3), c.ext);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShortNameTest,
+    ::testing::Values(
+        ShortNameCase{"plain", "/tmp/x/readme.txt", "README  ", "TXT"},
+        ShortNameCase{"long", "longfilename.text", "LONGFILE", "TEX"},
+        ShortNameCase{"two_dots", "archive.tar.gz", "ARCHIVE ", "TAR"},
+        ShortNameCase{"dot_in_ext", "a.b.c", "A       ", "B.C"},
+        ShortNameCase{"no_ext", "noext", "NOEXT   ", "   "},
+        ShortNameCase{"digits", "projects.2024", "PROJECTS", "202"},
+        // CP850: e acute is 0x82 and is not upper-cased; a whole character per byte.
+        ShortNameCase{"accent", "caf\xC3\xA9.txt", "CAF\x82    ", "TXT"},
+        ShortNameCase{"nine_accents", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+                                      "\xC3\xA9\xC3\xA9.a",
+                      "\x82\x82\x82\x82\x82\x82\x82\x82", "A  "},
+        // O tilde is 0xE5 in CP850, the deleted mark: stored as 0x05.
+        ShortNameCase{"deleted_mark", "\xC3\x95x.txt", "\x05X      ", "TXT"},
+        ShortNameCase{"no_mapping", "\xE2\x82\xAC.txt", "_       ", "TXT"}),
+    [](const ::testing::TestParamInfo<ShortNameCase>& info) { return info.param.rowName; });
+
+class InjectTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(image.newImage(13)); }
+
+    std::string hostFile(const std::string& name, const std::vector<uint8_t>& bytes,
+                         time_t modified = 946729845 /* 2000-01-01 13:30:45 Paris */) {
+        std::string path = scratch.file(name);
+        writeHostFile(path, bytes);
+        struct utimbuf times = {modified, modified};
+        utime(path.c_str(), &times);
+        return path;
+    }
+
+    MemoryImage image;
+    ScratchFolder scratch;
+};
+
+TEST_F(InjectTest, FileGoesToLowestClustersWithHostTime) {
+    std::vector<uint8_t> data = patternBytes(1300);
+    ASSERT_TRUE(image.injectFile(hostFile("readme.txt", data)));
+
+    std::vector<uint8_t> entry = rootEntry(image, 0);
+    EXPECT_EQ(rootEntryName(image, 0), "README  TXT");
+    EXPECT_EQ(entry[11], 0);
+    uint16_t date, time;
+    timeToDosDateTime(946729845, date, time);
+    EXPECT_EQ(readLe16(&entry[22]), time);
+    EXPECT_EQ(readLe16(&entry[24]), date);
+    EXPECT_EQ(readLe16(&entry[26]), 2);
+    EXPECT_EQ(readLe32(&entry[28]), 1300u);
+    // Chain 2 -> 3 -> 4, end 0xFFF, in both copies: F0 FF FF 03 40 00 FF 0F.
+    std::vector<uint8_t> bytes = imageBytes(image);
+    const uint8_t expected[] = {0xF0, 0xFF, 0xFF, 0x03, 0x40, 0x00, 0xFF, 0x0F, 0x00};
+    EXPECT_EQ(0, std::memcmp(&bytes[512], expected, sizeof expected));
+    EXPECT_EQ(0, std::memcmp(&bytes[512 + 9 * 512], expected, sizeof expected));
+    EXPECT_EQ(0, std::memcmp(&bytes[16896], data.data(), data.size()));
+    ASSERT_EQ(listOf(image).size(), 1u);
+    EXPECT_STREQ(listOf(image)[0].displayName, "readme.txt");
+}
+
+TEST_F(InjectTest, HolesAreFilledFirst) {
+    image.loadFat();
+    for (uint16_t c = 2; c <= 9; ++c) image.setFatEntry(c, fatEndOfChain);
+    image.setFatEntry(4, 0);
+    image.setFatEntry(7, 0);
+    ASSERT_TRUE(image.injectFile(hostFile("a.bin", patternBytes(1500))));
+    EXPECT_EQ(readLe16(&rootEntry(image, 0)[26]), 4);
+    EXPECT_EQ(image.getFatEntry(4), 7);
+    EXPECT_EQ(image.getFatEntry(7), 10);
+    EXPECT_GE(image.getFatEntry(10), fatChainEnd);
+}
+
+TEST_F(InjectTest, EmptyFileTakesNoCluster) {
+    ASSERT_TRUE(image.injectFile(hostFile("empty", {})));
+    std::vector<uint8_t> entry = rootEntry(image, 0);
+    EXPECT_EQ(readLe16(&entry[26]), 0);
+    EXPECT_EQ(readLe32(&entry[28]), 0u);
+    EXPECT_EQ(image.findFreeCluster(), 2);
+}
+
+TEST_F(InjectTest, RefusalsLeaveTheImageAsItWas) {
+    ASSERT_TRUE(image.injectFile(hostFile("readme.txt", patternBytes(10))));
+    std::vector<uint8_t> before = imageBytes(image);
+    // Same 8.3 name from another folder, a missing file, a folder, a pipe (which must not
+    // block), a name that has no 8.3 form.
+    ::mkdir(scratch.file("other").c_str(), 0700);
+    writeHostFile(scratch.file("other/README.TXT"), std::string("x"));
+    ::mkfifo(scratch.file("pipe").c_str(), 0600);
+    for (const std::string& path :
+         {scratch.file("other/README.TXT"), scratch.file("missing"), scratch.file("other"),
+          scratch.file("pipe"), hostFile(".profile", patternBytes(5))}) {
+        EXPECT_FALSE(image.injectFile(path)) << path;
+    }
+    EXPECT_EQ(imageBytes(image), before);
+    EXPECT_EQ(listOf(image).size(), 1u);
+}
+
+TEST_F(InjectTest, NotEnoughRoomChangesNothing) {
+    std::vector<uint8_t> before = imageBytes(image);
+    EXPECT_FALSE(image.injectFile(hostFile("big.bin", patternBytes(1457664 + 1))));
+    EXPECT_EQ(imageBytes(image), before);
+}
+
+TEST_F(InjectTest, RoomCheckLeavesOutClusterTwo) {
+    // Exactly five clusters free, cluster 2 among them.
+    image.loadFat();
+    for (uint16_t c = 2; c < 2849; ++c) image.setFatEntry(c, fatEndOfChain);
+    for (uint16_t c : {2, 100, 200, 300, 400}) image.setFatEntry(c, 0);
+    EXPECT_FALSE(image.hasRoomFor(5 * 512));
+    EXPECT_TRUE(image.hasRoomFor(4 * 512));
+}
+
+TEST(InjectSlots, DeletedSlotReusedAndEndMarkerMoved) {
+    TestImage test;
+    test.putRootEntry(0, "KEEP    TXT", 0);
+    test.putRootEntry(1, "GONE    TXT", 0);
+    test.bytes[test.rootOffset() + 32] = 0xE5;
+    test.putRootEntry(2, "LAST    TXT", 0);
+    // Stale bytes after the end marker must stay hidden after the marker moves.
+    test.putRootEntry(4, "STALE   TXT", 0);
+    MemoryImage image;
+    test.loadInto(image);
+    ScratchFolder scratch;
+    writeHostFile(scratch.file("one"), std::string("1"));
+    writeHostFile(scratch.file("two"), std::string("2"));
+
+    ASSERT_TRUE(image.injectFile(scratch.file("one")));
+    EXPECT_EQ(rootEntryName(image, 1), "ONE        ");
+    ASSERT_TRUE(image.injectFile(scratch.file("two")));
+    EXPECT_EQ(rootEntry(image, 3)[0], 'T');
+    EXPECT_EQ(rootEntry(image, 4)[0], 0);
+    EXPECT_EQ(listOf(image).size(), 4u);
+}
+
+TEST(InjectSlots, FullRootRefusesEveryFile) {
+    TestImage test;
+    for (uint32_t i = 0; i < 224; ++i) {
+        char name[12];
+        std::snprintf(name, sizeof name, "F%07u   ", i);
+        test.putRootEntry(i, name, 0);
+    }
+    MemoryImage image;
+    test.loadInto(image);
+    ScratchFolder scratch;
+    writeHostFile(scratch.file("new.txt"), std::string("x"));
+    std::vector<uint8_t> before = imageBytes(image);
+    EXPECT_FALSE(image.hasRoomFor(1));
+    EXPECT_FALSE(image.injectFile(scratch.file("new.txt")));
+    EXPECT_EQ(imageBytes(image), before);
+}
+
+TEST(InjectSlots, FullSubdirectoryGrowsByOneZeroedCluster) {
+    TestImage test;
+    test.putRootEntry(0, "SUB        ", 0x10, 2);
+    test.makeDirectoryCluster(2, 0);
+    test.putEntry(test.clusterOffset(2) + 64, "INNER      ", 0x10, 3, 0);
+    test.makeDirectoryCluster(3, 2);
+    for (uint32_t i = 3; i < 16; ++i) {
+        char name[12];
+        std::snprintf(name, sizeof name, "F%07u   ", i);
+        test.putEntry(test.clusterOffset(2) + i * 32, name, 0, 0, 0);
+    }
+    // What the free cluster held before must not show up as entries.
+    std::memset(&test.bytes[test.clusterOffset(5)], 0xF6, 512);
+    MemoryImage image;
+    test.loadInto(image);
+    ScratchFolder scratch;
+    writeHostFile(scratch.file("new.txt"), patternBytes(100));
+
+    ASSERT_TRUE(enter(image, "sub"));
+    EXPECT_EQ(image.addDirEntry(nullptr), 1u);
+    ASSERT_TRUE(image.injectFile(scratch.file("new.txt")));
+    // The file took cluster 4, the directory grew into cluster 5.
+    EXPECT_EQ(image.getFatEntry(2), 5);
+    EXPECT_GE(image.getFatEntry(5), fatChainEnd);
+    EXPECT_GE(image.getFatEntry(4), fatChainEnd);
+    std::vector<uint8_t> grown(512);
+    image.readCluster(5, grown.data(), 512);
+    EXPECT_EQ(std::string(grown.begin(), grown.begin() + 11), "NEW     TXT");
+    EXPECT_TRUE(std::all_of(grown.begin() + 32, grown.end(), [](uint8_t b) { return b == 0; }));
+
+    // The tree: up and back in shows the file; the child's ".." leads back here.
+    ASSERT_TRUE(image.changeDirectory('3', 0));
+    ASSERT_TRUE(enter(image, "sub"));
+    recordNamed(image, "new.txt");
+    ASSERT_TRUE(enter(image, "inner"));
+    ASSERT_TRUE(image.changeDirectory('3', 0));
+    recordNamed(image, "new.txt");
+    EXPECT_EQ(image.currentCount, 17u);
+
+    // A fresh mount of the image bytes sees the same.
+    MemoryImage reread;
+    TestImage copy;
+    copy.bytes = imageBytes(image);
+    copy.loadInto(reread);
+    ASSERT_TRUE(enter(reread, "sub"));
+    EXPECT_EQ(listOf(reread).size(), 16u);
+}
+
+}  // namespace
