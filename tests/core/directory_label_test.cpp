@@ -1,0 +1,156 @@
+// Directory creation and the volume label.
+
+#include "fs_test_support.h"
+#include "image_builder.h"
+#include "test_support.h"
+
+#include "image/memory_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class DirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(image.newImage(13)); }
+    MemoryImage image;
+};
+
+TEST_F(DirectoryTest, NewDirectoryInTheRoot) {
+    ASSERT_TRUE(image.makeDirectory("work"));
+    std::vector<uint8_t> entry = rootEntry(image, 0);
+    EXPECT_EQ(rootEntryName(image, 0), "WORK       ");
+    EXPECT_EQ(entry[11], 0x10);
+    EXPECT_EQ(readLe16(&entry[26]), 2);
+    EXPECT_EQ(readLe32(&entry[28]), 0u);
+
+    std::vector<uint8_t> cluster(512);
+    image.readCluster(2, cluster.data(), 512);
+    EXPECT_EQ(std::string(cluster.begin(), cluster.begin() + 11), ".          ");
+    EXPECT_EQ(readLe16(&cluster[26]), 2);
+    EXPECT_EQ(std::string(cluster.begin() + 32, cluster.begin() + 43), "..         ");
+    EXPECT_EQ(readLe16(&cluster[32 + 26]), 0);
+    EXPECT_EQ(readLe16(&cluster[24]), readLe16(&entry[24]));  // the same date
+    EXPECT_TRUE(std::all_of(cluster.begin() + 64, cluster.end(), [](uint8_t b) { return b == 0; }));
+    std::vector<uint8_t> bytes = imageBytes(image);
+    for (uint32_t fat : {512u, 512u + 4608u}) {  // entry 2 = 0xFFF in both copies
+        EXPECT_EQ(bytes[fat + 3], 0xFF);
+        EXPECT_EQ(bytes[fat + 4] & 0x0F, 0x0F);
+    }
+
+    FileEntry work = recordNamed(image, "work");
+    EXPECT_TRUE(work.isDirectory);
+    ASSERT_TRUE(image.changeDirectory('4', work.nodeIndex));
+    ASSERT_EQ(listOf(image).size(), 1u);
+    EXPECT_STREQ(listOf(image)[0].displayName, "..");
+}
+
+TEST_F(DirectoryTest, NestedDirectoriesPointAtTheirParents) {
+    ASSERT_TRUE(image.makeDirectory("a"));
+    ASSERT_TRUE(image.makeDirectory("b"));  // the root array is resized under "a"
+    ASSERT_TRUE(enter(image, "a"));
+    ASSERT_TRUE(image.makeDirectory("projects.2024"));
+    FileEntry made = recordNamed(image, "projects.202");
+    ASSERT_TRUE(image.changeDirectory('4', made.nodeIndex));
+    std::vector<uint8_t> cluster(512);
+    image.readCluster(image.currentNodes[0].startCluster, cluster.data(), 512);
+    EXPECT_EQ(readLe16(&cluster[32 + 26]), 2);  // ".." is "a", at cluster 2
+    // Up twice through the ".." nodes reaches the root, which still lists a and b.
+    ASSERT_TRUE(image.changeDirectory('3', 0));
+    ASSERT_TRUE(image.changeDirectory('3', 0));
+    EXPECT_EQ(image.currentNodes, image.rootNodes);
+    EXPECT_EQ(listOf(image).size(), 2u);
+}
+
+TEST_F(DirectoryTest, ExistingNameOrNoRoomChangesNothing) {
+    ScratchFolder scratch;
+    writeHostFile(scratch.file("notes.txt"), std::string("x"));
+    ASSERT_TRUE(image.injectFile(scratch.file("notes.txt")));
+    ASSERT_TRUE(image.makeDirectory("docs"));
+    std::vector<uint8_t> before = imageBytes(image);
+    EXPECT_FALSE(image.makeDirectory("NOTES.TXT"));
+    EXPECT_FALSE(image.makeDirectory("Docs"));
+    EXPECT_FALSE(image.makeDirectory(""));
+    EXPECT_EQ(imageBytes(image), before);
+
+    // No free cluster at all.
+    for (uint16_t c = 2; c < 2849; ++c)
+        if (!image.getFatEntry(c)) image.setFatEntry(c, fatEndOfChain);
+    EXPECT_FALSE(image.makeDirectory("full"));
+}
+
+class LabelTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(image.newImage(13)); }
+    uint32_t liveLabels() {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < 224; ++i) {
+            std::vector<uint8_t> entry = rootEntry(image, i);
+            if (entry[0] == 0) break;
+            if (entry[0] != 0xE5 && (entry[11] & 0x08) && entry[11] != 0x0F) ++count;
+        }
+        return count;
+    }
+    MemoryImage image;
+};
+
+TEST_F(LabelTest, SetReplaceRemove) {
+    ScratchFolder scratch;
+    writeHostFile(scratch.file("first"), std::string("x"));
+    ASSERT_TRUE(image.injectFile(scratch.file("first")));
+    ASSERT_TRUE(image.setLabel("BACKUP"));
+    EXPECT_EQ(rootEntryName(image, 1), "BACKUP     ");
+    EXPECT_EQ(rootEntry(image, 1)[11], 0x08);
+    char label[12];
+    ASSERT_TRUE(image.getLabel(label));
+    EXPECT_STREQ(label, "BACKUP     ");
+    std::vector<uint8_t> boot(512);
+    image.readBytes(0, 512, boot.data());
+    EXPECT_EQ(std::string(boot.begin() + 43, boot.begin() + 54), "BACKUP     ");
+
+    ASSERT_TRUE(image.setLabel("NEWER"));
+    EXPECT_EQ(liveLabels(), 1u);
+    EXPECT_EQ(rootEntryName(image, 1), "NEWER      ");  // the old label's slot
+    ASSERT_TRUE(image.setLabel(nullptr));
+    EXPECT_EQ(liveLabels(), 0u);
+    EXPECT_FALSE(image.getLabel(label));
+    image.readBytes(0, 512, boot.data());
+    EXPECT_EQ(std::string(boot.begin() + 43, boot.begin() + 54), "NO NAME    ");
+    EXPECT_EQ(listOf(image).size(), 1u);
+}
+
+TEST(Label, LongNamePiecesAndSeveralLabels) {
+    TestImage test;
+    test.putRootEntry(0, "OLDONE     ", 0x08);
+    test.putRootEntry(1, "\x41" "l\0o\0n\0g\0n\0", 0x0F);  // a long-name piece
+    test.putRootEntry(2, "LONGNA~1TXT", 0x20);
+    test.putRootEntry(3, "OLDTWO     ", 0x28);  // archive bit plus label
+    MemoryImage image;
+    test.loadInto(image);
+    ASSERT_TRUE(image.setLabel("FRESH"));
+    EXPECT_EQ(rootEntry(image, 1)[0], 0x41);
+    EXPECT_EQ(rootEntry(image, 3)[0], 0xE5);
+    EXPECT_EQ(rootEntryName(image, 0), "FRESH      ");
+    // Without the extended signature the boot sector's bytes stay as they were.
+    EXPECT_EQ(imageBytes(image)[43], 0);
+}
+
+TEST(Label, FullRootFailsWithoutWriting) {
+    TestImage test;
+    for (uint32_t i = 0; i < 224; ++i) {
+        char name[12];
+        std::snprintf(name, sizeof name, "F%07u   ", i);
+        test.putRootEntry(i, name, 0);
+    }
+    MemoryImage image;
+    test.loadInto(image);
+    std::vector<uint8_t> before = imageBytes(image);
+    EXPECT_FALSE(image.setLabel("FULL"));
+    EXPECT_EQ(imageBytes(image), before);
+    char label[12];
+    EXPECT_FALSE(image.getLabel(label));
+}
+
+}  // namespace
