@@ -1,0 +1,193 @@
+// Reading a floppy into the image, against the simulated drive.
+
+#include "image/memory_image.h"
+
+#include "floppy_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t track1440 = 18 * 512;
+
+class DiskReadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        savedDevice = settings.driveDevice[0];
+        disk = folder.file("disk.img");
+        // 20000 bytes in clusters 2 to 41: data up to byte 37375, inside track 4.
+        ASSERT_TRUE(makeFloppyFile(disk, "-f 1440", 20000, folder));
+        source = readHostFile(disk);
+        volume.clear();
+    }
+    void TearDown() override { settings.driveDevice[0] = savedDevice; }
+
+    std::vector<uint8_t> imageBytes(uint32_t offset, uint32_t length) {
+        std::vector<uint8_t> bytes(length);
+        volume.readBytes(offset, length, bytes.data());
+        return bytes;
+    }
+    std::vector<uint8_t> sourceBytes(uint32_t offset, uint32_t length) {
+        return std::vector<uint8_t>(source.begin() + offset, source.begin() + offset + length);
+    }
+
+    ScratchFolder folder;
+    std::string savedDevice;
+    std::string disk;
+    std::vector<uint8_t> source;
+    MemoryImage volume;
+    RecordingObserver observer;
+};
+
+TEST_F(DiskReadTest, FullReadEqualsTheDiskAndShowsProgress) {
+    useSimulatedDrive(disk);
+    ASSERT_EQ(volume.readDisk(observer, 0, readAllTracks), 1u);
+    EXPECT_EQ(volume.imagePresent, 1u);
+    ASSERT_EQ(volume.imageSize, source.size());
+    EXPECT_EQ(imageBytes(0, volume.imageSize), source);
+    // The boot sector, then each of the 160 tracks once.
+    EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 161u);
+    EXPECT_TRUE(journalTracks(SimulatedRequest::Write).empty());
+
+    EXPECT_EQ(observer.caption, "Reading disk");
+    EXPECT_EQ(observer.colour, gaugeColourRead);
+    EXPECT_EQ(observer.driveLetter, 'A');
+    EXPECT_EQ(observer.lines, (std::vector<std::string>{"311 Reading"}));
+    ASSERT_EQ(observer.percents.size(), 161u);
+    EXPECT_EQ(observer.percents.front(), 0u) << "the dialog opens at 0 %";
+    EXPECT_EQ(observer.percents[1], 1u) << "first track";
+    EXPECT_EQ(observer.percents.back(), 99u) << "last track";
+    EXPECT_EQ(observer.opened, 1);
+    EXPECT_EQ(observer.closed, 1);
+    EXPECT_TRUE(observer.questions.empty());
+}
+
+TEST_F(DiskReadTest, IgnoringUnusedTracksReadsOnlyTracksInUse) {
+    useSimulatedDrive(disk);
+    ASSERT_EQ(volume.readDisk(observer, 0, readUsedTracks), 1u);
+    EXPECT_EQ(volume.imageSize, 1474560u);
+    // Boot sector, then tracks 0 to 4 (cylinder 0 and the file's clusters).
+    std::vector<std::string> reads = journalTracks(SimulatedRequest::Read);
+    EXPECT_EQ(reads, (std::vector<std::string>{"0/0", "0/0", "0/1", "1/0", "1/1", "2/0"}));
+    EXPECT_EQ(imageBytes(0, 5 * track1440), sourceBytes(0, 5 * track1440));
+    std::vector<uint8_t> unused = imageBytes(5 * track1440, 1474560 - 5 * track1440);
+    EXPECT_EQ(std::count(unused.begin(), unused.end(), 0xF6), ptrdiff_t(unused.size()));
+}
+
+TEST_F(DiskReadTest, CancelEmptiesTheImage) {
+    useSimulatedDrive(disk);
+    observer.cancelAtPump = 20;
+    EXPECT_EQ(volume.readDisk(observer, 0, readAllTracks), 0u);
+    EXPECT_EQ(volume.imagePresent, 0u);
+    EXPECT_EQ(volume.imageSize, 0u);
+    EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 21u) << "stops at the next track";
+    EXPECT_EQ(observer.closed, 1);
+}
+
+TEST_F(DiskReadTest, BadTrackAsksAndEachAnswerDoesWhatItSays) {
+    struct Case {
+        const char* what;
+        MessageAnswer answer;
+        uint32_t result;
+        size_t readsOfTrack;
+    };
+    const Case cases[] = {
+        {"retry reads the track again", MessageAnswer::Retry, 1, 2},
+        {"ignore goes on", MessageAnswer::Ignore, 1, 1},
+        {"abort stops", MessageAnswer::Abort, 0, 1},
+    };
+    for (const Case& c : cases) {
+        volume.clear();
+        RecordingObserver answers;
+        answers.diskAnswers = {c.answer};
+        useSimulatedDrive(disk, "badread=3/1/7*1");
+        EXPECT_EQ(volume.readDisk(answers, 0, readAllTracks), c.result) << c.what;
+        EXPECT_EQ(answers.questionTexts(), (std::vector<std::string>{"3/1 code 3"})) << c.what;
+        EXPECT_EQ(journalCount(SimulatedRequest::Read, 3, 1), c.readsOfTrack) << c.what;
+        uint32_t track = (3 * 2 + 1) * track1440;
+        if (c.answer == MessageAnswer::Retry)
+            EXPECT_EQ(imageBytes(0, 1474560), source) << c.what;
+        if (c.answer == MessageAnswer::Ignore) {
+            // The buffer as the failed read left it: the previous track's bytes.
+            EXPECT_EQ(imageBytes(track, track1440), sourceBytes(track - track1440, track1440));
+            EXPECT_EQ(imageBytes(track + track1440, 1474560 - track - track1440),
+                      sourceBytes(track + track1440, 1474560 - track - track1440));
+        }
+        if (c.answer == MessageAnswer::Abort) {
+            EXPECT_EQ(volume.imageSize, 0u) << c.what;
+            EXPECT_EQ(journalCount(SimulatedRequest::Read, 4, 0), 0u) << c.what;
+        }
+    }
+}
+
+TEST_F(DiskReadTest, UnreadableBootSectorEndsTheReadWithNothingStored) {
+    for (MessageAnswer answer : {MessageAnswer::Ignore, MessageAnswer::Abort}) {
+        volume.clear();
+        RecordingObserver answers;
+        answers.diskAnswers = {MessageAnswer::Retry, answer};
+        useSimulatedDrive(disk, "badread=0/0/1");
+        EXPECT_EQ(volume.readDisk(answers, 0, readAllTracks), 0u);
+        // A silent second try, then one read per Retry.
+        EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 3u);
+        EXPECT_EQ(answers.questionTexts(),
+                  (std::vector<std::string>{"0/0 code 3", "0/0 code 3"}));
+        EXPECT_EQ(volume.imageSize, 0u);
+        EXPECT_EQ(answers.opened, 0) << "no progress before the layout is known";
+        EXPECT_EQ(stopRequested, 1u);
+    }
+    // A missing disk looks the same to the read.
+    volume.clear();
+    RecordingObserver answers;
+    useSimulatedDrive(disk, "nodisk");
+    EXPECT_EQ(volume.readDisk(answers, 0, readAllTracks), 0u);
+    EXPECT_EQ(answers.questionTexts(), (std::vector<std::string>{"0/0 code 3"}));
+}
+
+TEST_F(DiskReadTest, BootSectorsWithoutAUsableLayout) {
+    struct Case {
+        const char* what;
+        uint32_t offset;
+        uint16_t value;
+        bool zeroMessage;
+    };
+    const Case cases[] = {
+        {"no heads", 26, 0, true},
+        {"no sectors per track", 24, 0, true},
+        {"256 sectors per track keep their low 8 bits", 24, 256, true},
+        {"a track longer than the buffer", 24, 22, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = source;
+        writeLe16(bytes.data() + c.offset, c.value);
+        writeHostFile(disk, bytes);
+        volume.clear();
+        RecordingObserver answers;
+        useSimulatedDrive(disk);
+        EXPECT_EQ(volume.readDisk(answers, 0, readAllTracks), 0u) << c.what;
+        EXPECT_EQ(answers.messageTexts,
+                  c.zeroMessage ? std::vector<std::string>{"zero"} : std::vector<std::string>{})
+            << c.what;
+        EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 1u) << c.what;
+        EXPECT_EQ(volume.imageSize, 0u) << c.what;
+    }
+}
+
+TEST_F(DiskReadTest, OtherSectorSizeIsReadAsTheLayoutInPlainSectors) {
+    std::vector<uint8_t> bytes = source;
+    writeLe16(bytes.data() + 11, 1024);
+    writeHostFile(disk, bytes);
+    useSimulatedDrive(disk);
+    ASSERT_EQ(volume.readDisk(observer, 0, readAllTracks), 1u);
+    EXPECT_EQ(imageBytes(0, 1474560), bytes);
+}
+
+TEST_F(DiskReadTest, DiskTakenOutMidwayAsksAndAbortEmpties) {
+    useSimulatedDrive(disk, "removeafter=9");
+    observer.diskAnswers = {MessageAnswer::Retry, MessageAnswer::Abort};
+    EXPECT_EQ(volume.readDisk(observer, 0, readAllTracks), 0u);
+    EXPECT_EQ(observer.questionTexts(),
+              (std::vector<std::string>{"5/0 code 3", "5/0 code 3"}));
+    EXPECT_EQ(volume.imageSize, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// Writing, formatting-and-writing and comparing the image with a floppy, against the
+// simulated drive.
+
+#include "image/image_file.h"
+#include "image/memory_image.h"
+
+#include "floppy_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t track1440 = 18 * 512;
+constexpr uint32_t bytes1440 = 1474560;
+
+class DiskWriteTest : public testing::Test {
+protected:
+    void SetUp() override {
+        savedSettings = settings;
+        imageFile = folder.file("image.img");
+        disk = folder.file("disk.img");
+        // The image: 20000 bytes of data in tracks 2 to 4; the disk: freshly made, empty.
+        ASSERT_TRUE(makeFloppyFile(imageFile, "-f 1440", 20000, folder));
+        ASSERT_TRUE(makeFloppyFile(disk, "-f 1440", 0, folder));
+        loadImage(imageFile);
+    }
+    void TearDown() override { settings = savedSettings; }
+
+    void loadImage(const std::string& path) {
+        volume.clear();
+        ASSERT_EQ(loadImageFile(volume, path), 1u);
+        image = readHostFile(path);
+        imageBefore = snapshot();
+    }
+    std::vector<uint8_t> snapshot() {
+        std::vector<uint8_t> bytes(volume.imageSize);
+        volume.readBytes(0, volume.imageSize, bytes.data());
+        return bytes;
+    }
+    void expectImageUntouched() {
+        EXPECT_EQ(volume.imagePresent, 1u);
+        EXPECT_EQ(snapshot(), imageBefore);
+    }
+
+    ScratchFolder folder;
+    Settings savedSettings;
+    std::string imageFile, disk;
+    std::vector<uint8_t> image, imageBefore;
+    MemoryImage volume;
+    RecordingObserver observer;
+};
+
+TEST_F(DiskWriteTest, WriteWithVerifyReadsEveryTrackBack) {
+    useSimulatedDrive(disk);
+    ASSERT_EQ(volume.writeDisk(observer, 0, 0, writeAllTracks, verifyAllTracks), 1u);
+    EXPECT_EQ(readHostFile(disk), image);
+    EXPECT_EQ(journalTracks(SimulatedRequest::Write).size(), 160u);
+    // The format check reads the boot sector, the look for files on the disk its FAT;
+    // then every track is read back once.
+    EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 2u + 160);
+    EXPECT_TRUE(journalTracks(SimulatedRequest::Format).empty());
+    EXPECT_EQ(observer.caption, "Writing disk");
+    EXPECT_EQ(observer.colour, gaugeColourWrite);
+    EXPECT_EQ(observer.lines, (std::vector<std::string>{"311 Writing", "312 Verify"}));
+    EXPECT_EQ(observer.percents[1], 1u);
+    EXPECT_EQ(observer.percents.back(), 99u);
+    EXPECT_EQ(observer.pumps, 3u * 160) << "after each step, run or skipped";
+    EXPECT_TRUE(observer.messages.empty()) << "an empty disk is written without asking";
+    expectImageUntouched();
+}
+
+TEST_F(DiskWriteTest, ModesChooseTheTracksWrittenAndVerified) {
+    struct Case {
+        const char* what;
+        uint32_t writeMode, verifyMode;
+        size_t writes, reads;  // reads after the boot sector and the disk's FAT
+    };
+    const Case cases[] = {
+        // Tracks in use: cylinder 0 (system area), 1/0, 1/1 and 2/0 (the file).
+        {"used tracks, verify used", writeUsedTracks, verifyUsedTracks, 5, 5},
+        {"all tracks, verify off still checks cylinders 0 and 1", writeAllTracks,
+         verifyFirstCylinders, 160, 4},
+        {"used tracks, verify all compares the unwritten tracks too", writeUsedTracks,
+         verifyAllTracks, 5, 160},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(makeFloppyFile(disk, "-f 1440", 0, folder));
+        RecordingObserver answers;
+        answers.diskAnswers.assign(200, MessageAnswer::Ignore);
+        useSimulatedDrive(disk);
+        volume.writeDisk(answers, 0, 0, c.writeMode, c.verifyMode);
+        EXPECT_EQ(journalTracks(SimulatedRequest::Write).size(), c.writes) << c.what;
+        EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), c.reads + 2) << c.what;
+    }
+}
+
+TEST_F(DiskWriteTest, UnformattedDiskIsFormattedFirst) {
+    std::string blank = folder.file("blank.img");
+    useSimulatedDrive(blank, "unformatted");
+    ASSERT_EQ(volume.writeDisk(observer, 0, 0, writeAllTracks, verifyAllTracks), 1u);
+    EXPECT_EQ(readHostFile(blank), image);
+    EXPECT_EQ(observer.lines,
+              (std::vector<std::string>{"311 Writing", "312 Verify", "310 Formatting"}));
+    std::vector<std::string> formats = journalTracks(SimulatedRequest::Format, true);
+    EXPECT_EQ(formats.size(), 160u);
+    // Each track is formatted, written and verified before the next one.
+    const auto& journal = simulatedDriveJournal();
+    ASSERT_GE(journal.size(), 5u);
+    EXPECT_EQ(journal[2].request, SimulatedRequest::Format);
+    EXPECT_EQ(journal[3].request, SimulatedRequest::Write);
+    EXPECT_EQ(journal[4].request, SimulatedRequest::Read);
+    EXPECT_TRUE(observer.questions.empty());
+}
+
+TEST_F(DiskWriteTest, DiskOfAnotherLayoutIsRefused) {
+    std::string image720 = folder.file("720.img");
+    ASSERT_TRUE(makeFloppyFile(image720, "-f 720", 3000, folder));
+    loadImage(image720);
+    std::vector<uint8_t> diskBefore = readHostFile(disk);
+    for (uint32_t writeMode : {writeAllTracks, writeNothing}) {
+        RecordingObserver answers;
+        useSimulatedDrive(disk);
+        EXPECT_EQ(volume.writeDisk(answers, 0, 0, writeMode, verifyAllTracks), 0u);
+        EXPECT_EQ(answers.messages, (std::vector<uint32_t>{1037}));
+        EXPECT_EQ(answers.messageTexts[0], "The disk has different format from image");
+        EXPECT_TRUE(journalTracks(SimulatedRequest::Write).empty());
+        EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 1u) << "only the boot sector";
+    }
+    EXPECT_EQ(readHostFile(disk), diskBefore);
+}
+
+TEST_F(DiskWriteTest, UnlistedLayoutFailsItsFirstFormatTwiceAndAsksWithCodeZero) {
+    std::string image820 = folder.file("820.img");
+    ASSERT_TRUE(makeFloppyFile(image820, "-t 82 -h 2 -s 10", 3000, folder));
+    loadImage(image820);
+    writeHostFile(disk, image);  // so that the verify of the ignored format passes
+    settings.checkDiskBeforeWrite = false;
+    useSimulatedDrive(disk, "standard");
+    observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Abort};
+    EXPECT_EQ(volume.writeDisk(observer, 0, formatTracks, writeAllTracks, verifyAllTracks), 0u);
+    EXPECT_EQ(observer.questionTexts(),
+              (std::vector<std::string>{"0/0 code 0", "0/1 code 0"}));
+    EXPECT_EQ(journalTracks(SimulatedRequest::Write), (std::vector<std::string>{"0/0"}))
+        << "Ignore goes on to the write";
+    EXPECT_TRUE(journalTracks(SimulatedRequest::Format).empty());
+    expectImageUntouched();
+}
+
+TEST_F(DiskWriteTest, CancelStopsAndLeavesTheImageAlone) {
+    useSimulatedDrive(disk);
+    observer.cancelAtPump = 31;  // the format pump of the eleventh track
+    EXPECT_EQ(volume.writeDisk(observer, 0, 0, writeAllTracks, verifyAllTracks), 0u);
+    EXPECT_EQ(journalTracks(SimulatedRequest::Write).size(), 10u);
+    EXPECT_EQ(observer.closed, 1);
+    expectImageUntouched();
+}
+
+TEST_F(DiskWriteTest, BadSectorAsksAndEachAnswerDoesWhatItSays) {
+    struct Case {
+        const char* what;
+        std::string fault;
+        std::deque<MessageAnswer> answers;
+        uint32_t result;
+        std::vector<std::string> questions;
+        size_t writesOfTrack, readsOfTrack;
+    };
+    const Case cases[] = {
+        // Track 2/0 holds the end of the file.
+        {"retry writes again", "badwrite=2/0/1*1", {MessageAnswer::Retry}, 1,
+         {"2/0 code 3"}, 2, 1},
+        {"ignore goes on to the verify, which finds the old bytes", "badwrite=2/0/1",
+         {MessageAnswer::Ignore, MessageAnswer::Ignore}, 1, {"2/0 code 3", "2/0 code 7"}, 1, 1},
+        {"abort stops before the verify", "badwrite=2/0/1", {MessageAnswer::Abort}, 0,
+         {"2/0 code 3"}, 1, 0},
+        {"a failed verify repeats only the verify", "badread=2/0/1*1", {MessageAnswer::Retry},
+         1, {"2/0 code 3"}, 1, 2},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(makeFloppyFile(disk, "-f 1440", 0, folder));
+        std::vector<uint8_t> diskBefore = readHostFile(disk);
+        RecordingObserver answers;
+        answers.diskAnswers = c.answers;
+        useSimulatedDrive(disk, c.fault);
+        EXPECT_EQ(volume.writeDisk(answers, 0, 0, writeAllTracks, verifyAllTracks), c.result)
+            << c.what;
+        EXPECT_EQ(answers.questionTexts(), c.questions) << c.what;
+        EXPECT_EQ(journalCount(SimulatedRequest::Write, 2, 0), c.writesOfTrack) << c.what;
+        EXPECT_EQ(journalCount(SimulatedRequest::Read, 2, 0), c.readsOfTrack) << c.what;
+        std::vector<uint8_t> after = readHostFile(disk);
+        uint32_t track = 4 * track1440;
+        if (c.result) {
+            bool written = c.answers.front() == MessageAnswer::Retry;
+            EXPECT_TRUE(std::equal(after.begin() + track, after.begin() + track + track1440,
+                                   (written ? image : diskBefore).begin() + track))
+                << c.what;
+            EXPECT_TRUE(std::equal(after.begin() + track + track1440, after.end(),
+                                   image.begin() + track + track1440))
+                << c.what;
+        } else {
+            EXPECT_EQ(journalTracks(SimulatedRequest::Write).size(), 5u) << c.what;
+        }
+        expectImageUntouched();
+    }
+}
+
+TEST_F(DiskWriteTest, OnlyTheVeryFirstWriteGetsASilentSecondTry) {
+    useSimulatedDrive(disk, "protect");
+    observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Abort};
+    EXPECT_EQ(volume.writeDisk(observer, 0, 0, writeAllTracks, verifyFirstCylinders), 0u);
+    // The verify after the ignored write finds the disk's own boot sector.
+    EXPECT_EQ(observer.questionTexts(),
+              (std::vector<std::string>{"0/0 code 3", "0/0 code 7", "0/1 code 3"}));
+    EXPECT_EQ(journalCount(SimulatedRequest::Write, 0, 0), 2u);
+    EXPECT_EQ(journalCount(SimulatedRequest::Write, 0, 1), 1u);
+}
+
+TEST_F(DiskWriteTest, CompareReportsTheChangedTrackOnly) {
+    std::vector<uint8_t> changed = image;
+    uint32_t track = (10 * 2 + 1) * track1440;
+    changed[track + 700] ^= 0x5A;
+    writeHostFile(disk, changed);
+    useSimulatedDrive(disk);
+    observer.diskAnswers.assign(5, MessageAnswer::Ignore);
+    EXPECT_EQ(volume.writeDisk(observer, 0, 0, writeNothing, verifyAllTracks), 1u);
+    EXPECT_EQ(observer.questionTexts(), (std::vector<std::string>{"10/1 code 7"}));
+    EXPECT_EQ(observer.caption, "");
+    EXPECT_TRUE(journalTracks(SimulatedRequest::Write).empty());
+    EXPECT_EQ(readHostFile(disk), changed);
+    expectImageUntouched();
+}
+
+TEST_F(DiskWriteTest, NonEmptyDiskAsksBeforeItIsOverwritten) {
+    std::string full = folder.file("full.img");
+    struct Case {
+        const char* what;
+        bool check;
+        uint32_t format;
+        MessageAnswer answer;
+        bool asked, written;
+    };
+    const Case cases[] = {
+        {"No keeps the disk", true, 0, MessageAnswer::No, true, false},
+        {"Yes writes", true, 0, MessageAnswer::Yes, true, true},
+        {"format-and-write asks too", true, formatTracks, MessageAnswer::No, true, false},
+        {"the preference off writes at once", false, 0, MessageAnswer::No, false, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(makeFloppyFile(full, "-f 1440", 5000, folder, 7));
+        std::vector<uint8_t> diskBefore = readHostFile(full);
+        settings.checkDiskBeforeWrite = c.check;
+        RecordingObserver answers;
+        answers.yesNoAnswer = c.answer;
+        useSimulatedDrive(full);
+        uint32_t result = volume.writeDisk(answers, 0, c.format, writeAllTracks, verifyAllTracks);
+        EXPECT_EQ(result, c.written ? 1u : 0u) << c.what;
+        EXPECT_EQ(answers.messages,
+                  c.asked ? std::vector<uint32_t>{1038} : std::vector<uint32_t>{})
+            << c.what;
+        EXPECT_EQ(readHostFile(full), c.written ? image : diskBefore) << c.what;
+    }
+}
+
+TEST_F(DiskWriteTest, ImagesWithoutAUsableLayoutAreRefusedBeforeTheDialog) {
+    struct Case {
+        const char* what;
+        uint32_t offset;
+        uint16_t value;
+        bool zeroMessage;
+    };
+    const Case cases[] = {
+        {"no heads", 26, 0, true},
+        {"1024-byte sectors", 11, 1024, false},
+        {"22 sectors per track", 24, 22, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = image;
+        writeLe16(bytes.data() + c.offset, c.value);
+        volume.writeBytes(0, 512, bytes.data());
+        RecordingObserver answers;
+        useSimulatedDrive(disk);
+        EXPECT_EQ(volume.writeDisk(answers, 0, 0, writeAllTracks, verifyAllTracks), 0u) << c.what;
+        EXPECT_EQ(answers.opened, 0) << c.what;
+        EXPECT_EQ(answers.messageTexts,
+                  c.zeroMessage ? std::vector<std::string>{"zero"} : std::vector<std::string>{})
+            << c.what;
+        EXPECT_TRUE(simulatedDriveJournal().empty()) << c.what;
+    }
+    volume.clear();
+    EXPECT_EQ(volume.writeDisk(observer, 0, 0, writeAllTracks, verifyAllTracks), 0u)
+        << "no image";
+}
+
+}  // namespace
