@@ -1,7 +1,9 @@
 #include "resources/string_table.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -87,11 +89,35 @@ constexpr bool isSortedById() {
 }
 static_assert(isSortedById(), "the string table must stay sorted by id");
 
-std::string replaceFirst(const std::string& text, const std::string& pattern,
-                         const std::string& value) {
-    size_t at = text.find(pattern);
-    if (at == std::string::npos) return text;
-    return text.substr(0, at) + value + text.substr(at + pattern.size());
+// Expands the first placeholder of a format that is one of the given forms with the
+// value, and "%%" into "%", as printf would; later placeholders stay as they are. The
+// value is inserted as it is, so a "%" inside it is never taken for a placeholder.
+std::string expandFirst(const char* format, std::initializer_list<std::string_view> forms,
+                        const std::string& value) {
+    std::string result;
+    bool expanded = false;
+    std::string_view rest = format;
+    while (!rest.empty()) {
+        if (rest.starts_with("%%")) {
+            result += '%';
+            rest.remove_prefix(2);
+            continue;
+        }
+        bool matched = false;
+        if (!expanded && rest.front() == '%') {
+            for (std::string_view form : forms) {
+                if (!rest.starts_with(form)) continue;
+                result += value;
+                rest.remove_prefix(form.size());
+                expanded = matched = true;
+                break;
+            }
+        }
+        if (matched) continue;
+        result += rest.front();
+        rest.remove_prefix(1);
+    }
+    return result;
 }
 
 }  // namespace
@@ -104,12 +130,9 @@ const char* loadString(uint32_t id) {
 }
 
 std::string formatString(uint32_t id, const std::string& argument) {
-    return replaceFirst(loadString(id), "%s", argument);
+    return expandFirst(loadString(id), {"%s", "%c"}, argument);
 }
 
 std::string formatString(uint32_t id, unsigned long number) {
-    std::string text = loadString(id);
-    std::string result = replaceFirst(text, "%lu", std::to_string(number));
-    if (result == text) result = replaceFirst(text, "%u", std::to_string(number));
-    return result;
+    return expandFirst(loadString(id), {"%lu", "%ld", "%u"}, std::to_string(number));
 }

@@ -7,7 +7,7 @@
 
 // The text of a string id, or an empty string for an unknown id.
 const char* loadString(uint32_t id);
-// The text with its one "%s" replaced by the argument.
+// The text with its one "%s" (or "%c") replaced by the argument; "%%" becomes "%".
 std::string formatString(uint32_t id, const std::string& argument);
-// The text with its one "%lu" (or "%u") replaced by the number.
+// The text with its first "%lu" (or "%ld", "%u") replaced by the number; "%%" becomes "%".
 std::string formatString(uint32_t id, unsigned long number);

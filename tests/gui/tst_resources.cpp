@@ -47,6 +47,28 @@ private slots:
         QCOMPARE(*loadString(stringSeparatorHelp), '\0');
     }
 
+    void formatsExpandTheirFirstPlaceholder_data() {
+        QTest::addColumn<QString>("expanded");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("path") << QString::fromStdString(formatString(stringErrorReadingFile, "/tmp/a b.ima"))
+                              << "Error reading file /tmp/a b.ima";
+        QTest::newRow("a name holding percents stays as it is")
+            << QString::fromStdString(formatString(stringErrorWritingFile, "100%s%%.txt"))
+            << "Error writing file 100%s%%.txt";
+        QTest::newRow("drive letter") << QString::fromStdString(formatString(stringDriveLetter, "B"))
+                                      << "Drive B:";
+        QTest::newRow("escaped percent") << QString::fromStdString(formatString(stringPercentCompleted, 50ul))
+                                         << "50 % compteted";
+        QTest::newRow("kilobytes") << QString::fromStdString(formatString(stringKilobytes, 720ul))
+                                   << "720 Ko";
+        QTest::newRow("unknown id") << QString::fromStdString(formatString(999, "x")) << "";
+    }
+    void formatsExpandTheirFirstPlaceholder() {
+        QFETCH(QString, expanded);
+        QFETCH(QString, expected);
+        QCOMPARE(expanded, expected);
+    }
+
     void menuPopupsAndSeparators() {
         const auto menu = mainMenu();
         QCOMPARE(menu.size(), size_t(3));
