@@ -1,0 +1,139 @@
+#include "filelist/file_list_box.h"
+
+#include "filelist/file_item_delegate.h"
+#include "filelist/file_list_view.h"
+#include "shell/gui/help_window.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+void FileListModel::setItems(std::vector<FileListItem> items) {
+    beginResetModel();
+    rows = std::move(items);
+    endResetModel();
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows.size());
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(rows.size())) return {};
+    const FileListItem& item = rows[size_t(index.row())];
+    if (role == Qt::DisplayRole) return item.text;
+    if (role == iconKindRole) return int(item.iconKind);
+    return {};
+}
+
+FileListBox::FileListBox(QWidget* parent)
+    : QListView(parent), model(new FileListModel(this)), delegate(new FileItemDelegate(this)) {
+    setModel(model);
+    setItemDelegate(delegate);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUniformItemSizes(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setSelectionRectVisible(false);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        // A sweep shows its new totals only when the button is released.
+        if (!fileListView.sweepActive) syncSelection(this);
+    });
+}
+
+void FileListBox::setItems(std::vector<FileListItem> items) { model->setItems(std::move(items)); }
+
+int FileListBox::itemCount() const { return model->rowCount(); }
+
+QString FileListBox::itemText(int row) const {
+    return model->data(model->index(row), Qt::DisplayRole).toString();
+}
+
+int FileListBox::itemIconKind(int row) const {
+    QVariant kind = model->data(model->index(row), FileListModel::iconKindRole);
+    return kind.isValid() ? kind.toInt() : -1;
+}
+
+bool FileListBox::isItemSelected(int row) const {
+    return selectionModel()->isSelected(model->index(row));
+}
+
+int FileListBox::caretRow() const {
+    QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void FileListBox::setItemHeight(int height) {
+    rowHeight = height;
+    delegate->setItemHeight(height);
+    // Uniform sizes are cached; a new model layout makes the view measure again.
+    doItemsLayout();
+    viewport()->update();
+}
+
+QRect FileListBox::itemRect(int row) const { return visualRect(model->index(row)); }
+
+int FileListBox::itemAt(const QPoint& position) const {
+    QModelIndex index = indexAt(position);
+    return index.isValid() ? index.row() : -1;
+}
+
+void FileListBox::sweepTo(const QPoint& position) {
+    int item = itemAt(position);
+    if (item < 0 || item == fileListView.sweepLastItem) return;
+    int first = fileListView.sweepLastItem == 0xFFFF ? item : fileListView.sweepLastItem;
+    QItemSelection range(model->index(std::min(first, item)), model->index(std::max(first, item)));
+    // The sweep only adds to the selection; it never deselects.
+    selectionModel()->select(range, QItemSelectionModel::Select);
+    fileListView.sweepLastItem = uint16_t(item);
+}
+
+void FileListBox::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        // The widget keeps the mouse until the release, so the sweep sees every move.
+        fileListView.sweepActive = true;
+        fileListView.sweepLastItem = 0xFFFF;
+        sweepTo(event->position().toPoint());
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void FileListBox::mouseMoveEvent(QMouseEvent* event) {
+    if (fileListView.sweepActive) {
+        sweepTo(event->position().toPoint());
+        event->accept();
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && fileListView.sweepActive) {
+        fileListView.sweepActive = false;
+        syncSelection(this);
+        event->accept();
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+}
+
+void FileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    QListView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) openItem(window(), this);
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        openItem(window(), this);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_F1 && showHelp(window(), HelpRequest::Index)) {
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}

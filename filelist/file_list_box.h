@@ -1,0 +1,62 @@
+#pragma once
+// The file list: one row per entry of the current directory, drawn by FileItemDelegate,
+// with extended selection, the right-button sweep that adds a run of items to the
+// selection, Enter and double-click to open the item under the caret, and F1 for help.
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <cstdint>
+#include <vector>
+
+struct FileListItem {
+    QString text;  // "name\tsize\tdate  time"
+    uint8_t iconKind;
+};
+
+// The rows of the list, replaced wholesale on every refresh.
+class FileListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    static constexpr int iconKindRole = Qt::UserRole;
+
+    using QAbstractListModel::QAbstractListModel;
+    void setItems(std::vector<FileListItem> items);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<FileListItem> rows;
+};
+
+class FileListBox : public QListView {
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget* parent = nullptr);
+
+    void setItems(std::vector<FileListItem> items);
+    int itemCount() const;
+    QString itemText(int row) const;
+    int itemIconKind(int row) const;
+    bool isItemSelected(int row) const;
+    // The row with the focus rectangle (the caret), or -1.
+    int caretRow() const;
+    void setItemHeight(int height);
+    int itemHeight() const { return rowHeight; }
+    QRect itemRect(int row) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void sweepTo(const QPoint& position);
+    // The first item whose rectangle holds the point, or -1.
+    int itemAt(const QPoint& position) const;
+
+    FileListModel* model;
+    class FileItemDelegate* delegate;
+    int rowHeight = 16;
+};

@@ -1,0 +1,20 @@
+#include "filelist/label_edit_keys.h"
+
+#include "filelist/file_list_box.h"
+#include "shell/gui/shell_state.h"
+
+#include <QKeyEvent>
+
+bool LabelEditKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (shellState.listWindow) shellState.listWindow->setFocus(Qt::OtherFocusReason);
+        return true;
+    default:
+        return false;
+    }
+}

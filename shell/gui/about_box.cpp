@@ -1,0 +1,52 @@
+#include "shell/gui/about_box.h"
+
+#include "resources/resource_ids.h"
+#include "resources/string_table.h"
+#include "shell/gui/template_dialog.h"
+#include "platform/user_dirs.h"
+#include "shell/settings.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/statvfs.h>
+
+namespace {
+
+std::string kilobytesFree(unsigned long long kilobytes) {
+    return std::to_string(kilobytes) + " " + loadString(stringKilobytesFree);
+}
+
+}  // namespace
+
+std::string freeMemoryText() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string line;
+    while (std::getline(meminfo, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        unsigned long long kilobytes = 0;
+        if (fields >> key >> kilobytes && key == "MemAvailable:") return kilobytesFree(kilobytes);
+    }
+    return {};
+}
+
+std::string freeDiskText(const std::string& folder) {
+    struct statvfs status {};
+    if (folder.empty() || statvfs(folder.c_str(), &status) != 0) return {};
+    unsigned long long bytes = static_cast<unsigned long long>(status.f_bavail) * status.f_frsize;
+    return kilobytesFree(bytes / 1024);
+}
+
+void runAboutBox(QWidget* owner) {
+    const DialogTemplate* dialogTemplate = findDialogTemplate(dialogAboutBox);
+    if (!dialogTemplate) return;
+    TemplateDialog dialog(*dialogTemplate, owner);
+    dialog.setObjectName(QString::fromLatin1(dialogAboutBox));
+    dialog.setControlText(controlAboutMemory, QString::fromStdString(freeMemoryText()));
+    // Every processor this program runs on computes floating point itself.
+    dialog.setControlText(controlAboutCoprocessor, QString::fromUtf8(loadString(stringPresent)));
+    std::string disk = freeDiskText(settings.extractPath);
+    if (disk.empty()) disk = freeDiskText(homeDirectory());
+    dialog.setControlText(controlAboutDiskSpace, QString::fromStdString(disk));
+    dialog.exec();
+}

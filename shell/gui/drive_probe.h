@@ -1,0 +1,11 @@
+#pragma once
+// The floppy drives the machine has, as the main window needs them: which exist (their
+// menu items and toolbar buttons) and of which size (the buttons' pictures).
+
+#include <cstdint>
+
+void probeDrives();
+// The PC drive type of drive 0 (A:) or 1 (B:): 0 absent, 1 360 KB, 2 1.2 MB, 3 720 KB,
+// 4 1.44 MB, 5 and 6 2.88 MB.
+uint8_t driveTypeOf(int drive);
+bool isThreeAndAHalfInchDrive(uint8_t type);

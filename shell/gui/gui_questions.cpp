@@ -1,0 +1,33 @@
+#include "shell/gui/gui_questions.h"
+
+#include "shell/gui/shell_state.h"
+
+MessageAnswer MessageBoxQuestions::showMessage(uint32_t, const std::string& text,
+                                               MessageButtons buttons) {
+    QMessageBox::StandardButtons shown = QMessageBox::Ok;
+    switch (buttons) {
+    case MessageButtons::Ok: shown = QMessageBox::Ok; break;
+    case MessageButtons::OkCancel: shown = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case MessageButtons::YesNo: shown = QMessageBox::Yes | QMessageBox::No; break;
+    case MessageButtons::YesNoCancel:
+        shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    case MessageButtons::AbortRetryIgnore:
+        shown = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+        break;
+    }
+    switch (showMessageText(owner, text, 0, shown)) {
+    case QMessageBox::Ok: return MessageAnswer::Ok;
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    case QMessageBox::Abort: return MessageAnswer::Abort;
+    case QMessageBox::Retry: return MessageAnswer::Retry;
+    case QMessageBox::Ignore: return MessageAnswer::Ignore;
+    default:
+        // A box closed without a button: the most careful answer it offered.
+        if (buttons == MessageButtons::YesNo) return MessageAnswer::No;
+        if (buttons == MessageButtons::AbortRetryIgnore) return MessageAnswer::Abort;
+        if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+        return MessageAnswer::Cancel;
+    }
+}

@@ -1,0 +1,37 @@
+// quorvane: the desktop program. Everything after the program name on the command line
+// is one image path (blanks included), opened at start-up.
+
+#include "image/memory_image.h"
+#include "shell/gui/main_window.h"
+#include "shell/gui/shell_state.h"
+#include "shell/settings.h"
+
+#include <QApplication>
+#include <string>
+
+namespace {
+
+std::string commandLineAfterProgramName(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    loadSettings();
+    shellState.commandLine = commandLineAfterProgramName(argc, argv);
+    // Qt sees only the program name, so that no part of an image path is taken for one of
+    // its options; the platform and the like are chosen with its environment variables.
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    MainWindow* window = new MainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return QApplication::exec();
+}

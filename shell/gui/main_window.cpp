@@ -1,0 +1,312 @@
+#include "shell/gui/main_window.h"
+
+#include "controls/status_panel.h"
+#include "controls/toolbar.h"
+#include "filelist/file_list_box.h"
+#include "filelist/file_list_view.h"
+#include "filelist/label_edit_keys.h"
+#include "filelist/list_font.h"
+#include "image/memory_image.h"
+#include "resources/menu_resource.h"
+#include "resources/pictures.h"
+#include "resources/resource_ids.h"
+#include "resources/string_table.h"
+#include "shell/gui/commands.h"
+#include "shell/gui/drive_probe.h"
+#include "shell/gui/help_window.h"
+#include "shell/gui/label_field.h"
+#include "shell/gui/prompts.h"
+#include "shell/gui/shell_state.h"
+#include "shell/settings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+
+namespace {
+
+// One row of the toolbar: the button's command, picture, kind, gaps and radio group.
+struct ToolbarRow {
+    uint16_t id;
+    uint16_t image;
+    uint8_t kind;
+    int gapBefore;
+    int gapAfter;
+    uint16_t groupFirst;
+    uint16_t groupLast;
+};
+
+constexpr ToolbarRow fileButtons[] = {
+    {commandNew, 0, toolbarPushButton, 0, 0, 0, 0},
+    {commandOpen, 1, toolbarPushButton, 0, 0, 0, 0},
+    {commandSave, 2, toolbarPushButton, 0, 0, 0, 0},
+    {commandExtractAs, 6, toolbarPushButton, 5, 0, 0, 0},
+    {commandInject, 7, toolbarPushButton, 0, 0, 0, 0},
+    {commandSelect, 16, toolbarPushButton, 0, 5, 0, 0},
+};
+constexpr ToolbarRow diskButtons[] = {
+    {commandReadDisk, 3, toolbarPushButton, 5, 0, 0, 0},
+    {commandWriteDisk, 4, toolbarPushButton, 0, 0, 0, 0},
+    {commandFormatAndWriteDisk, 5, toolbarPushButton, 0, 0, 0, 0},
+    {commandSortByName, 8, toolbarRadioButton, 5, 0, commandSortByName, commandSortByDate},
+    {commandSortByType, 9, toolbarRadioButton, 0, 0, commandSortByName, commandSortByDate},
+    {commandSortBySize, 10, toolbarRadioButton, 0, 0, commandSortByName, commandSortByDate},
+    {commandSortByDate, 11, toolbarRadioButton, 0, 5, commandSortByName, commandSortByDate},
+};
+
+// Picture of a drive button: blue 3.5-inch or green 5.25-inch diskette.
+uint16_t driveImage(int drive) {
+    bool threeAndAHalf = isThreeAndAHalfInchDrive(driveTypeOf(drive));
+    if (drive == 0) return threeAndAHalf ? 12 : 13;
+    return threeAndAHalf ? 14 : 15;
+}
+
+void addRow(Toolbar* toolbar, const ToolbarRow& row) {
+    toolbar->addButton(row.id, row.image, row.kind, buttonUp, row.gapBefore, row.gapAfter,
+                       row.groupFirst, row.groupLast);
+}
+
+constexpr int labelCaptionWidth = 43, labelCaptionHeight = 26;
+constexpr int labelEditWidth = 135, labelEditHeight = 23;
+constexpr int labelGap = 5;
+
+StatusPanelContent gatherStatusContent() {
+    StatusPanelContent content;
+    content.imagePresent = theImage.imagePresent != 0;
+    if (!content.imagePresent) return content;
+    content.imageSize = theImage.imageSize;
+    content.freeBytes = theImage.freeBytes();
+    selectionTotals(content.selected.files, content.selected.bytes, true);
+    selectionTotals(content.all.files, content.all.bytes, false);
+    char path[80] = {};
+    if (theImage.getCurrentPath(path, sizeof path)) content.currentPath = path;
+    return content;
+}
+
+}  // namespace
+
+void ClientArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    int w = width(), h = height();
+    shellState.statusRect = QRect(QPoint(0, h - 4 * shellState.lineHeight / 3), QPoint(w - 1, h - 1));
+    if (shellState.toolbarWindow) shellState.toolbarWindow->setGeometry(0, 0, w, toolbarHeight);
+    if (shellState.listWindow)
+        shellState.listWindow->setGeometry(0, toolbarHeight, w,
+                                           std::max(0, shellState.statusRect.top() - toolbarHeight));
+    if (shellState.mainWindow && shellState.mainWindow->statusPanel())
+        shellState.mainWindow->statusPanel()->setGeometry(shellState.statusRect);
+}
+
+MainWindow::MainWindow() {
+    // Start-up order: drives, state, menu, toolbar and label field, list, fonts, title,
+    // the command line's image, the list's metrics, focus.
+    probeDrives();
+    shellState.currentDrive = 0;
+    shellState.modified = false;
+    shellState.mainWindow = this;
+    setWindowTitle(QString::fromUtf8(loadString(stringTitleNoImage)));
+    setWindowIcon(programIcon());
+
+    client = new ClientArea(this);
+    setCentralWidget(client);
+    measureSystemFont();
+    createMenus();
+    greyAbsentDrives();
+    createToolbar();
+    createLabelField();
+
+    fileListView.entries.clear();
+    fileListView.sortKey = sortByName;
+    checkMenuItem(commandSortByName, true);
+    checkMenuItem(commandUseDriveA, true);
+    shellState.toolbarWindow->setButtonState(commandUseDriveA, buttonDown);
+    shellState.toolbarWindow->setButtonState(commandSortByName, buttonDown);
+
+    createFileList();
+    panel = new StatusPanel(client);
+    panel->setMaxCharWidth(shellState.maxCharWidth);
+    panel->setContentSource(gatherStatusContent);
+
+    resize(640, 440);
+    narrowToToolbar();
+
+    setImageTitle(nullptr);
+    if (!shellState.commandLine.empty()) openImageFile(this, shellState.commandLine);
+    loadListMetrics(this);
+    shellState.listWindow->setFocus(Qt::OtherFocusReason);
+}
+
+MainWindow::~MainWindow() {
+    showHelp(this, HelpRequest::Quit);
+    if (shellState.mainWindow == this) shellState = ShellState{};
+}
+
+// The font the status panel is laid out with: the program's proportional system font,
+// bold and 16 pixels from the top of its tallest letter to the bottom of its lowest,
+// in the way the panel's own text font is measured.
+QFont systemFont() {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    for (int pixels = 16; pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).height() <= 16) break;
+    }
+    return font;
+}
+
+void MainWindow::measureSystemFont() {
+    QFontMetrics metrics(systemFont());
+    shellState.lineHeight = metrics.height() + metrics.leading();
+    // The widest character an 8-bit font would hold; the maximum over every glyph of a
+    // modern font is far wider than anything the panel shows.
+    int widest = 0;
+    for (int code = 0x20; code <= 0xFF; ++code) {
+        if (code >= 0x7F && code < 0xA0) continue;
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(code)));
+    }
+    shellState.maxCharWidth = widest;
+}
+
+void MainWindow::createMenus() {
+    for (const MenuPopup& popup : mainMenu()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(popup.text));
+        connect(menu, &QMenu::hovered, this, [this](QAction* action) {
+            bool isCommand = false;
+            int id = action->data().toInt(&isCommand);
+            if (action->isSeparator()) {
+                showHelpLine(stringSeparatorHelp);
+            } else if (isCommand && id >= 100 && id <= 300) {
+                showHelpLine(helpStringOf(uint16_t(id)));
+            } else {
+                showHelpLine(0);
+            }
+        });
+        connect(menu, &QMenu::aboutToHide, this, [this] { showHelpLine(0); });
+        for (const MenuItem& item : popup.items) {
+            if (item.isSeparator()) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromUtf8(item.text));
+            action->setData(int(item.id));
+            bool grouped = (item.id >= commandSortByName && item.id <= commandSortByDate) ||
+                           item.id == commandUseDriveA || item.id == commandUseDriveB;
+            action->setCheckable(grouped);
+            uint16_t id = item.id;
+            // The check marks are the commands' to set, not the click's.
+            connect(action, &QAction::triggered, this, [this, action, id] {
+                if (action->isCheckable()) action->setChecked(!action->isChecked());
+                dispatchCommand(this, id);
+            });
+            actions[id] = action;
+            menus[id] = menu;
+        }
+    }
+    // A popup title highlighted in the bar hides the line. (The bar also passes on the
+    // items highlighted in its popups; those are the popups' business.)
+    connect(menuBar(), &QMenuBar::hovered, this, [this](QAction* action) {
+        if (menuBar()->actions().contains(action)) showHelpLine(0);
+    });
+}
+
+void MainWindow::greyAbsentDrives() {
+    for (int drive = 0; drive < 2; ++drive) {
+        if (driveTypeOf(drive) != 0) continue;
+        if (QAction* action = commandAction(uint16_t(commandUseDriveA + drive)))
+            action->setEnabled(false);
+    }
+}
+
+void MainWindow::createToolbar() {
+    auto* toolbar = new Toolbar(toolbarBitmap(), client);
+    shellState.toolbarWindow = toolbar;
+    for (const ToolbarRow& row : fileButtons) addRow(toolbar, row);
+    if (driveTypeOf(0) != 0 && driveTypeOf(1) != 0) {
+        addRow(toolbar, {commandUseDriveA, driveImage(0), toolbarRadioButton, 0, 0,
+                         commandUseDriveA, commandUseDriveB});
+        addRow(toolbar, {commandUseDriveB, driveImage(1), toolbarRadioButton, 0, 0,
+                         commandUseDriveA, commandUseDriveB});
+    }
+    for (const ToolbarRow& row : diskButtons) addRow(toolbar, row);
+    connect(toolbar, &Toolbar::buttonHeld, this, [this](int id) {
+        showHelpLine(id ? helpStringOf(uint16_t(id)) : 0);
+    });
+    connect(toolbar, &Toolbar::buttonClicked, this,
+            [this](int id, int) { dispatchCommand(this, uint16_t(id)); });
+}
+
+void MainWindow::createLabelField() {
+    Toolbar* toolbar = shellState.toolbarWindow;
+    auto* caption = new QLabel(QStringLiteral("Label :"));
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    caption->setFont(labelFont());
+    shellState.labelCaption = static_cast<QLabel*>(toolbar->addControl(
+        controlLabelCaption, caption, labelCaptionWidth, labelGap, labelGap, labelCaptionHeight));
+
+    auto* edit = new LabelLineEdit;
+    edit->setFont(labelFont());
+    edit->installEventFilter(new LabelEditKeys(edit));
+    shellState.labelEdit = static_cast<QLineEdit*>(toolbar->addControl(
+        controlLabelEdit, edit, labelEditWidth, labelGap, labelGap, labelEditHeight));
+    // Only text changes matter: leaving the field changes nothing, and a failure's
+    // message box would otherwise take the focus and ask again.
+    connect(edit, &QLineEdit::textChanged, this, [this] { applyLabelEdit(this); });
+}
+
+void MainWindow::createFileList() {
+    auto* list = new FileListBox(client);
+    shellState.listWindow = list;
+    fileListView.listFont = fontFromDescription(settings.listFontDescription);
+    list->setFont(fileListView.listFont);
+}
+
+void MainWindow::narrowToToolbar() {
+    Toolbar* toolbar = shellState.toolbarWindow;
+    int contentsWidth = toolbar->contentsRight() + 20;
+    if (contentsWidth < width()) resize(contentsWidth, height());
+}
+
+QAction* MainWindow::commandAction(uint16_t id) const {
+    auto found = actions.find(id);
+    return found == actions.end() ? nullptr : found->second;
+}
+
+QMenu* MainWindow::menuOfCommand(uint16_t id) const {
+    auto found = menus.find(id);
+    return found == menus.end() ? nullptr : found->second;
+}
+
+void MainWindow::checkMenuItem(uint16_t id, bool checked) {
+    if (QAction* action = commandAction(id)) action->setChecked(checked);
+}
+
+void MainWindow::showHelpLine(uint32_t stringId) {
+    if (panel) panel->showHelpLine(stringId);
+}
+
+void MainWindow::updateStatusPanel() {
+    if (panel) panel->update();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!promptSaveChanges(this)) {
+        event->ignore();
+        return;
+    }
+    saveSettings();
+    showHelp(this, HelpRequest::Quit);
+    event->accept();
+}
+
+void MainWindow::focusInEvent(QFocusEvent* event) {
+    QMainWindow::focusInEvent(event);
+    if (shellState.listWindow) shellState.listWindow->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && shellState.listWindow)
+        shellState.listWindow->setFocus(Qt::ActiveWindowFocusReason);
+}

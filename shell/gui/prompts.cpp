@@ -1,0 +1,67 @@
+#include "shell/gui/prompts.h"
+
+#include "resources/resource_ids.h"
+#include "resources/string_table.h"
+#include "shell/gui/commands.h"
+#include "shell/gui/shell_state.h"
+
+#include <QFileDialog>
+
+bool promptSaveChanges(QWidget* owner) {
+    if (!shellState.modified) return true;
+    switch (showMessage(owner, stringSaveBeforeClosing, stringSaveBeforeClosingCaption,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::No: return true;
+    case QMessageBox::Yes: return saveCommand(owner);
+    default: return false;
+    }
+}
+
+void showNeedImage(QWidget* owner) { showMessage(owner, stringNeedImage, 0, QMessageBox::Ok); }
+
+QStringList fileDialogFilters(const char* pairs) {
+    QStringList parts = QString::fromUtf8(pairs).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString text = parts[i];
+        QString patterns = parts[i + 1];
+        // On this system "*.*" would hide files without a dot; "*" means all files.
+        if (patterns == QLatin1String("*.*")) patterns = QStringLiteral("*");
+        qsizetype open = text.lastIndexOf(QLatin1Char('('));
+        if (open > 0) text = text.left(open).trimmed();
+        filters << QStringLiteral("%1 (%2)").arg(text, patterns);
+    }
+    return filters;
+}
+
+namespace {
+
+bool runImageFileDialog(QWidget* owner, std::string& path, bool saving) {
+    QFileDialog dialog(owner);
+    dialog.setNameFilters(fileDialogFilters(
+        loadString(saving ? stringSaveImageFilter : stringOpenImageFilter)));
+    dialog.setDefaultSuffix(QStringLiteral("IMA"));
+    if (saving) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (!shellState.imageFileName.empty())
+        dialog.setDirectory(QFileInfo(QString::fromStdString(shellState.imageFileName)).absolutePath());
+    path.clear();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = dialog.selectedFiles().first().toStdString();
+    return !path.empty();
+}
+
+}  // namespace
+
+bool askImageFileToOpen(QWidget* owner, std::string& path) {
+    return runImageFileDialog(owner, path, false);
+}
+
+bool askImageFileToSave(QWidget* owner, std::string& path) {
+    return runImageFileDialog(owner, path, true);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Shared pieces of the GUI tests: answering modal dialogs, scratch images, and driving
+// the main window's menu and toolbar the way a user does.
+
+#include <QApplication>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+class MainWindow;
+class QAction;
+class QWidget;
+
+// Answers the next modal dialog: polls for it every 10 ms and runs the answer once; if
+// the answer left the dialog open, rejects it. Arm it before the action that opens the
+// dialog, keep it scoped, and check answered() afterwards.
+class ModalAnswerer {
+public:
+    // With a class name, only a dialog of that class is answered ("QMessageBox").
+    explicit ModalAnswerer(std::function<void(QWidget* dialog)> answer,
+                           const char* dialogClassName = nullptr);
+    ~ModalAnswerer();
+    ModalAnswerer(const ModalAnswerer&) = delete;
+    ModalAnswerer& operator=(const ModalAnswerer&) = delete;
+    bool answered() const { return done; }
+    // The text of the dialog's label or message when it was answered.
+    const QString& dialogText() const { return text; }
+    const QString& dialogTitle() const { return title; }
+    const QString& dialogClass() const { return className; }
+
+private:
+    QTimer timer;
+    std::function<void(QWidget*)> answer;
+    bool done = false;
+    QString text, title, className;
+    const char* wantedClass;
+};
+
+// Answers a QMessageBox by clicking its standard button.
+std::function<void(QWidget*)> clickMessageButton(int standardButton);
+// Answers a QFileDialog by typing a name (a full path) and pressing Return.
+std::function<void(QWidget*)> chooseFile(const QString& path);
+// Answers any dialog by rejecting it (Cancel, Escape).
+std::function<void(QWidget*)> rejectDialog();
+
+// Chooses a menu item with the mouse: opens its popup from the menu bar, clicks it.
+void chooseMenuItem(MainWindow& window, uint16_t commandId);
+// Clicks a toolbar button.
+void clickToolbarButton(MainWindow& window, uint16_t commandId);
+
+// Makes a 1.44 MB image with mtools: a label, files and directories of known dates.
+// Returns its path inside folder.
+std::string makeSampleImage(const std::string& folder, const std::string& name = "sample.img");
+int runShell(const std::string& command, std::string* output = nullptr);
+std::string shellQuoted(const std::string& text);

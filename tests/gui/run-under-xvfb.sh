@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs a GUI test program in a real X server (Xvfb); exits 77 (skipped) without one.
+# Usage: run-under-xvfb.sh PROGRAM ARTIFACT-FOLDER
+set -eu
+command -v xvfb-run >/dev/null 2>&1 || { echo "xvfb-run is missing: skipped"; exit 77; }
+mkdir -p "$2"
+export QT_QPA_PLATFORM=xcb
+export QUORVANE_ARTIFACTS="$2"
+exec xvfb-run -a -s "-screen 0 1024x768x24" "$1"

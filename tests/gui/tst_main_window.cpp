@@ -1,0 +1,585 @@
+// The main window driven as a user drives it: start-up, menu and toolbar, the status
+// panel, the label field, the file list, and the close and save questions.
+
+#include "gui_test_support.h"
+
+#include "controls/status_panel.h"
+#include "controls/toolbar.h"
+#include "filelist/date_time_format.h"
+#include "filelist/file_list_box.h"
+#include "filelist/file_list_view.h"
+#include "image/image_file.h"
+#include "image/memory_image.h"
+#include "resources/resource_ids.h"
+#include "shell/gui/main_window.h"
+#include "shell/gui/shell_state.h"
+#include "shell/settings.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+std::vector<std::string> openedByDesktop;
+void recordDesktopOpen(const std::string& path) { openedByDesktop.push_back(path); }
+
+std::string labelOfImage() {
+    char label[12] = {};
+    if (!theImage.getLabel(label)) return {};
+    return label;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir scratch;
+    std::string folder;
+    std::string sampleImage;
+
+    std::string configFile(const char* name) const {
+        return scratch.filePath(QStringLiteral("config/quorvane/")).toStdString() + name;
+    }
+
+    std::unique_ptr<MainWindow> openWindow(const std::string& commandLine = {}) {
+        shellState.commandLine = commandLine;
+        auto window = std::make_unique<MainWindow>();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+        return window;
+    }
+
+    // An image whose root holds ten files of 100, 200 ... 1000 bytes.
+    std::string makeTenFileImage() {
+        std::string image = folder + "/ten.img";
+        std::string script = "set -e; rm -f " + shellQuoted(image) + "; mformat -C -f 1440 -i " +
+                             shellQuoted(image) + " ::; cd " + shellQuoted(folder) +
+                             "; for n in 1 2 3 4 5 6 7 8 9 10; do head -c ${n}00 /dev/zero > "
+                             "file$n.dat; mcopy -i " + shellQuoted(image) +
+                             " file$n.dat ::; done";
+        return runShell("sh -c " + shellQuoted(script)) == 0 ? image : std::string();
+    }
+
+    int rowOf(const QString& name) const {
+        FileListBox* list = shellState.listWindow;
+        for (int row = 0; row < list->itemCount(); ++row)
+            if (list->itemText(row).section(QLatin1Char('\t'), 0, 0) == name) return row;
+        return -1;
+    }
+
+    QStringList listedNames() const {
+        QStringList names;
+        FileListBox* list = shellState.listWindow;
+        for (int row = 0; row < list->itemCount(); ++row)
+            names << list->itemText(row).section(QLatin1Char('\t'), 0, 0);
+        return names;
+    }
+
+    void doubleClickRow(int row) {
+        FileListBox* list = shellState.listWindow;
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(row).center());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
+        QVERIFY(scratch.isValid());
+        folder = scratch.path().toStdString();
+        // Never the user's own settings or caches.
+        qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+        qputenv("MTOOLS_SKIP_CHECK", "1");
+        qputenv("MTOOLSRC", "/dev/null");
+        QDir().mkpath(scratch.filePath(QStringLiteral("config/quorvane")));
+        sampleImage = makeSampleImage(folder);
+        QVERIFY(!sampleImage.empty());
+        setDesktopOpener(recordDesktopOpen);
+    }
+
+    void init() {
+        theImage.clear();
+        settings = defaultSettings();
+        settings.extractPath = folder + "/extracted/";
+        QDir().mkpath(QString::fromStdString(settings.extractPath));
+        QFile::remove(QString::fromStdString(configFile("QUORVANE.INI")));
+        QFile::remove(QString::fromStdString(configFile("win.ini")));
+        openedByDesktop.clear();
+    }
+
+    void startsWithoutImage() {
+        auto window = openWindow();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
+        QVERIFY(!shellState.labelEdit->isEnabled());
+        QCOMPARE(shellState.listWindow->itemCount(), 0);
+        QCOMPARE(shellState.modified, false);
+        QCOMPARE(statusFieldTexts(StatusPanelContent{}), (std::array<std::string, 3>{}));
+    }
+
+    void startsWithImage_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("plain name") << "plain.img";
+        QTest::newRow("name with blanks") << "my  floppy disk.img";
+    }
+
+    void startsWithImage() {
+        QFETCH(QString, fileName);
+        std::string path = folder + "/" + fileName.toStdString();
+        QFile::remove(QString::fromStdString(path));
+        QVERIFY(QFile::copy(QString::fromStdString(sampleImage), QString::fromStdString(path)));
+        // Started from the image's folder with a relative name: the title has the full path.
+        QString previous = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(folder));
+        auto window = openWindow(fileName.toStdString());
+        QDir::setCurrent(previous);
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - ") + QString::fromStdString(path));
+        QCOMPARE(shellState.imageFileName, path);
+        QCOMPARE(listedNames(), (QStringList{"docs", "hello.bat", "readme.txt"}));
+        QVERIFY(shellState.labelEdit->isEnabled());
+        QCOMPARE(shellState.labelEdit->text(), QStringLiteral("SAMPLE"));
+        QCOMPARE(shellState.modified, false);
+    }
+
+    void startWithNoImageFileShowsNothing() {
+        ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
+        auto window = openWindow(folder + "/missing.img");
+        QVERIFY(window);
+        QTest::qWait(50);
+        QVERIFY(!answerer.answered());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
+        QCOMPARE(theImage.imagePresent, 0u);
+    }
+
+    void sortFromMenuMovesToolbarAndBack() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        Toolbar* toolbar = shellState.toolbarWindow;
+        QCOMPARE(toolbar->buttonState(commandSortByName), int(buttonDown));
+        QVERIFY(window->commandAction(commandSortByName)->isChecked());
+
+        chooseMenuItem(*window, commandSortByDate);
+        QTRY_COMPARE(toolbar->buttonState(commandSortByDate), int(buttonDown));
+        QCOMPARE(toolbar->buttonState(commandSortByName), int(buttonUp));
+        QVERIFY(window->commandAction(commandSortByDate)->isChecked());
+        QVERIFY(!window->commandAction(commandSortByName)->isChecked());
+        // readme.txt is the older of the two files.
+        QCOMPARE(listedNames(), (QStringList{"docs", "readme.txt", "hello.bat"}));
+
+        clickToolbarButton(*window, commandSortByName);
+        QTRY_VERIFY(window->commandAction(commandSortByName)->isChecked());
+        QVERIFY(!window->commandAction(commandSortByDate)->isChecked());
+        QCOMPARE(toolbar->buttonState(commandSortByDate), int(buttonUp));
+        QCOMPARE(listedNames(), (QStringList{"docs", "hello.bat", "readme.txt"}));
+    }
+
+    void radioButtonThatIsDownIgnoresPress() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        Toolbar* toolbar = shellState.toolbarWindow;
+        QSignalSpy held(toolbar, &Toolbar::buttonHeld);
+        QSignalSpy clicked(toolbar, &Toolbar::buttonClicked);
+        clickToolbarButton(*window, commandSortByName);
+        QTest::qWait(30);
+        QCOMPARE(held.count(), 0);
+        QCOMPARE(clicked.count(), 0);
+        QVERIFY(!window->statusPanel()->helpLineShown());
+    }
+
+    void pushButtonDraggedOffSendsNoCommand() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        Toolbar* toolbar = shellState.toolbarWindow;
+        QSignalSpy held(toolbar, &Toolbar::buttonHeld);
+        QSignalSpy clicked(toolbar, &Toolbar::buttonClicked);
+        ModalAnswerer answerer(rejectDialog());
+        QRect newButton = toolbar->entryRect(commandNew);
+        QTest::mousePress(toolbar, Qt::LeftButton, {}, newButton.center());
+        QTRY_VERIFY(window->statusPanel()->helpLineShown());
+        QCOMPARE(window->statusPanel()->helpLine(), std::string("Create new image"));
+        QTest::mouseMove(toolbar, QPoint(newButton.center().x(), 27));
+        QTest::mouseMove(toolbar, QPoint(toolbar->width() - 3, 27));
+        QTest::mouseRelease(toolbar, Qt::LeftButton, {}, QPoint(toolbar->width() - 3, 27));
+        QTRY_COMPARE(held.count(), 2);
+        QCOMPARE(held.at(0).at(0).toInt(), int(commandNew));
+        QCOMPARE(held.at(1).at(0).toInt(), 0);
+        QCOMPARE(clicked.count(), 0);
+        QVERIFY(!window->statusPanel()->helpLineShown());
+        QTest::qWait(30);
+        QVERIFY2(!answerer.answered(), "the New command ran");
+    }
+
+    void menuHighlightShowsHelpLine() {
+        auto window = openWindow();
+        QVERIFY(window);
+        QMenu* menu = window->menuOfCommand(commandOpen);
+        QMenuBar* bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        QTRY_VERIFY(menu->isVisible());
+        // Down to "&New", then to "&Open".
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTRY_VERIFY(window->statusPanel()->helpLineShown());
+        QCOMPARE(window->statusPanel()->helpLine(), std::string("Open an image file"));
+        menu->hide();
+        QTRY_VERIFY(!window->statusPanel()->helpLineShown());
+    }
+
+    void statusPanelCapacity_data() {
+        QTest::addColumn<int>("formatRow");
+        QTest::addColumn<int>("imageSize");  // 0: as the new image has it
+        QTest::addColumn<QString>("capacity");
+        QTest::newRow("1.44 MB") << 13 << 0 << "1.44 Mo, ";
+        QTest::newRow("1.2 MB") << 11 << 0 << "1.20 Mo, ";
+        QTest::newRow("720 KB") << 8 << 0 << "720 Ko, ";
+        QTest::newRow("820 KB") << 10 << 0 << "820 Ko, ";
+        QTest::newRow("1050 KB") << 13 << 1050 * 1024 << "1. 5 Mo, ";
+        QTest::newRow("1047552 bytes") << 13 << 1047552 << "1023 Ko, ";
+    }
+
+    void statusPanelCapacity() {
+        QFETCH(int, formatRow);
+        QFETCH(int, imageSize);
+        QFETCH(QString, capacity);
+        auto window = openWindow();
+        QVERIFY(window);
+        QVERIFY(theImage.newImage(uint32_t(formatRow)));
+        if (imageSize) theImage.imageSize = uint32_t(imageSize);
+        refreshFileList();
+        std::string field = window->statusPanel()->fieldTexts()[0];
+        QVERIFY2(QString::fromStdString(field).startsWith(capacity), field.c_str());
+        QVERIFY(field.find(" byte free") != std::string::npos);
+        QCOMPARE(window->statusPanel()->fieldTexts()[2], std::string("\\"));
+    }
+
+    void statusPanelTotalsOfSelection() {
+        std::string image = makeTenFileImage();
+        QVERIFY(!image.empty());
+        auto window = openWindow(image);
+        QVERIFY(window);
+        FileListBox* list = shellState.listWindow;
+        QCOMPARE(list->itemCount(), 10);
+        QCOMPARE(window->statusPanel()->fieldTexts()[1], std::string("10 files (5500 bytes)"));
+        // file1, file10 and file2 sort first by name: 100 + 1000 + 200 bytes.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(0).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          list->itemRect(2).center());
+        QCOMPARE(window->statusPanel()->fieldTexts()[1],
+                 std::string("3 files selected (1300 bytes)"));
+        QCOMPARE(fileListView.selectedCount, 3u);
+    }
+
+    void datesAndTimesInUserFormats_data() {
+        QTest::addColumn<QString>("shortDate");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("M/d/yy") << "M/d/yy" << "01/02/94";
+        QTest::newRow("yy/MM/dd") << "yy/MM/dd" << "94/01/02";
+        QTest::newRow("dd.MM.yyyy") << "dd.MM.yyyy" << "02/01/94";
+        QTest::newRow("empty") << "" << "02/01/94";
+    }
+
+    void datesAndTimesInUserFormats() {
+        QFETCH(QString, shortDate);
+        QFETCH(QString, date);
+        IntlFormats formats{"AM", "PM", "0", shortDate.toStdString()};
+        uint16_t january2_1994 = (14 << 9) | (1 << 5) | 2;
+        QCOMPARE(QString::fromStdString(formatDosDate(january2_1994, formats)), date);
+    }
+
+    void twelveHourTimes_data() {
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QString>("iTime");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("midnight") << 0 << 5 << 6 << "0" << "00:05:06 AM";
+        QTest::newRow("noon") << 12 << 0 << 0 << "0" << "12:00:00 PM";
+        QTest::newRow("afternoon") << 13 << 30 << 58 << "0" << "01:30:58 PM";
+        QTest::newRow("24-hour") << 13 << 30 << 58 << "1" << "13:30:58";
+        QTest::newRow("iTime empty") << 0 << 5 << 6 << "" << "00:05:06";
+    }
+
+    void twelveHourTimes() {
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        QFETCH(int, second);
+        QFETCH(QString, iTime);
+        QFETCH(QString, text);
+        IntlFormats formats{"AM", "PM", iTime.toStdString(), "M/d/yy"};
+        uint16_t time = uint16_t(hour << 11 | minute << 5 | second / 2);
+        QCOMPARE(QString::fromStdString(formatDosTime(time, formats)), text);
+    }
+
+    void listUsesWinIniFormats() {
+        QFile ini(QString::fromStdString(configFile("win.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Intl]\r\nsShortDate=M/d/yy\r\niTime=0\r\ns1159=AM\r\ns2359=PM\r\n");
+        ini.close();
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        FileListBox* list = shellState.listWindow;
+        QCOMPARE(list->itemText(rowOf("readme.txt")), QStringLiteral("readme.txt\t14\t01/02/94  00:05:06 AM"));
+        QCOMPARE(list->itemText(rowOf("hello.bat")), QStringLiteral("hello.bat\t11\t01/02/94  12:00:00 PM"));
+        // A directory has no size; its date is the day it was made.
+        QVERIFY(list->itemText(rowOf("docs")).startsWith(QStringLiteral("docs\t\t")));
+        QCOMPARE(list->itemIconKind(rowOf("docs")), int(iconFolder));
+        QCOMPARE(list->itemIconKind(rowOf("hello.bat")), int(iconProgram));
+    }
+
+    void closeCancelledKeepsWindowAndWritesNoSettings() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        shellState.modified = true;
+        {
+            ModalAnswerer answerer(clickMessageButton(QMessageBox::Cancel));
+            window->close();
+            QVERIFY(answerer.answered());
+            QCOMPARE(answerer.dialogText(), QStringLiteral("Do you want save before closing"));
+            QCOMPARE(answerer.dialogTitle(), QStringLiteral("Quorvane"));
+        }
+        QVERIFY(window->isVisible());
+        QVERIFY(!QFile::exists(QString::fromStdString(configFile("QUORVANE.INI"))));
+        {
+            ModalAnswerer answerer(clickMessageButton(QMessageBox::No));
+            window->close();
+            QVERIFY(answerer.answered());
+        }
+        QVERIFY(!window->isVisible());
+        QVERIFY(QFile::exists(QString::fromStdString(configFile("QUORVANE.INI"))));
+    }
+
+    void yesWithoutFileAsksSaveAsWhoseCancelCancelsClose() {
+        auto window = openWindow();
+        QVERIFY(window);
+        QVERIFY(theImage.newImage(13));
+        setImageTitle("");
+        refreshFileList();
+        shellState.modified = true;
+        ModalAnswerer question(clickMessageButton(QMessageBox::Yes), "QMessageBox");
+        ModalAnswerer saveAs(rejectDialog(), "QFileDialog");
+        window->close();
+        QVERIFY(question.answered());
+        QVERIFY(saveAs.answered());
+        QVERIFY(window->isVisible());
+        QCOMPARE(shellState.modified, true);
+        QVERIFY(!QFile::exists(QString::fromStdString(configFile("QUORVANE.INI"))));
+    }
+
+    void typedLabelGoesIntoImage() {
+        std::string path = folder + "/label.img";
+        QFile::remove(QString::fromStdString(path));
+        QVERIFY(QFile::copy(QString::fromStdString(sampleImage), QString::fromStdString(path)));
+        auto window = openWindow(path);
+        QVERIFY(window);
+        QLineEdit* edit = shellState.labelEdit;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "backup");
+        QCOMPARE(edit->text(), QStringLiteral("BACKUP"));
+        QCOMPARE(labelOfImage(), std::string("BACKUP     "));
+        QCOMPARE(shellState.modified, true);
+
+        // The old label typed back is the label again.
+        QTest::keyClick(edit, Qt::Key_X);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(labelOfImage(), std::string("BACKUP     "));
+
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(labelOfImage(), std::string());
+
+        // No more than 11 characters.
+        QTest::keyClicks(edit, "ABCDEFGHIJKLMN");
+        QCOMPARE(labelOfImage(), std::string("ABCDEFGHIJK"));
+
+        // Written to a file, the label is what mtools reads.
+        QVERIFY(saveImageFile(theImage, path, 0));
+        std::string output;
+        QCOMPARE(runShell("mlabel -s -i " + shellQuoted(path) + " ::", &output), 0);
+        QVERIFY2(output.find("ABCDEFGHIJK") != std::string::npos, output.c_str());
+        QCOMPARE(runShell("fsck.fat -n " + shellQuoted(path) + " >/dev/null 2>&1"), 0);
+    }
+
+    void labelFieldKeysReturnFocusToList() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QLineEdit* edit = shellState.labelEdit;
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(shellState.listWindow->hasFocus());
+        QCOMPARE(edit->text(), QStringLiteral("SAMPLE"));
+    }
+
+    void doubleClickEntersDirectoryAndGoesBack() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        doubleClickRow(rowOf("docs"));
+        QTRY_COMPARE(listedNames(), (QStringList{"..", "old", "data.bin"}));
+        QCOMPARE(window->statusPanel()->fieldTexts()[2], std::string("\\docs"));
+        QCOMPARE(shellState.listWindow->itemIconKind(0), int(iconParent));
+        doubleClickRow(rowOf(".."));
+        QTRY_COMPARE(listedNames(), (QStringList{"docs", "hello.bat", "readme.txt"}));
+        QCOMPARE(window->statusPanel()->fieldTexts()[2], std::string("\\"));
+    }
+
+    void doubleClickOnProgramExtractsAndOpensIt() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        doubleClickRow(rowOf("hello.bat"));
+        QTRY_COMPARE(openedByDesktop.size(), size_t(1));
+        QFile extracted(QString::fromStdString(openedByDesktop[0]));
+        QCOMPARE(QFileInfo(extracted).fileName(), QStringLiteral("hello.bat"));
+        QVERIFY(extracted.open(QIODevice::ReadOnly));
+        QCOMPARE(extracted.readAll(), QByteArray("@echo off\r\n"));
+        QVERIFY(!(extracted.permissions() & QFileDevice::ExeUser));
+    }
+
+    void rightButtonSweepSelectsRun() {
+        std::string image = makeTenFileImage();
+        QVERIFY(!image.empty());
+        auto window = openWindow(image);
+        QVERIFY(window);
+        FileListBox* list = shellState.listWindow;
+        QWidget* viewport = list->viewport();
+        QTest::mousePress(viewport, Qt::RightButton, {}, list->itemRect(2).center());
+        QTest::mouseMove(viewport, list->itemRect(6).center());
+        QTest::mouseMove(viewport, list->itemRect(4).center());
+        // The totals change only when the button is released.
+        QCOMPARE(fileListView.selectedCount, 0u);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, list->itemRect(4).center());
+        QList<int> selected;
+        for (int row = 0; row < list->itemCount(); ++row)
+            if (list->isItemSelected(row)) selected << row;
+        QCOMPARE(selected, (QList<int>{2, 3, 4, 5, 6}));
+        QCOMPARE(fileListView.selectedCount, 5u);
+        QVERIFY(fileListView.entries[2].selected && fileListView.entries[6].selected);
+        QVERIFY(!fileListView.entries[7].selected);
+    }
+
+    void openAndSaveAsThroughFileDialogs() {
+        auto window = openWindow();
+        QVERIFY(window);
+        {
+            ModalAnswerer answerer(chooseFile(QString::fromStdString(sampleImage)));
+            chooseMenuItem(*window, commandOpen);
+            QVERIFY(answerer.answered());
+        }
+        QTRY_COMPARE(window->windowTitle(),
+                     QStringLiteral("Quorvane - ") + QString::fromStdString(sampleImage));
+        QCOMPARE(listedNames().size(), 3);
+
+        // A name without an extension gets ".IMA".
+        std::string copy = folder + "/copy";
+        QFile::remove(QString::fromStdString(copy + ".IMA"));
+        {
+            ModalAnswerer answerer(chooseFile(QString::fromStdString(copy)));
+            chooseMenuItem(*window, commandSaveAs);
+            QVERIFY(answerer.answered());
+        }
+        QTRY_COMPARE(window->windowTitle(),
+                     QStringLiteral("Quorvane - ") + QString::fromStdString(copy + ".IMA"));
+        QVERIFY(QFile::exists(QString::fromStdString(copy + ".IMA")));
+        QCOMPARE(shellState.modified, false);
+        std::string listing;
+        QCOMPARE(runShell("mdir -b -i " + shellQuoted(copy + ".IMA") + " ::", &listing), 0);
+        QVERIFY2(QString::fromStdString(listing).contains(QStringLiteral("readme.txt"), Qt::CaseInsensitive),
+                 listing.c_str());
+    }
+
+    void openOfNoImageShowsErrorAndLeavesNoImage() {
+        std::string notImage = folder + "/notes.txt";
+        QFile file(QString::fromStdString(notImage));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4000, 'x'));
+        file.close();
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        ModalAnswerer fileDialog(chooseFile(QString::fromStdString(notImage)), "QFileDialog");
+        ModalAnswerer message(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+        chooseMenuItem(*window, commandOpen);
+        QTRY_VERIFY(message.answered());
+        QCOMPARE(message.dialogText(), QStringLiteral("Error reading file ") + QString::fromStdString(notImage));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
+        QCOMPARE(theImage.imagePresent, 0u);
+        QCOMPARE(shellState.listWindow->itemCount(), 0);
+        QVERIFY(!shellState.labelEdit->isEnabled());
+    }
+
+    void commandNeedingImageSaysSo() {
+        auto window = openWindow();
+        QVERIFY(window);
+        ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
+        chooseMenuItem(*window, commandSave);
+        QTRY_VERIFY(answerer.answered());
+        QCOMPARE(answerer.dialogText(), QStringLiteral("This operation need an open image"));
+    }
+
+    void newImageOfChosenCapacity() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        ModalAnswerer answerer([](QWidget* dialog) {
+            const QList<QRadioButton*> radios = dialog->findChildren<QRadioButton*>();
+            // The dialog opens on 1.44 MB.
+            for (QRadioButton* radio : radios)
+                if (radio->isChecked() && radio->text() != QStringLiteral("1.44 Mo")) return;
+            for (QRadioButton* radio : radios)
+                if (radio->text() == QStringLiteral("720 Ko")) radio->click();
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("OK")) button->click();
+        });
+        clickToolbarButton(*window, commandNew);
+        QTRY_VERIFY(answerer.answered());
+        QTRY_COMPARE(theImage.imageSize, 737280u);
+        QCOMPARE(answerer.dialogTitle(), QStringLiteral("Capacity"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
+        QCOMPARE(shellState.imageFileName, std::string());
+        QCOMPARE(shellState.modified, false);
+        QCOMPARE(shellState.listWindow->itemCount(), 0);
+        QCOMPARE(shellState.labelEdit->text(), QString());
+        QVERIFY(QString::fromStdString(window->statusPanel()->fieldTexts()[0])
+                    .startsWith(QStringLiteral("720 Ko, 730112 byte free")));
+    }
+
+    void closeImageEmptiesWindow() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        chooseMenuItem(*window, commandCloseImage);
+        QTRY_COMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
+        QCOMPARE(theImage.imagePresent, 0u);
+        QCOMPARE(shellState.listWindow->itemCount(), 0);
+        QVERIFY(!shellState.labelEdit->isEnabled());
+    }
+
+    void layoutKeepsToolbarListAndPanel() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        window->resize(500, 300);
+        QTRY_COMPARE(window->clientArea()->width(), 500);
+        int height = window->clientArea()->height();
+        QCOMPARE(shellState.toolbarWindow->geometry(), QRect(0, 0, 500, 29));
+        QCOMPARE(shellState.statusRect.height(), 4 * shellState.lineHeight / 3);
+        QCOMPARE(shellState.statusRect.bottom(), height - 1);
+        QCOMPARE(shellState.listWindow->geometry(),
+                 QRect(0, 29, 500, shellState.statusRect.top() - 29));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"
