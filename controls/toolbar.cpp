@@ -19,6 +19,8 @@ constexpr int pictureSize = 16;
 Toolbar::Toolbar(const QPixmap& bitmap, QWidget* parent) : QWidget(parent), bitmap(bitmap) {
     // The toolbar never keeps the focus: it stays with the list (or the label field).
     setFocusPolicy(Qt::NoFocus);
+    setObjectName(QStringLiteral("classToolBar"));
+    setWindowTitle(QStringLiteral("ControlBar"));
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
