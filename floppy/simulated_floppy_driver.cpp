@@ -108,7 +108,7 @@ std::unique_ptr<SimulatedFloppyDriver> SimulatedFloppyDriver::open(
     if (!options.noDisk) {
         bool writable = (access & driveAccessWrite) && !options.writeProtected;
         int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-        if (writable && options.unformatted) flags |= O_CREAT;
+        if (options.unformatted) flags |= O_CREAT;  // a blank disk may be a new file
         fd = ::open(options.file.c_str(), flags, 0666);
         if (fd < 0) return nullptr;
         struct stat status;

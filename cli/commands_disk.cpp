@@ -1,0 +1,346 @@
+// read, write, format-write, compare and drives: the floppy drives from the terminal.
+
+#include "cli/cli_common.h"
+
+#include "floppy/disk_transfer.h"
+#include "floppy/floppy_device.h"
+#include "image/image_file.h"
+#include "image/memory_image.h"
+#include "shell/settings.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int runRead(const std::vector<std::string>& arguments);
+int runWrite(const std::vector<std::string>& arguments);
+int runFormatWrite(const std::vector<std::string>& arguments);
+int runCompare(const std::vector<std::string>& arguments);
+int runDrives(const std::vector<std::string>& arguments);
+
+const CliCommand readCommand = {
+    "read", "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] OUT",
+    "read the whole floppy into the image file OUT", runRead};
+const CliCommand writeCommand = {
+    "write",
+    "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--verify|--no-verify] "
+    "[--answer abort|retry|ignore] [--yes|--no] IMAGE",
+    "write the image to the floppy (formatting it if it is unformatted)", runWrite};
+const CliCommand formatWriteCommand = {
+    "format-write",
+    "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--verify|--no-verify] "
+    "[--answer abort|retry|ignore] [--yes|--no] IMAGE",
+    "format every track of the floppy and write the image to it", runFormatWrite};
+const CliCommand compareCommand = {
+    "compare", "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] IMAGE",
+    "compare the floppy with the image, track by track", runCompare};
+const CliCommand drivesCommand = {"drives", "", "list drives A: and B: with their type and device",
+                                  runDrives};
+const CliCommandRegistration registerRead(readCommand);
+const CliCommandRegistration registerWrite(writeCommand);
+const CliCommandRegistration registerFormatWrite(formatWriteCommand);
+const CliCommandRegistration registerCompare(compareCommand);
+const CliCommandRegistration registerDrives(drivesCommand);
+
+// What the command line said about a transfer.
+struct TransferOptions {
+    uint8_t drive = 0;
+    int usedTracksOnly = -1;  // -1: the settings decide
+    int verify = -1;
+    MessageAnswer diskAnswer = MessageAnswer::Ok;  // Ok: ask
+    MessageAnswer yesNoAnswer = MessageAnswer::Ok;
+    std::string file;
+};
+
+bool parseAnswer(const std::string& text, MessageAnswer& answer) {
+    if (text == "abort") answer = MessageAnswer::Abort;
+    else if (text == "retry") answer = MessageAnswer::Retry;
+    else if (text == "ignore") answer = MessageAnswer::Ignore;
+    else return false;
+    return true;
+}
+
+// False for anything the command does not take.
+bool parseTransferOptions(const std::vector<std::string>& arguments, bool takesVerify,
+                          bool takesYesNo, TransferOptions& options) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        bool hasValue = i + 1 < arguments.size();
+        if (a == "--drive" && hasValue) {
+            std::string drive = arguments[++i];
+            if (drive == "a" || drive == "A" || drive == "a:" || drive == "A:") {
+                options.drive = 0;
+            } else if (drive == "b" || drive == "B" || drive == "b:" || drive == "B:") {
+                options.drive = 1;
+            } else {
+                // Any other device stands in for drive A: during this run.
+                options.drive = 0;
+                settings.driveDevice[0] = drive;
+            }
+        } else if (a == "--all-tracks" || a == "--used-tracks") {
+            options.usedTracksOnly = a == "--used-tracks";
+        } else if (takesVerify && (a == "--verify" || a == "--no-verify")) {
+            options.verify = a == "--verify";
+        } else if (a == "--answer" && hasValue) {
+            if (!parseAnswer(arguments[++i], options.diskAnswer)) return false;
+        } else if (takesYesNo && (a == "--yes" || a == "--no")) {
+            options.yesNoAnswer = a == "--yes" ? MessageAnswer::Yes : MessageAnswer::No;
+        } else if (!a.empty() && a[0] != '-' && options.file.empty()) {
+            options.file = a;
+        } else {
+            return false;
+        }
+    }
+    return !options.file.empty();
+}
+
+// One line read from standard input, false at its end (or when an interrupt cut it).
+// Answers piped in by a script are echoed, so that the log reads like a session.
+bool readAnswerLine(std::string& line) {
+    std::cin.clear();
+    if (!std::getline(std::cin, line)) return false;
+    if (!isatty(STDIN_FILENO)) std::fprintf(stderr, "%s\n", line.c_str());
+    return true;
+}
+
+// Shows the transfer on the terminal: a progress line when standard error is one, the
+// questions with the answers given by flags, read from standard input otherwise (a
+// script can pipe them in; the end of input answers Abort, and No).
+class TerminalTransfer : public TransferObserver {
+public:
+    explicit TerminalTransfer(const TransferOptions& options)
+        : options(options), showsProgress(isatty(STDERR_FILENO)) {}
+
+    MessageAnswer showMessage(uint32_t stringId, const std::string& text,
+                              MessageButtons buttons) override {
+        endProgressLine();
+        if (buttons != MessageButtons::YesNo) {
+            reportError(text);
+            if (stringId == 1037) ++refusals;
+            return MessageAnswer::Ok;
+        }
+        if (options.yesNoAnswer != MessageAnswer::Ok) {
+            std::fprintf(stderr, "%s? %s\n", text.c_str(),
+                         options.yesNoAnswer == MessageAnswer::Yes ? "yes" : "no");
+            return options.yesNoAnswer;
+        }
+        std::fprintf(stderr, "%s? [y/N] ", text.c_str());
+        std::fflush(stderr);
+        std::string line;
+        if (!readAnswerLine(line)) return MessageAnswer::No;
+        return (!line.empty() && (line[0] == 'y' || line[0] == 'Y')) ? MessageAnswer::Yes
+                                                                      : MessageAnswer::No;
+    }
+
+    MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t code) override {
+        endProgressLine();
+        std::string text = diskErrorText(cylinder, head, code);
+        if (code == 7) ++differences;
+        MessageAnswer answer = options.diskAnswer;
+        if (answer != MessageAnswer::Ok) {
+            std::fprintf(stderr, "%s: %s\n", text.c_str(), answerName(answer));
+        } else {
+            answer = MessageAnswer::Abort;
+            for (;;) {
+                std::fprintf(stderr, "%s: Abort, Retry, Ignore? ", text.c_str());
+                std::fflush(stderr);
+                std::string line;
+                if (!readAnswerLine(line)) {
+                    std::fprintf(stderr, "abort\n");
+                    break;
+                }
+                char first = line.empty() ? 0 : char(line[0] | 0x20);
+                if (first == 'a' || first == 'r' || first == 'i') {
+                    answer = first == 'a'   ? MessageAnswer::Abort
+                             : first == 'r' ? MessageAnswer::Retry
+                                            : MessageAnswer::Ignore;
+                    break;
+                }
+            }
+        }
+        if (answer == MessageAnswer::Ignore) ++ignored;
+        return answer;
+    }
+
+    void openProgress(const std::string& text, uint32_t) override { caption = text; }
+    void setProgressLine(uint32_t lineId, const std::string& text) override {
+        if (lineId == progressLineFormatting) formatting = text;
+        if (lineId == progressLineTransfer) transfer = text;
+        if (lineId == progressLineVerify) verifying = text;
+    }
+    void showTrack(uint32_t c, uint32_t h) override {
+        cylinder = c;
+        head = h;
+    }
+    void showProgress(uint32_t percent, char letter) override {
+        if (letter) driveLetter = letter;
+        if (!showsProgress) return;
+        std::string steps;
+        for (const std::string* step : {&formatting, &transfer, &verifying})
+            if (!step->empty()) steps += (steps.empty() ? "" : ", ") + *step;
+        std::fprintf(stderr, "\r%s drive %c: %3u %% (cylinder %u, head %u)   ", steps.c_str(),
+                     driveLetter, percent, cylinder, head);
+        std::fflush(stderr);
+        lineOpen = true;
+    }
+    void closeProgress() override { endProgressLine(); }
+    void pumpEvents() override {}
+
+    int ignored = 0;
+    int differences = 0;
+    int refusals = 0;
+
+private:
+    static const char* answerName(MessageAnswer answer) {
+        return answer == MessageAnswer::Retry ? "retry"
+               : answer == MessageAnswer::Ignore ? "ignore"
+                                                 : "abort";
+    }
+    void endProgressLine() {
+        if (lineOpen) std::fprintf(stderr, "\n");
+        lineOpen = false;
+    }
+
+    const TransferOptions& options;
+    bool showsProgress;
+    bool lineOpen = false;
+    std::string caption, formatting, transfer, verifying;
+    char driveLetter = 'A';
+    uint32_t cylinder = 0, head = 0;
+};
+
+// Ctrl-C stops a transfer the way the progress dialog's Cancel does.
+class InterruptStopsTransfer {
+public:
+    InterruptStopsTransfer() {
+        struct sigaction action {};
+        action.sa_handler = [](int) { stopRequested = 1; };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;  // an interrupted prompt returns, answering Abort
+        sigaction(SIGINT, &action, &previous);
+    }
+    ~InterruptStopsTransfer() { sigaction(SIGINT, &previous, nullptr); }
+
+private:
+    struct sigaction previous {};
+};
+
+std::string driveName(uint8_t drive) {
+    return std::string(1, char('A' + drive)) + ": (" + floppyDevicePath(drive) + ")";
+}
+
+// Reports a drive that is not there at all, before a transfer tries it.
+bool driveOrReport(uint8_t drive) {
+    if (openDriveHandle(drive, driveAccessQuery)) return true;
+    reportError("drive " + driveName(drive) + " cannot be opened");
+    return false;
+}
+
+int runRead(const std::vector<std::string>& arguments) {
+    loadSettings();
+    TransferOptions options;
+    if (!parseTransferOptions(arguments, false, false, options)) return reportUsage(readCommand);
+    if (!driveOrReport(options.drive)) return 1;
+    bool usedOnly = options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead
+                                               : options.usedTracksOnly == 1;
+    MemoryImage image;
+    TerminalTransfer terminal(options);
+    uint32_t read;
+    {
+        InterruptStopsTransfer interrupt;
+        read = image.readDisk(terminal, options.drive, usedOnly ? readUsedTracks : readAllTracks);
+    }
+    if (!read) return reportError("the disk in drive " + driveName(options.drive) +
+                                  " was not read");
+    if (!saveImageFile(image, options.file, 0))
+        return reportError("cannot write the image file " + options.file);
+    if (terminal.ignored)
+        return reportError("read with " + std::to_string(terminal.ignored) +
+                           " ignored disk errors; saved as " + options.file);
+    return 0;
+}
+
+int runTransfer(const CliCommand& command, const std::vector<std::string>& arguments,
+                uint32_t format, bool writes) {
+    loadSettings();
+    TransferOptions options;
+    if (!parseTransferOptions(arguments, writes, writes, options)) return reportUsage(command);
+    MemoryImage image;
+    if (!loadImageOrReport(image, options.file)) return 1;
+    if (!driveOrReport(options.drive)) return 1;
+
+    uint32_t writeMode = writeNothing;
+    uint32_t verifyMode;
+    if (writes) {
+        bool usedOnly = options.usedTracksOnly < 0 ? settings.ignoreUnusedOnWrite
+                                                   : options.usedTracksOnly == 1;
+        bool verify = options.verify < 0 ? settings.verifyWrite : options.verify == 1;
+        writeMode = usedOnly ? writeUsedTracks : writeAllTracks;
+        verifyMode = verify ? verifyAllTracks : verifyFirstCylinders;
+    } else {
+        bool usedOnly = options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead
+                                                   : options.usedTracksOnly == 1;
+        verifyMode = usedOnly ? verifyUsedTracks : verifyAllTracks;
+    }
+    TerminalTransfer terminal(options);
+    uint32_t done;
+    {
+        InterruptStopsTransfer interrupt;
+        done = image.writeDisk(terminal, options.drive, format, writeMode, verifyMode);
+    }
+    std::string drive = driveName(options.drive);
+    if (!writes) {
+        if (terminal.differences)
+            return reportError("the disk in drive " + drive + " differs from " + options.file +
+                               " (" + std::to_string(terminal.differences) +
+                               " differing tracks)");
+        if (!done) return reportError("the compare with drive " + drive + " did not finish");
+        std::printf("no difference between %s and the disk in drive %s\n", options.file.c_str(),
+                    drive.c_str());
+        return 0;
+    }
+    if (!done) return reportError("the disk in drive " + drive + " was not written");
+    if (terminal.ignored)
+        return reportError("written with " + std::to_string(terminal.ignored) +
+                           " ignored disk errors");
+    return 0;
+}
+
+int runWrite(const std::vector<std::string>& arguments) {
+    return runTransfer(writeCommand, arguments, 0, true);
+}
+
+int runFormatWrite(const std::vector<std::string>& arguments) {
+    return runTransfer(formatWriteCommand, arguments, formatTracks, true);
+}
+
+int runCompare(const std::vector<std::string>& arguments) {
+    return runTransfer(compareCommand, arguments, 0, false);
+}
+
+const char* driveTypeName(uint8_t type) {
+    switch (type) {
+    case 1: return "5.25-inch 360 KB";
+    case 2: return "5.25-inch 1.2 MB";
+    case 3: return "3.5-inch 720 KB";
+    case 4: return "3.5-inch 1.44 MB";
+    default: return "none";
+    }
+}
+
+int runDrives(const std::vector<std::string>& arguments) {
+    if (!arguments.empty()) return reportUsage(drivesCommand);
+    loadSettings();
+    probeFloppyDrives();
+    for (uint8_t drive = 0; drive < 2; ++drive)
+        std::printf("%c:  %-18s %s\n", 'A' + drive, driveTypeName(floppyDriveType(drive)),
+                    floppyDevicePath(drive).c_str());
+    return 0;
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// quorvane-cli's disk commands against simulated drives, as a script would run them.
+
+#include "floppy_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs quorvane-cli with its settings in configFolder (none there: the defaults) and the
+// answers fed to its standard input; returns the status, stdout and stderr together.
+int runDiskCommand(const std::string& configFolder, const std::string& arguments,
+                   std::string* output, const std::string& input = "") {
+    return runCommand("printf " + shellQuote(input) + " | XDG_CONFIG_HOME=" +
+                          shellQuote(configFolder) + " " + QUORVANE_CLI_PATH + " " + arguments +
+                          " 2>&1",
+                      output);
+}
+
+class DiskCommandsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        disk = folder.file("disk.img");
+        ASSERT_TRUE(makeFloppyFile(disk, "-f 1440", 30000, folder));
+    }
+    int cli(const std::string& arguments, std::string* output, const std::string& input = "") {
+        output->clear();
+        return runDiskCommand(folder.path(), arguments, output, input);
+    }
+    std::string drive(const std::string& file, const std::string& options = "") {
+        return "--drive " + shellQuote("sim:" + file + (options.empty() ? "" : "," + options));
+    }
+    ScratchFolder folder;
+    std::string disk;
+};
+
+TEST_F(DiskCommandsTest, ReadThenCompareFindsNoDifference) {
+    std::string out = folder.file("out.img");
+    std::string output;
+    ASSERT_EQ(cli("read " + drive(disk) + " " + shellQuote(out), &output), 0) << output;
+    EXPECT_EQ(readHostFile(out), readHostFile(disk));
+    EXPECT_EQ(cli("compare " + drive(disk) + " " + shellQuote(out), &output), 0) << output;
+    EXPECT_NE(output.find("no difference"), std::string::npos) << output;
+
+    // One changed byte on cylinder 30, head 1 is reported there and fails the compare.
+    std::vector<uint8_t> changed = readHostFile(disk);
+    changed[(30 * 2 + 1) * 9216 + 5] ^= 1;
+    writeHostFile(disk, changed);
+    EXPECT_EQ(cli("compare --answer ignore " + drive(disk) + " " + shellQuote(out), &output), 1);
+    EXPECT_NE(output.find("Disk error n.7 on track 30, head 1: ignore"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("Disk error n.7 on track 31"), std::string::npos) << output;
+}
+
+TEST_F(DiskCommandsTest, ScriptedAnswersToABadSector) {
+    struct Case {
+        const char* what;
+        std::string fault;
+        std::string input;
+        int status;
+        bool trackWritten;
+    };
+    const Case cases[] = {
+        {"retry writes the sector once it works", "badwrite=5/1/2*1", "r\n", 0, true},
+        {"ignore goes on, and the verify finds the old bytes", "badwrite=5/1/2", "i\ni\n", 1,
+         false},
+        {"abort stops the write", "badwrite=5/1/2", "a\n", 1, false},
+        {"the end of the answers is an abort", "badwrite=5/1/2", "", 1, false},
+    };
+    std::string image = folder.file("image.img");
+    ASSERT_TRUE(makeFloppyFile(image, "-f 1440", 100000, folder, 3));
+    std::vector<uint8_t> imageBytes = readHostFile(image);
+    uint32_t track = (5 * 2 + 1) * 9216;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(makeFloppyFile(disk, "-f 1440", 0, folder));
+        std::vector<uint8_t> before = readHostFile(disk);
+        std::string output;
+        int status =
+            cli("write " + drive(disk, c.fault) + " " + shellQuote(image), &output, c.input);
+        EXPECT_EQ(status, c.status) << c.what << "\n" << output;
+        EXPECT_NE(output.find("Disk error n.3 on track 5, head 1: Abort, Retry, Ignore?"),
+                  std::string::npos)
+            << c.what << "\n" << output;
+        std::vector<uint8_t> after = readHostFile(disk);
+        const std::vector<uint8_t>& expected = c.trackWritten ? imageBytes : before;
+        EXPECT_TRUE(std::equal(after.begin() + track, after.begin() + track + 9216,
+                               expected.begin() + track))
+            << c.what;
+        // The tracks before the bad one were written in every case.
+        EXPECT_TRUE(std::equal(after.begin(), after.begin() + track, imageBytes.begin()))
+            << c.what;
+    }
+}
+
+TEST_F(DiskCommandsTest, DrivesListsTypeAndDevice) {
+    std::string output;
+    ASSERT_EQ(cli("drives", &output), 0);
+    // Without an INI file the drives are the floppy driver's devices.
+    EXPECT_NE(output.find("/dev/fd0"), std::string::npos) << output;
+    EXPECT_NE(output.find("/dev/fd1"), std::string::npos) << output;
+
+    std::string ini = folder.path() + "/quorvane";
+    ASSERT_EQ(runCommand("mkdir -p " + shellQuote(ini)), 0);
+    writeHostFile(ini + "/QUORVANE.INI",
+                  "[QUORVANE]\nDEVICEA=sim:" + disk + ",type=720\nDEVICEB=sim:" +
+                      folder.file("none.img") + "\n");
+    ASSERT_EQ(cli("drives", &output), 0);
+    EXPECT_NE(output.find("A:  3.5-inch 720 KB"), std::string::npos) << output;
+    EXPECT_NE(output.find("B:  none"), std::string::npos) << output;
+}
+
+}  // namespace
