@@ -14,6 +14,7 @@
 #include "shell/settings.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -82,6 +83,11 @@ bool saveOrReport(FatVolume& image, const std::string& path, uint32_t truncate) 
     return false;
 }
 
+// Every DOS date conversion asks the C library for local time, which without TZ looks
+// at /etc/localtime again each time. Naming that same file once keeps its answer for the
+// run and saves a system call per file.
+void keepLocalTimeZone() { setenv("TZ", ":/etc/localtime", 0); }
+
 bool anythingAt(const std::string& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
@@ -119,6 +125,7 @@ const CliCommandRegistration registerNew(newCommand);
 const CliCommandRegistration registerConvert(convertCommand);
 
 int runExtract(const std::vector<std::string>& arguments) {
+    keepLocalTimeZone();
     loadSettings();
     ExtractMethod method = settings.extractMethod;
     std::string folder = ".";
@@ -173,6 +180,7 @@ int runExtract(const std::vector<std::string>& arguments) {
 }
 
 int runInject(const std::vector<std::string>& arguments) {
+    keepLocalTimeZone();
     std::string directory;
     std::vector<std::string> positional;
     for (size_t i = 0; i < arguments.size(); ++i) {

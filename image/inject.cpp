@@ -222,7 +222,8 @@ uint32_t FatVolume::injectFile(const std::string& hostPath) {
     // The whole file is read before the image is touched, so a short read leaves the
     // image exactly as it was. It fits in memory: the room check bounds it by the disk.
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size + 1]);
-    if (!data || fcntl(host.fd, F_SETFL, 0) != 0 || !readWholeFile(host.fd, data.get(), size))
+    // (O_NONBLOCK, kept from the open, changes nothing for a regular file.)
+    if (!data || !readWholeFile(host.fd, data.get(), size))
         return 0;
 
     // Each cluster is the lowest free one, so the file fills earlier holes first and

@@ -8,16 +8,18 @@
 #include <unistd.h>
 
 ExtractedFile::ExtractedFile(const std::string& path) {
-    // O_NONBLOCK keeps a pipe at that name from blocking the open; it is cleared again
-    // once the file is known to be a regular one. The file is emptied only then, too.
+    // O_NONBLOCK keeps a pipe at that name from blocking the open; on the regular file
+    // that is all we accept it changes nothing. The file is emptied only once it is known
+    // to be a regular one.
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return;
     struct stat info;
-    bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok && info.st_size > 0) ok = ftruncate(fd, 0) == 0;
     // A file that was there keeps its permissions, less any execute bit: what comes out
     // of an image is data, never a program ready to run.
-    if (!regular || fcntl(fd, F_SETFL, 0) != 0 || ftruncate(fd, 0) != 0 ||
-        ((info.st_mode & 0111) && fchmod(fd, info.st_mode & 0666) != 0)) {
+    if (ok && (info.st_mode & 0111)) ok = fchmod(fd, info.st_mode & 0666) == 0;
+    if (!ok) {
         ::close(fd);
         fd = -1;
     }

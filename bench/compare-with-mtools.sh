@@ -1,0 +1,79 @@
+#!/bin/sh
+# Times quorvane-cli and mtools on the same work, whole process against whole process:
+# listing a full 1.44 MB image recursively, extracting every file of it, and injecting
+# 200 small files into a blank image. Prints each time (the best of several runs) and
+# the ratio ours / mtools.
+#
+# usage: bench/compare-with-mtools.sh [PATH-TO-quorvane-cli] [RUNS]
+set -eu
+cli=${1:-build-fs/cli/quorvane-cli}
+runs=${2:-10}
+[ -x "$cli" ] || { echo "compare-with-mtools: no quorvane-cli at $cli" >&2; exit 2; }
+command -v mcopy >/dev/null || { echo "compare-with-mtools: mtools is not installed" >&2; exit 2; }
+export MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The material: 200 small files, and a full image of ten folders of 1500-byte files
+# (made by mtools, so neither side reads its own output).
+mkdir -p "$work/small" "$work/tree"
+i=0
+while [ $i -lt 200 ]; do
+  head -c $((100 + i * 9)) /dev/urandom > "$work/small/f$i.txt"
+  i=$((i + 1))
+done
+d=0
+while [ $d -lt 10 ]; do
+  mkdir "$work/tree/dir$d"
+  f=0
+  while [ $f -lt 95 ]; do
+    head -c 1500 /dev/urandom > "$work/tree/dir$d/d${d}f$f.bin"
+    f=$((f + 1))
+  done
+  d=$((d + 1))
+done
+mformat -C -f 1440 -i "$work/full.img" ::
+mcopy -s -m -i "$work/full.img" "$work/tree"/* :: 2>/dev/null || true
+mformat -C -f 1440 -i "$work/blank.img" ::
+
+now() { date +%s%N; }
+
+# best_of COMMAND...: the shortest of $runs runs, in microseconds. $prepare runs before
+# each run and is not timed.
+prepare=true
+best_of() {
+  best=
+  n=0
+  while [ $n -lt "$runs" ]; do
+    eval "$prepare"
+    start=$(now)
+    "$@" >/dev/null 2>&1
+    end=$(now)
+    t=$(( (end - start) / 1000 ))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+    n=$((n + 1))
+  done
+  echo "$best"
+}
+
+report() {  # name ours theirs
+  awk -v name="$1" -v ours="$2" -v theirs="$3" 'BEGIN {
+    printf "%-22s %9.2f ms %9.2f ms %7.2f\n", name, ours / 1000, theirs / 1000, ours / theirs }'
+}
+
+printf "%-22s %12s %12s %7s\n" "work" "quorvane" "mtools" "ratio"
+
+ours=$(best_of "$cli" ls -R "$work/full.img")
+theirs=$(best_of mdir -/ -i "$work/full.img" ::)
+report "list recursively" "$ours" "$theirs"
+
+prepare='rm -rf "$work/out"; mkdir "$work/out"'
+ours=$(best_of "$cli" extract -m create -d "$work/out" "$work/full.img")
+theirs=$(best_of mcopy -s -m -n -i "$work/full.img" "::*" "$work/out")
+report "extract all" "$ours" "$theirs"
+
+prepare='cp "$work/blank.img" "$work/target.img"'
+ours=$(best_of "$cli" inject "$work/target.img" "$work/small"/*)
+theirs=$(best_of mcopy -i "$work/target.img" "$work/small"/* ::)
+report "inject 200 files" "$ours" "$theirs"
