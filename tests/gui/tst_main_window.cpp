@@ -22,7 +22,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFontDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -113,7 +117,7 @@ private slots:
     void init() {
         theImage.clear();
         settings = defaultSettings();
-        settings.extractPath = folder + "/extracted/";
+        settings.extractPath = folder + "/extracted-" + QTest::currentTestFunction() + "/";
         QDir().mkpath(QString::fromStdString(settings.extractPath));
         QFile::remove(QString::fromStdString(configFile("QUORVANE.INI")));
         QFile::remove(QString::fromStdString(configFile("win.ini")));
@@ -565,6 +569,140 @@ private slots:
         QCOMPARE(theImage.imagePresent, 0u);
         QCOMPARE(shellState.listWindow->itemCount(), 0);
         QVERIFY(!shellState.labelEdit->isEnabled());
+    }
+
+    void extractTakesSelectionOrEverything() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        QDir target(QString::fromStdString(settings.extractPath));
+        FileListBox* list = shellState.listWindow;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(rowOf("readme.txt")).center());
+        chooseMenuItem(*window, commandExtract);
+        QTRY_COMPARE(target.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+                     QStringList{"readme.txt"});
+        QCOMPARE(QFileInfo(target.filePath("readme.txt")).lastModified().toString(Qt::ISODate),
+                 QStringLiteral("1994-01-02T00:05:06"));
+
+        // Nothing selected: every entry, and with the saved method NONE no directory.
+        list->clearSelection();
+        QCOMPARE(fileListView.selectedCount, 0u);
+        chooseMenuItem(*window, commandExtract);
+        QTRY_COMPARE(target.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+                     (QStringList{"hello.bat", "readme.txt"}));
+    }
+
+    void drivesFollowTheMachine_data() {
+        QTest::addColumn<QString>("driveA");
+        QTest::addColumn<QString>("driveB");
+        QTest::addColumn<bool>("buttons");
+        QTest::newRow("both drives") << "sim:%1/a.flp,type=1440" << "sim:%1/b.flp,type=1200" << true;
+        QTest::newRow("only drive B") << "%1/no-such-device" << "sim:%1/b.flp,type=1440" << false;
+    }
+
+    void drivesFollowTheMachine() {
+        QFETCH(QString, driveA);
+        QFETCH(QString, driveB);
+        QFETCH(bool, buttons);
+        QString base = QString::fromStdString(folder);
+        for (const char* disk : {"/a.flp", "/b.flp"}) {
+            QFile file(base + disk);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.resize(1474560);
+        }
+        settings.driveDevice[0] = driveA.arg(base).toStdString();
+        settings.driveDevice[1] = driveB.arg(base).toStdString();
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        Toolbar* toolbar = shellState.toolbarWindow;
+        QAction* useA = window->commandAction(commandUseDriveA);
+        QAction* useB = window->commandAction(commandUseDriveB);
+        QVERIFY(useA->isChecked());
+        QCOMPARE(shellState.currentDrive, uint8_t(0));
+        if (!buttons) {
+            QVERIFY(!useA->isEnabled());
+            QVERIFY(useB->isEnabled());
+            QCOMPARE(toolbar->buttonState(commandUseDriveA), -1);
+            QCOMPARE(toolbar->entryRect(commandReadDisk).left(), toolbar->entryRect(commandSelect).right() + 1 + 10);
+            chooseMenuItem(*window, commandUseDriveB);
+            QTRY_COMPARE(shellState.currentDrive, uint8_t(1));
+            QVERIFY(useB->isChecked() && !useA->isChecked());
+            return;
+        }
+        QVERIFY(useA->isEnabled() && useB->isEnabled());
+        QCOMPARE(toolbar->buttonState(commandUseDriveA), int(buttonDown));
+        clickToolbarButton(*window, commandUseDriveB);
+        QTRY_COMPARE(shellState.currentDrive, uint8_t(1));
+        QVERIFY(useB->isChecked() && !useA->isChecked());
+        // From the menu, the toolbar's drive buttons follow as the sort buttons do.
+        chooseMenuItem(*window, commandUseDriveA);
+        QTRY_COMPARE(shellState.currentDrive, uint8_t(0));
+        QCOMPARE(toolbar->buttonState(commandUseDriveA), int(buttonDown));
+        QCOMPARE(toolbar->buttonState(commandUseDriveB), int(buttonUp));
+    }
+
+    void helpIndexFromMenuAndF1() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        auto helpWindow = [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->windowTitle() == QStringLiteral("Quorvane Help")) return top;
+            return static_cast<QWidget*>(nullptr);
+        };
+        chooseMenuItem(*window, commandIndex);
+        QTRY_VERIFY(helpWindow());
+        auto* text = helpWindow()->findChild<QPlainTextEdit*>();
+        QVERIFY(text && text->toPlainText().contains(QStringLiteral("THE FILE MENU")));
+        helpWindow()->close();
+        QTRY_VERIFY(!helpWindow());
+        QTest::keyClick(shellState.listWindow, Qt::Key_F1);
+        QTRY_VERIFY(helpWindow());
+        // Closing the main window closes the help too.
+        window->close();
+        QTRY_VERIFY(!helpWindow());
+    }
+
+    void aboutBoxShowsMachineFigures() {
+        auto window = openWindow();
+        QVERIFY(window);
+        QStringList texts;
+        ModalAnswerer answerer([&texts](QWidget* dialog) {
+            for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("OK")) button->click();
+        });
+        chooseMenuItem(*window, commandAbout);
+        QTRY_VERIFY(answerer.answered());
+        QCOMPARE(answerer.dialogTitle(), QStringLiteral("About Quorvane"));
+        QVERIFY(texts.contains(QStringLiteral("Quorvane Version 1.00")));
+        QRegularExpression kilobytesFree(QStringLiteral("^\\d+ KB free$"));
+        QCOMPARE(texts.filter(kilobytesFree).size(), 2);  // memory and disk space
+    }
+
+    void fontChoiceChangesListAndIsSaved() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        QFont chosen(QStringLiteral("DejaVu Sans Mono"));
+        chosen.setPixelSize(24);
+        chosen.setItalic(true);
+        ModalAnswerer answerer([chosen](QWidget* dialog) {
+            auto* fontDialog = qobject_cast<QFontDialog*>(dialog);
+            if (!fontDialog) return;
+            fontDialog->setCurrentFont(chosen);
+            fontDialog->accept();
+        });
+        chooseMenuItem(*window, commandFont);
+        QTRY_VERIFY(answerer.answered());
+        QTRY_VERIFY(settings.listFontDescription.italic != 0);
+        QVERIFY(settings.listFontDescription.height < -16);
+        QVERIFY(fileListView.itemHeight > 16);
+        QCOMPARE(shellState.listWindow->itemRect(1).height(), fileListView.itemHeight);
+        QCOMPARE(shellState.listWindow->font().italic(), true);
+        window->close();
+        QFile ini(QString::fromStdString(configFile("QUORVANE.INI")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QByteArray written = ini.readAll();
+        QVERIFY2(written.contains("ITALICFONT=1"), written.constData());
+        QVERIFY2(written.contains("HEIGHTFONT=-"), written.constData());
     }
 
     void layoutKeepsToolbarListAndPanel() {
