@@ -20,6 +20,9 @@ void appendField(std::string& out, const char* field, size_t width) {
 std::string hostNameFromImageName(const char* name, const char* ext) {
     std::string bytes;
     appendField(bytes, name, 8);
+    // A name whose first character is byte 0xE5 is held as 0x05, since 0xE5 there
+    // marks a deleted entry.
+    if (!bytes.empty() && bytes[0] == 0x05) bytes[0] = char(0xE5);
     std::string extension;
     appendField(extension, ext, 3);
     if (!extension.empty()) bytes += '.' + extension;

@@ -42,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HostNameCase{"control", "\x01" "BAD\x1B   ", "\x7F  ", "_bad_._"},
                       HostNameCase{"nul", "A\0B     ", "   ", "a_b"},
                       // CP850 0x82 is e acute: two UTF-8 bytes, never cut.
-                      HostNameCase{"accent", "CAF\x82    ", "TXT", "caf\xC3\xA9.txt"}),
+                      HostNameCase{"accent", "CAF\x82    ", "TXT", "caf\xC3\xA9.txt"},
+                      // 0x05 first stands for 0xE5, O tilde in CP850.
+                      HostNameCase{"held_e5", "\x05X      ", "   ", "\xC3\x95x"}),
     [](const ::testing::TestParamInfo<HostNameCase>& info) { return info.param.rowName; });
 
 // Every file below root, relative to it.

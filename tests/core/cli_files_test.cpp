@@ -1,0 +1,113 @@
+// The file-system commands of quorvane-cli: what they change, and that a failure says
+// what failed and leaves the image file untouched.
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+std::string q(const std::string& text) { return shellQuote(text); }
+
+class CliFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        image = scratch.file("disk.img");
+        ASSERT_EQ(runCli("new " + q(image)), 0);
+        writeHostFile(scratch.file("a.txt"), std::string("alpha"));
+        writeHostFile(scratch.file("b.doc"), std::string("bravo"));
+        ASSERT_EQ(runCli("inject " + q(image) + " " + q(scratch.file("a.txt")) + " " +
+                         q(scratch.file("b.doc"))),
+                  0);
+        out = scratch.file("out");
+        std::filesystem::create_directory(out);
+        config = scratch.file("config");
+        std::filesystem::create_directories(config + "/quorvane");
+    }
+
+    // Runs the tool with its own configuration folder; standard error comes back too.
+    int run(const std::string& arguments, std::string* output = nullptr) {
+        return runCommand("XDG_CONFIG_HOME=" + q(config) + " " + QUORVANE_CLI_PATH + " " +
+                              arguments + " 2>&1 </dev/null",
+                          output);
+    }
+
+    void expectFailureLeavesImage(const std::string& arguments, const std::string& message) {
+        std::vector<uint8_t> before = readHostFile(image);
+        std::string output;
+        EXPECT_NE(run(arguments, &output), 0) << arguments;
+        EXPECT_NE(output.find(message), std::string::npos) << output;
+        EXPECT_EQ(readHostFile(image), before) << arguments;
+    }
+
+    ScratchFolder scratch;
+    std::string image, out, config;
+};
+
+TEST_F(CliFiles, FailuresNameTheFileAndWriteNothing) {
+    writeHostFile(scratch.file("c.txt"), std::string("charlie"));
+    expectFailureLeavesImage("inject " + q(image) + " " + q(scratch.file("c.txt")) + " " +
+                                 q(scratch.file("missing.txt")),
+                             "The file " + scratch.file("missing.txt") + " does not exist.");
+    expectFailureLeavesImage("inject " + q(image) + " " + q(scratch.file("a.txt")),
+                             "The file " + scratch.file("a.txt") + " can't be injected");
+    ASSERT_EQ(run("mkdir " + q(image) + " docs"), 0);
+    expectFailureLeavesImage("mkdir " + q(image) + " DOCS", "The directorie DOCS can't be created");
+    expectFailureLeavesImage("mkdir " + q(image) + " nowhere/sub", "has no directory nowhere");
+    expectFailureLeavesImage("label " + q(image) + " TWELVE_CHARS", "longer than 11 characters");
+    expectFailureLeavesImage("inject --dir nowhere " + q(image) + " " + q(scratch.file("c.txt")),
+                             "has no directory nowhere");
+}
+
+TEST_F(CliFiles, ExtractByPatternIntoADirectory) {
+    ASSERT_EQ(run("mkdir " + q(image) + " docs"), 0);
+    ASSERT_EQ(run("inject --dir docs " + q(image) + " " + q(scratch.file("a.txt"))), 0);
+    ASSERT_EQ(run("extract -d " + q(out) + " " + q(image) + " '*.TXT'"), 0);
+    EXPECT_EQ(readHostFile(out + "/a.txt"), std::vector<uint8_t>({'a', 'l', 'p', 'h', 'a'}));
+    EXPECT_FALSE(std::filesystem::exists(out + "/b.doc"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/docs"));
+    ASSERT_EQ(run("extract -m create -d " + q(out) + " " + q(image) + " docs"), 0);
+    EXPECT_TRUE(std::filesystem::exists(out + "/docs/a.txt"));
+    ASSERT_EQ(run("extract --dir /docs -d " + q(scratch.file("inner")) + " " + q(image)), 1);
+}
+
+TEST_F(CliFiles, OverwriteAnswers) {
+    writeHostFile(config + "/quorvane/QUORVANE.INI",
+                  std::string("[QUORVANE]\r\nOVERWRITEEXTRACT=TRUE\r\n"));
+    std::vector<uint8_t> mine = {'m', 'i', 'n', 'e'};
+    writeHostFile(out + "/a.txt", mine);
+    // No answer on the terminal (end of input) keeps the file; so does -n.
+    std::string output;
+    EXPECT_EQ(run("extract -d " + q(out) + " " + q(image) + " a.txt", &output), 0);
+    EXPECT_NE(output.find("already exist"), std::string::npos) << output;
+    EXPECT_EQ(readHostFile(out + "/a.txt"), mine);
+    EXPECT_EQ(run("extract -n -d " + q(out) + " " + q(image) + " a.txt"), 0);
+    EXPECT_EQ(readHostFile(out + "/a.txt"), mine);
+    EXPECT_EQ(run("extract -y -d " + q(out) + " " + q(image) + " a.txt"), 0);
+    EXPECT_EQ(readHostFile(out + "/a.txt").size(), 5u);
+}
+
+TEST_F(CliFiles, LabelAndConvert) {
+    ASSERT_EQ(run("label " + q(image) + " Archive"), 0);
+    std::string listing;
+    runCli("info " + q(image), &listing);
+    EXPECT_NE(listing.find("Archive"), std::string::npos) << listing;
+    ASSERT_EQ(run("label " + q(image)), 0);
+
+    // A header before the boot sector is dropped; --truncate keeps whole cylinders.
+    std::vector<uint8_t> withHeader(512, 0x42);
+    std::vector<uint8_t> bytes = readHostFile(image);
+    withHeader.insert(withHeader.end(), bytes.begin(), bytes.end());
+    writeHostFile(scratch.file("header.img"), withHeader);
+    ASSERT_EQ(run("convert " + q(scratch.file("header.img")) + " " + q(scratch.file("plain.img"))), 0);
+    EXPECT_EQ(readHostFile(scratch.file("plain.img")), bytes);
+    ASSERT_EQ(run("convert --truncate " + q(image) + " " + q(scratch.file("short.img"))), 0);
+    EXPECT_EQ(std::filesystem::file_size(scratch.file("short.img")), 18432u);
+    EXPECT_NE(run("convert " + q(scratch.file("missing.img")) + " " + q(scratch.file("x.img"))), 0);
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("x.img")));
+    EXPECT_EQ(run("new -f 2.88M " + q(scratch.file("y.img"))), 2);
+}
+
+}  // namespace
