@@ -179,7 +179,8 @@ public:
     }
     void showProgress(uint32_t percent, char letter) override {
         if (letter) driveLetter = letter;
-        if (!showsProgress) return;
+        // The opening 0 % comes before the dialog's lines are set; tracks follow at once.
+        if (!showsProgress || letter) return;
         std::string steps;
         for (const std::string* step : {&formatting, &transfer, &verifying})
             if (!step->empty()) steps += (steps.empty() ? "" : ", ") + *step;

@@ -165,6 +165,9 @@ private:
     bool transfer(void* buffer, uint32_t length, bool writing) {
         if (length % sectorBytes != 0) return false;
         void* io = buffer;
+        // Without O_DIRECT a read could come from the page cache; drop the drive's
+        // buffers first so that it comes from the disk.
+        if (!direct && !writing) ioctl(fd, isFloppy ? FDFLUSH : BLKFLSBUF, nullptr);
         if (direct) {
             if (!ensureBounce(length)) return false;
             io = bounce;

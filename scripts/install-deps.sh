@@ -10,6 +10,7 @@ packages="
   mtools dosfstools
   xvfb xauth imagemagick
   qemu-system-x86
+  linux-image-amd64 busybox-static cpio xz-utils
 "
 
 missing=""
