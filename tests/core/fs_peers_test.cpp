@@ -71,6 +71,8 @@ protected:
         makeHostFile(source + "/docs/big.bin", 200000, 860000000, 4);
         for (int i = 0; i < 20; ++i)  // more than one cluster of entries: the directory grows
             makeHostFile(source + "/docs/many/f" + std::to_string(i) + ".txt", 100 + i, 870000000 + 2 * i, uint8_t(i));
+        for (int i = 0; i < 11; ++i)  // and past the next cluster, by directory creation
+            fs::create_directory(source + "/docs/many/d" + std::to_string(i));
     }
 
     // Puts the source tree into the image with our commands.
@@ -83,6 +85,8 @@ protected:
         std::string files;
         for (int i = 0; i < 20; ++i) files += " " + q(source + "/docs/many/f" + std::to_string(i) + ".txt");
         ASSERT_EQ(runCli("inject --dir /docs/many " + q(image) + files), 0);
+        for (int i = 0; i < 11; ++i)
+            ASSERT_EQ(runCli("mkdir " + q(image) + " docs/many/d" + std::to_string(i)), 0);
         ASSERT_EQ(runCli("label " + q(image) + " OURDISK"), 0);
     }
 
@@ -159,7 +163,7 @@ TEST_F(FsPeers, OurExtractionEqualsMtools) {
     std::map<std::string, HostTreeItem> ourTree = hostTree(ours);
     std::map<std::string, HostTreeItem> theirs = readBackWithMtools(image);
     EXPECT_EQ(ourTree, theirs);
-    EXPECT_EQ(ourTree.size(), 26u);
+    EXPECT_EQ(ourTree.size(), 37u);
 }
 
 TEST(FsPeersNew, EveryOfferedCapacityPassesFsckAndMinfo) {
