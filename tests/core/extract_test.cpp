@@ -7,6 +7,7 @@
 
 #include "image/memory_image.h"
 #include "platform/dos_time.h"
+#include "platform/host_file_time.h"
 #include "shell/settings.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 namespace {
 
@@ -186,6 +188,29 @@ TEST_F(ExtractTest, MissingFolderFailsEachFile) {
                                     scratch.file("absent"), ExtractMethod::NONE));
     EXPECT_EQ(questions.texts, std::vector<std::string>{"Error writing file " +
                                                         scratch.file("absent") + "/readme"});
+}
+
+TEST(HostFileTime, SetsTheWriteTimeAndKeepsTheAccessTime) {
+    ScratchFolder scratch;
+    std::string path = scratch.file("file");
+    writeHostFile(path, std::string("x"));
+    struct utimbuf times = {900000000, 900000000};
+    utime(path.c_str(), &times);
+    EXPECT_EQ(setHostFileTime(path, entryDate, entryTime), 1u);
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_atime, 900000000);
+    EXPECT_EQ(info.st_mtime, dosDateTimeToTime(entryDate, entryTime));
+
+    // Through a link, only the link itself could change; its target keeps its time.
+    ASSERT_EQ(::symlink(path.c_str(), scratch.file("link").c_str()), 0);
+    EXPECT_EQ(setHostFileTime(scratch.file("link"), 0x2A21, 0), 1u);
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, dosDateTimeToTime(entryDate, entryTime));
+    // A date that stands for no day leaves the time alone.
+    EXPECT_EQ(setHostFileTime(path, 0, 0), 1u);
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, dosDateTimeToTime(entryDate, entryTime));
 }
 
 }  // namespace
