@@ -11,6 +11,7 @@
 #include "shell/settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,13 @@ private slots:
         std::string image = makeSampleImage(scratch.path().toStdString(), "sample.img");
         QVERIFY(!image.empty());
         settings = defaultSettings();
+        // Two simulated drives, so that the toolbar shows its drive buttons.
+        for (int drive = 0; drive < 2; ++drive) {
+            QFile disk(scratch.filePath(QStringLiteral("drive%1.flp").arg(drive)));
+            QVERIFY(disk.open(QIODevice::WriteOnly) && disk.resize(1474560));
+            settings.driveDevice[drive] = "sim:" + disk.fileName().toStdString() +
+                                          (drive == 0 ? ",type=1440" : ",type=1200");
+        }
         shellState.commandLine = image;
 
         MainWindow window;
