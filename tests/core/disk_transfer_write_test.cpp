@@ -260,6 +260,36 @@ TEST_F(DiskWriteTest, NonEmptyDiskAsksBeforeItIsOverwritten) {
     }
 }
 
+TEST_F(DiskWriteTest, OnlyDisksThatMayHoldFilesAreAskedAbout) {
+    std::vector<uint8_t> badClustersOnly = readHostFile(disk);
+    // Entries 2 and 3 marked bad (0xFF7 0xFF7 packed into F7 7F FF) in the first FAT.
+    badClustersOnly[512 + 3] = 0xF7;
+    badClustersOnly[512 + 4] = 0x7F;
+    badClustersOnly[512 + 5] = 0xFF;
+    std::vector<uint8_t> formatted(bytes1440, 0xF6);
+    std::vector<uint8_t> foreign(bytes1440, 0x00);
+    foreign[0] = 0x4C;  // no FAT boot sector, but something is on it
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> disk;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"bad-cluster marks are not files", badClustersOnly, false},
+        {"a freshly formatted disk", formatted, false},
+        {"a disk without a FAT12 file system", foreign, true},
+    };
+    for (const Case& c : cases) {
+        writeHostFile(disk, c.disk);
+        RecordingObserver answers;
+        answers.yesNoAnswer = MessageAnswer::No;
+        useSimulatedDrive(disk);
+        volume.writeDisk(answers, 0, formatTracks, writeAllTracks, verifyAllTracks);
+        EXPECT_EQ(answers.messages, c.asked ? std::vector<uint32_t>{1038} : std::vector<uint32_t>{})
+            << c.what;
+    }
+}
+
 TEST_F(DiskWriteTest, ImagesWithoutAUsableLayoutAreRefusedBeforeTheDialog) {
     struct Case {
         const char* what;
