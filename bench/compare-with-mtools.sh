@@ -2,7 +2,8 @@
 # Times quorvane-cli and mtools on the same work, whole process against whole process:
 # listing a full 1.44 MB image recursively, extracting every file of it, and injecting
 # 200 small files into a blank image. Prints each time (the best of several runs) and
-# the ratio ours / mtools.
+# the ratio ours / mtools; then the same ratio once the cost of merely starting a process
+# (the time of true(1), printed first) is taken off both sides.
 #
 # usage: bench/compare-with-mtools.sh [PATH-TO-quorvane-cli] [RUNS]
 set -eu
@@ -58,11 +59,14 @@ best_of() {
 }
 
 report() {  # name ours theirs
-  awk -v name="$1" -v ours="$2" -v theirs="$3" 'BEGIN {
-    printf "%-22s %9.2f ms %9.2f ms %7.2f\n", name, ours / 1000, theirs / 1000, ours / theirs }'
+  awk -v name="$1" -v ours="$2" -v theirs="$3" -v floor="$floor" 'BEGIN {
+    above = (theirs > floor && ours > floor) ? sprintf("%7.2f", (ours - floor) / (theirs - floor)) : "      -"
+    printf "%-22s %9.2f ms %9.2f ms %7.2f %s\n", name, ours / 1000, theirs / 1000, ours / theirs, above }'
 }
 
-printf "%-22s %12s %12s %7s\n" "work" "quorvane" "mtools" "ratio"
+floor=$(best_of true)
+printf "%-22s %12s %12s %7s %7s\n" "work" "quorvane" "mtools" "ratio" "-start"
+printf "%-22s %9.2f ms\n" "start a process" "$(awk -v f="$floor" 'BEGIN { print f / 1000 }')"
 
 ours=$(best_of "$cli" ls -R "$work/full.img")
 theirs=$(best_of mdir -/ -i "$work/full.img" ::)
