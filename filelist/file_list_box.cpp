@@ -26,9 +26,9 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
 }
 
 FileListBox::FileListBox(QWidget* parent)
-    : QListView(parent), model(new FileListModel(this)), delegate(new FileItemDelegate(this)) {
-    setModel(model);
-    setItemDelegate(delegate);
+    : QListView(parent), listModel(new FileListModel(this)), itemPainter(new FileItemDelegate(this)) {
+    setModel(listModel);
+    setItemDelegate(itemPainter);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
@@ -42,21 +42,21 @@ FileListBox::FileListBox(QWidget* parent)
     });
 }
 
-void FileListBox::setItems(std::vector<FileListItem> items) { model->setItems(std::move(items)); }
+void FileListBox::setItems(std::vector<FileListItem> items) { listModel->setItems(std::move(items)); }
 
-int FileListBox::itemCount() const { return model->rowCount(); }
+int FileListBox::itemCount() const { return listModel->rowCount(); }
 
 QString FileListBox::itemText(int row) const {
-    return model->data(model->index(row), Qt::DisplayRole).toString();
+    return listModel->data(listModel->index(row), Qt::DisplayRole).toString();
 }
 
 int FileListBox::itemIconKind(int row) const {
-    QVariant kind = model->data(model->index(row), FileListModel::iconKindRole);
+    QVariant kind = listModel->data(listModel->index(row), FileListModel::iconKindRole);
     return kind.isValid() ? kind.toInt() : -1;
 }
 
 bool FileListBox::isItemSelected(int row) const {
-    return selectionModel()->isSelected(model->index(row));
+    return selectionModel()->isSelected(listModel->index(row));
 }
 
 int FileListBox::caretRow() const {
@@ -66,13 +66,13 @@ int FileListBox::caretRow() const {
 
 void FileListBox::setItemHeight(int height) {
     rowHeight = height;
-    delegate->setItemHeight(height);
+    itemPainter->setItemHeight(height);
     // Uniform sizes are cached; a new model layout makes the view measure again.
     doItemsLayout();
     viewport()->update();
 }
 
-QRect FileListBox::itemRect(int row) const { return visualRect(model->index(row)); }
+QRect FileListBox::itemRect(int row) const { return visualRect(listModel->index(row)); }
 
 int FileListBox::itemAt(const QPoint& position) const {
     QModelIndex index = indexAt(position);
@@ -83,7 +83,7 @@ void FileListBox::sweepTo(const QPoint& position) {
     int item = itemAt(position);
     if (item < 0 || item == fileListView.sweepLastItem) return;
     int first = fileListView.sweepLastItem == 0xFFFF ? item : fileListView.sweepLastItem;
-    QItemSelection range(model->index(std::min(first, item)), model->index(std::max(first, item)));
+    QItemSelection range(listModel->index(std::min(first, item)), listModel->index(std::max(first, item)));
     // The sweep only adds to the selection; it never deselects.
     selectionModel()->select(range, QItemSelectionModel::Select);
     fileListView.sweepLastItem = uint16_t(item);

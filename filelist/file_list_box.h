@@ -56,7 +56,7 @@ private:
     // The first item whose rectangle holds the point, or -1.
     int itemAt(const QPoint& position) const;
 
-    FileListModel* model;
-    class FileItemDelegate* delegate;
+    FileListModel* listModel;
+    class FileItemDelegate* itemPainter;
     int rowHeight = 16;
 };

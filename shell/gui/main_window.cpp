@@ -307,6 +307,9 @@ void MainWindow::focusInEvent(QFocusEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // New colours or a new locale: the pictures are recoloured and the dates reformatted.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LocaleChange)
+        loadListMetrics(this);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && shellState.listWindow)
         shellState.listWindow->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -438,9 +438,19 @@ private slots:
         QTRY_COMPARE(listedNames(), (QStringList{"..", "old", "data.bin"}));
         QCOMPARE(window->statusPanel()->fieldTexts()[2], std::string("\\docs"));
         QCOMPARE(shellState.listWindow->itemIconKind(0), int(iconParent));
+        // A plain data file opens nothing.
+        doubleClickRow(rowOf("data.bin"));
+        QTest::qWait(20);
+        QCOMPARE(listedNames(), (QStringList{"..", "old", "data.bin"}));
+        QVERIFY(openedByDesktop.empty());
         doubleClickRow(rowOf(".."));
         QTRY_COMPARE(listedNames(), (QStringList{"docs", "hello.bat", "readme.txt"}));
         QCOMPARE(window->statusPanel()->fieldTexts()[2], std::string("\\"));
+        // Enter opens the entry under the caret.
+        FileListBox* list = shellState.listWindow;
+        list->setCurrentIndex(list->model()->index(rowOf("docs"), 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(listedNames(), (QStringList{"..", "old", "data.bin"}));
     }
 
     void doubleClickOnProgramExtractsAndOpensIt() {
@@ -703,6 +713,33 @@ private slots:
         QByteArray written = ini.readAll();
         QVERIFY2(written.contains("ITALICFONT=1"), written.constData());
         QVERIFY2(written.contains("HEIGHTFONT=-"), written.constData());
+    }
+
+    void saveAsOverExistingFileAsksFirst() {
+        std::string existing = folder + "/existing.img";
+        QFile file(QString::fromStdString(existing));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+        file.close();
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        ModalAnswerer saveAs(chooseFile(QString::fromStdString(existing)), "QFileDialog");
+        ModalAnswerer overwrite(clickMessageButton(QMessageBox::No), "QMessageBox");
+        chooseMenuItem(*window, commandSaveAs);
+        QTRY_VERIFY(overwrite.answered());
+        QVERIFY(saveAs.answered());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep me"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - ") + QString::fromStdString(sampleImage));
+    }
+
+    void smallFontStillGivesSixteenPixelItems() {
+        settings.listFontDescription.height = -8;
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        QCOMPARE(fileListView.itemHeight, 16);
+        QCOMPARE(shellState.listWindow->itemRect(0).height(), 16);
+        QVERIFY(fileListView.tabUnit > 0);
     }
 
     void layoutKeepsToolbarListAndPanel() {
