@@ -30,7 +30,8 @@ uint32_t FatVolume::makeDirectory(const std::string& name) {
     uint16_t cluster = findFreeCluster();
     if (cluster == 0) return 0;
     uint16_t parentCluster = 0;
-    if (currentCount > 0 && currentNodes[0].name[0] == '.' && currentNodes[0].name[1] == ' ')
+    if (currentNodes != rootNodes && currentCount > 0 && currentNodes[0].name[0] == '.' &&
+        currentNodes[0].name[1] == ' ')
         parentCluster = currentNodes[0].startCluster;
 
     uint8_t parentEntry[entryBytes] = {};
