@@ -8,7 +8,8 @@
 // showProgress(0, drive letter); then per track showTrack and showProgress, with
 // askDiskError when a step fails and pumpEvents after the steps; closeProgress on every
 // way out once openProgress was called. Messages (showMessage of UserQuestions) can come
-// before openProgress or between the calls above.
+// before openProgress or between the calls above: 1037 and the text "zero" (id 0) with an
+// OK button, 1038 with Yes and No.
 
 #include "image/user_questions.h"
 

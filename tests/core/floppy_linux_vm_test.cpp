@@ -86,6 +86,24 @@ TEST_F(LinuxFloppyTest, ReadsWholeDisksOfStandardAndExtendedLayouts) {
     EXPECT_NE(output.find("no difference"), std::string::npos) << output;
 }
 
+TEST_F(LinuxFloppyTest, LargestLayoutReadsAndWritesWithItsOwnGeometry) {
+    SKIP_WITHOUT_VIRTUAL_MACHINE();
+    // 82 cylinders of 21 sectors: the longest track the transfers take.
+    ASSERT_TRUE(makeFloppyFile(file("a.img"), "-t 82 -h 2 -s 21", 900000, folder, 41));
+    ASSERT_TRUE(makeFloppyFile(file("b.img"), "-t 82 -h 2 -s 21", 0, folder));
+    std::string output = runInMachine(
+        "--fda " + file("a.img") + " --fdb " + file("b.img"),
+        "cli read --drive a /host/a.out 2>/dev/null; echo read=$?;"
+        "cli write --drive b --verify /host/a.out 2>/dev/null; echo written=$?;"
+        "cli format-write --drive b --yes --verify /host/a.out 2>/dev/null; echo formatted=$?");
+    EXPECT_NE(output.find("read=0"), std::string::npos) << output;
+    EXPECT_NE(output.find("written=0"), std::string::npos) << output;
+    // QEMU's format fills nothing, but the driver takes the track layout and formats.
+    EXPECT_NE(output.find("formatted=0"), std::string::npos) << output;
+    EXPECT_EQ(readHostFile(file("a.out")), readHostFile(file("a.img")));
+    EXPECT_EQ(readHostFile(file("b.img")), readHostFile(file("a.img")));
+}
+
 TEST_F(LinuxFloppyTest, WritesAndVerifiesAndRefusesWhatItMustNotWrite) {
     SKIP_WITHOUT_VIRTUAL_MACHINE();
     ASSERT_TRUE(makeFloppyFile(file("image.img"), "-f 1440", 300000, folder, 21));
