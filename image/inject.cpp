@@ -56,6 +56,22 @@ struct OpenHostFile {
     }
 };
 
+// The first cluster of the current subdirectory, from its "." entry, which must agree
+// with the entry that leads to it in the parent: on a damaged image a "." could point
+// into some other file, which a new entry would then overwrite.
+bool subdirectoryCluster(const FatVolume& volume, uint16_t& cluster) {
+    const DirNode* nodes = volume.currentNodes;
+    if (volume.currentCount < 2 || !isDotNode(nodes[0]) || !isDotDotNode(nodes[1])) return false;
+    const DirNode* parent = nodes[1].children;
+    for (uint32_t i = 0; parent && i < nodes[1].childCount; ++i) {
+        if (parent[i].children == nodes && parent[i].name[0] != '.') {
+            cluster = nodes[0].startCluster;
+            return parent[i].startCluster == cluster;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 uint32_t FatVolume::hasRoomFor(uint32_t bytes) {
@@ -83,8 +99,7 @@ uint32_t FatVolume::addDirEntry(const uint8_t* entry) {
     uint16_t directoryCluster = 0;
     uint32_t status = 0;
     if (inSubdirectory) {
-        if (currentCount == 0 || !isDotNode(currentNodes[0])) return 0;
-        directoryCluster = currentNodes[0].startCluster;
+        if (!subdirectoryCluster(*this, directoryCluster)) return 0;
         directory = readChain(directoryCluster, directoryBytes);
         if (!directory) return 0;
         status = findFreeCluster() ? 1 : 0;

@@ -231,4 +231,24 @@ TEST(InjectSlots, FullSubdirectoryGrowsByOneZeroedCluster) {
     EXPECT_EQ(listOf(reread).size(), 16u);
 }
 
+TEST(InjectSlots, DotEntryPointingElsewhereIsRefused) {
+    // SUB lives at cluster 2, but its "." claims cluster 3, which holds a file.
+    TestImage test;
+    test.putRootEntry(0, "SUB        ", 0x10, 2);
+    test.makeDirectoryCluster(2, 0);
+    test.putEntry(test.clusterOffset(2), ".", 0x10, 3, 0);
+    test.putRootEntry(1, "DATA    BIN", 0, 3, 512);
+    test.setFat(3, 0xFFF);
+    std::memset(&test.bytes[test.clusterOffset(3)], 0x5A, 512);
+    MemoryImage image;
+    test.loadInto(image);
+    ScratchFolder scratch;
+    writeHostFile(scratch.file("new.txt"), std::string("x"));
+    ASSERT_TRUE(enter(image, "sub"));
+    std::vector<uint8_t> before = imageBytes(image);
+    EXPECT_FALSE(image.injectFile(scratch.file("new.txt")));
+    EXPECT_FALSE(image.makeDirectory("newdir"));
+    EXPECT_EQ(imageBytes(image), before);
+}
+
 }  // namespace
