@@ -1,0 +1,83 @@
+// The Linux back end over a block device that is not the floppy driver (as a USB floppy
+// drive is), here a loop device over an image file. Skipped where loop devices cannot be
+// set up (no root, no loop driver).
+
+#include "floppy/floppy_device.h"
+#include "image/image_file.h"
+#include "image/memory_image.h"
+
+#include "floppy_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A loop device over a file, detached when it goes.
+class LoopDevice {
+public:
+    explicit LoopDevice(const std::string& file) {
+        std::string output;
+        if (runCommand("losetup -f --show " + shellQuote(file) + " 2>/dev/null", &output) == 0)
+            path = output.substr(0, output.find('\n'));
+    }
+    ~LoopDevice() {
+        if (!path.empty()) runCommand("losetup -d " + shellQuote(path));
+    }
+    std::string path;
+};
+
+class BlockDeviceTest : public testing::Test {
+protected:
+    void SetUp() override { savedSettings = settings; }
+    void TearDown() override { settings = savedSettings; }
+    ScratchFolder folder;
+    Settings savedSettings;
+};
+
+TEST_F(BlockDeviceTest, ReadsWritesAndVerifiesButDoesNotFormat) {
+    std::string source = folder.file("source.img");
+    std::string target = folder.file("target.img");
+    ASSERT_TRUE(makeFloppyFile(source, "-f 1440", 200000, folder, 5));
+    ASSERT_TRUE(makeFloppyFile(target, "-f 1440", 0, folder));
+    LoopDevice sourceDevice(source), targetDevice(target);
+    if (sourceDevice.path.empty() || targetDevice.path.empty())
+        GTEST_SKIP() << "no loop devices here";
+
+    settings.driveDevice[0] = sourceDevice.path;
+    settings.driveDevice[1] = targetDevice.path;
+    probeFloppyDrives();
+    EXPECT_EQ(floppyDriveType(0), 4) << "taken for a 3.5-inch drive";
+
+    MemoryImage volume;
+    RecordingObserver observer;
+    ASSERT_EQ(volume.readDisk(observer, 0, readAllTracks), 1u);
+    std::vector<uint8_t> read(volume.imageSize);
+    volume.readBytes(0, volume.imageSize, read.data());
+    EXPECT_EQ(read, readHostFile(source));
+
+    ASSERT_EQ(volume.writeDisk(observer, 1, 0, writeAllTracks, verifyAllTracks), 1u);
+    EXPECT_EQ(readHostFile(target), readHostFile(source));
+    EXPECT_TRUE(observer.questions.empty());
+
+    // Formatting fails as for a layout the drive does not list: at once, code 0.
+    RecordingObserver formatting;
+    formatting.yesNoAnswer = MessageAnswer::Yes;
+    EXPECT_EQ(volume.writeDisk(formatting, 1, formatTracks, writeAllTracks, verifyAllTracks), 0u);
+    EXPECT_EQ(formatting.questionTexts(), (std::vector<std::string>{"0/0 code 0"}));
+}
+
+TEST_F(BlockDeviceTest, DevicesLargerThanAnyFloppyAreRefused) {
+    std::string large = folder.file("large.img");
+    ASSERT_EQ(runCommand("truncate -s 4M " + shellQuote(large)), 0);
+    LoopDevice device(large);
+    if (device.path.empty()) GTEST_SKIP() << "no loop devices here";
+    settings.driveDevice[0] = device.path;
+    uint8_t code = 0;
+    FloppyDevice* opened = nullptr;
+    EXPECT_EQ(openFloppyDevice(0, &code, &opened), 0u);
+    EXPECT_EQ(code, 1);
+    probeFloppyDrives();
+    EXPECT_EQ(floppyDriveType(0), 0);
+}
+
+}  // namespace
