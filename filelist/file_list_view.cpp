@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <cstring>
 
 FileListView fileListView;
@@ -77,10 +78,12 @@ void refreshFileList() {
     std::string text;
     if (theImage.getLabel(label)) text = imageTextToHost(label, strnlen(label, 11));
     trimTrailingBlanks(text);
-    // volumeLabel first: the field's change notification then finds nothing to apply.
     shellState.volumeLabel = text;
     if (shellState.labelEdit) {
         shellState.labelEdit->setEnabled(theImage.imagePresent != 0);
+        // Showing the image's label is no edit: whatever the field makes of an odd label
+        // (a control character, say), only the user's typing may change the image.
+        QSignalBlocker quiet(shellState.labelEdit);
         shellState.labelEdit->setText(QString::fromStdString(text));
     }
 }

@@ -418,6 +418,24 @@ private slots:
         QCOMPARE(runShell("fsck.fat -n " + shellQuoted(path) + " >/dev/null 2>&1"), 0);
     }
 
+    void showingLabelNeverChangesIt_data() {
+        QTest::addColumn<QByteArray>("label");
+        QTest::newRow("lower case") << QByteArray("disk one");
+        QTest::newRow("control character") << QByteArray("AB\tC\nD");
+    }
+
+    void showingLabelNeverChangesIt() {
+        QFETCH(QByteArray, label);
+        auto window = openWindow();
+        QVERIFY(window);
+        QVERIFY(theImage.newImage(13));
+        QVERIFY(theImage.setLabel(label.constData()));
+        std::string stored = labelOfImage();
+        refreshFileList();
+        QCOMPARE(labelOfImage(), stored);
+        QCOMPARE(shellState.modified, false);
+    }
+
     void labelFieldKeysReturnFocusToList() {
         auto window = openWindow(sampleImage);
         QVERIFY(window);
