@@ -49,7 +49,10 @@ struct DiskLayout {
     uint8_t sectorsPerTrack;  // the field's low 8 bits
     uint16_t heads;
     uint8_t cylinders;  // the quotient's low 8 bits
-    uint32_t trackSides;  // sectors per track x heads; 0 makes the layout unusable
+    uint32_t trackSides;  // sectors per track x heads
+    // A layout without a track or without a whole cylinder would transfer nothing and
+    // still report success.
+    bool usable() const { return trackSides != 0 && cylinders != 0; }
 };
 
 DiskLayout layoutOf(const uint8_t* boot) {
@@ -136,7 +139,7 @@ uint32_t FatVolume::readDisk(TransferObserver& observer, uint8_t drive, uint32_t
     }
 
     DiskLayout layout = layoutOf(buffer.get());
-    if (layout.trackSides == 0) {
+    if (!layout.usable()) {
         observer.showMessage(0, "zero", MessageButtons::Ok);
         return 0;
     }
@@ -195,7 +198,7 @@ uint32_t FatVolume::writeDisk(TransferObserver& observer, uint8_t drive, uint32_
     DiskLayout layout = layoutOf(imageBoot);
     uint32_t trackLength = uint32_t(layout.sectorsPerTrack) * 512;
     if (trackLength > trackBufferBytes || layout.bytesPerSector != 512) return 0;
-    if (layout.trackSides == 0) {
+    if (!layout.usable()) {
         observer.showMessage(0, "zero", MessageButtons::Ok);
         return 0;
     }

@@ -154,6 +154,7 @@ TEST_F(DiskReadTest, BootSectorsWithoutAUsableLayout) {
         {"no heads", 26, 0, true},
         {"no sectors per track", 24, 0, true},
         {"256 sectors per track keep their low 8 bits", 24, 256, true},
+        {"fewer sectors than one cylinder", 19, 35, true},
         {"a track longer than the buffer", 24, 22, false},
     };
     for (const Case& c : cases) {
