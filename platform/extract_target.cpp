@@ -8,10 +8,15 @@
 #include <unistd.h>
 
 ExtractedFile::ExtractedFile(const std::string& path) {
-    // O_NONBLOCK keeps a pipe at that name from blocking the open; on the regular file
-    // that is all we accept it changes nothing. The file is emptied only once it is known
-    // to be a regular one.
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    // A new file is regular and empty by construction. (O_EXCL also refuses a symbolic
+    // link at that name, even a dangling one.)
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return;
+
+    // Something is there. O_NONBLOCK keeps a pipe from blocking the open; on the regular
+    // file that is all we accept it changes nothing. The file is emptied only once it is
+    // known to be a regular one.
+    fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat info;
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
