@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QSessionManager>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -131,6 +132,7 @@ MainWindow::MainWindow() {
 
     resize(640, 440);
     narrowToToolbar();
+    watchSessionEnd();
 
     setImageTitle(nullptr);
     if (!shellState.commandLine.empty()) openImageFile(this, shellState.commandLine);
@@ -260,6 +262,26 @@ void MainWindow::createFileList() {
     shellState.listWindow = list;
     fileListView.listFont = fontFromDescription(settings.listFontDescription);
     list->setFont(fileListView.listFont);
+}
+
+void MainWindow::watchSessionEnd() {
+    // A log-off or shut-down is handled like closing: unsaved changes may refuse it.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (shellState.modified) {
+            // Without leave to ask, unsaved changes refuse the end rather than be lost.
+            if (!manager.allowsInteraction()) {
+                manager.cancel();
+                return;
+            }
+            bool goOn = promptSaveChanges(this);
+            manager.release();
+            if (!goOn) {
+                manager.cancel();
+                return;
+            }
+        }
+        saveSettings();
+    });
 }
 
 void MainWindow::narrowToToolbar() {

@@ -47,6 +47,7 @@ private:
     void createFileList();
     void measureSystemFont();
     void narrowToToolbar();
+    void watchSessionEnd();
     void greyAbsentDrives();
 
     ClientArea* client = nullptr;
