@@ -328,6 +328,43 @@ private slots:
         QCOMPARE(QString::fromStdString(formatDosTime(time, formats)), text);
     }
 
+    void itemTextAndIcon_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("ext");
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("program") << QByteArray("SETUP   ") << QByteArray("EXE") << false
+                                 << "setup.exe\t1234\t02/01/94  13:30:58" << int(iconProgram);
+        QTest::newRow("no extension") << QByteArray("README  ") << QByteArray("   ") << false
+                                      << "readme\t1234\t02/01/94  13:30:58" << int(iconPlainFile);
+        QTest::newRow("directory") << QByteArray("DOCS    ") << QByteArray("   ") << true
+                                   << "docs\t\t02/01/94  13:30:58" << int(iconFolder);
+        QTest::newRow("parent") << QByteArray("..      ") << QByteArray("   ") << true
+                                << "..\t\t02/01/94  13:30:58" << int(iconParent);
+        QTest::newRow("tab in a damaged name") << QByteArray("A\tB     ") << QByteArray("TXT") << false
+                                               << "a_b.txt\t1234\t02/01/94  13:30:58" << int(iconDocument);
+    }
+
+    void itemTextAndIcon() {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, ext);
+        QFETCH(bool, directory);
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        FileEntry entry{};
+        std::memcpy(entry.name, name.constData(), 8);
+        std::memcpy(entry.ext, ext.constData(), 3);
+        FatVolume::formatDisplayName(entry.displayName, entry.name, entry.ext);
+        entry.isDirectory = directory;
+        entry.size = directory ? 0 : 1234;
+        entry.date = (14 << 9) | (1 << 5) | 2;
+        entry.time = uint16_t(13 << 11 | 30 << 5 | 29);
+        IntlFormats formats{"AM", "PM", "1", "dd/MM/yy"};
+        QCOMPARE(QString::fromStdString(fileItemText(entry, formats)), text);
+        QCOMPARE(int(iconKindOf(entry)), kind);
+    }
+
     void listUsesWinIniFormats() {
         QFile ini(QString::fromStdString(configFile("win.ini")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
