@@ -797,6 +797,24 @@ private slots:
         QVERIFY(fileListView.tabUnit > 0);
     }
 
+    void centreWindowOverParentAndOnScreen() {
+        auto window = openWindow();
+        QVERIFY(window);
+        window->move(100, 80);
+        window->resize(500, 300);
+        QDialog dialog(window.get());
+        dialog.resize(200, 100);
+        centreWindow(&dialog);
+        QRect parent = window->frameGeometry();
+        QCOMPARE(dialog.frameGeometry().topLeft(),
+                 QPoint(parent.left() + (parent.width() - dialog.frameGeometry().width()) / 2,
+                        parent.top() + (parent.height() - dialog.frameGeometry().height()) / 2));
+        // A parent off the top left keeps the window on the screen.
+        window->move(-400, -250);
+        centreWindow(&dialog);
+        QCOMPARE(dialog.frameGeometry().topLeft(), QPoint(0, 0));
+    }
+
     void layoutKeepsToolbarListAndPanel() {
         auto window = openWindow(sampleImage);
         QVERIFY(window);
