@@ -99,17 +99,24 @@ uint32_t FatVolume::flushFat() {
     std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[fatBytes]());
     if (!raw) return 0;
     if (isFat12()) {
-        for (uint32_t i = 0; i < fatEntryCount; ++i) {
+        // Held end marks go back to 12 bits: 0xFFFF -> 0x0FFF, 0xFFF7 -> 0x0FF7.
+        auto packed = [this](uint32_t i) {
             uint16_t value = fat[i];
-            if (value > 0xF000) value = uint16_t(value + 0x1000);  // 0xFFFF -> 0x0FFF
-            uint32_t at = i + i / 2;
-            if (i & 1) {
-                raw[at] = uint8_t((raw[at] & 0x0F) | (value & 0x0F) << 4);
-                raw[at + 1] = uint8_t(value >> 4);
-            } else {
-                raw[at] = uint8_t(value);
-                raw[at + 1] = uint8_t((raw[at + 1] & 0xF0) | (value >> 8 & 0x0F));
-            }
+            return uint16_t(value > 0xF000 ? value + 0x1000 : value);
+        };
+        // Two entries at a time fill one group of three bytes.
+        uint32_t i = 0;
+        for (; i + 1 < fatEntryCount; i += 2) {
+            uint16_t even = packed(i), odd = packed(i + 1);
+            uint8_t* group = &raw[i + i / 2];
+            group[0] = uint8_t(even);
+            group[1] = uint8_t((even >> 8 & 0x0F) | (odd & 0x0F) << 4);
+            group[2] = uint8_t(odd >> 4);
+        }
+        if (i < fatEntryCount) {  // a last, unpaired even entry
+            uint16_t even = packed(i);
+            raw[i + i / 2] = uint8_t(even);
+            raw[i + i / 2 + 1] = uint8_t(even >> 8 & 0x0F);
         }
     } else {
         for (uint32_t i = 0; i < fatEntryCount; ++i) writeLe16(&raw[2 * i], fat[i]);
