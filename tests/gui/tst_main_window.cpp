@@ -770,6 +770,51 @@ private slots:
         QVERIFY2(written.contains("HEIGHTFONT=-"), written.constData());
     }
 
+    void saveFromToolbarWritesTheFile() {
+        std::string path = folder + "/toolbar-save.img";
+        QFile::remove(QString::fromStdString(path));
+        QVERIFY(QFile::copy(QString::fromStdString(sampleImage), QString::fromStdString(path)));
+        // Whole, so that fsck.fat can read every sector.
+        settings.truncateImage = false;
+        auto window = openWindow(path);
+        QVERIFY(window);
+        shellState.labelEdit->setText(QStringLiteral("SAVED"));
+        QCOMPARE(shellState.modified, true);
+        clickToolbarButton(*window, commandSave);
+        QTRY_COMPARE(shellState.modified, false);
+        std::string output;
+        QCOMPARE(runShell("mlabel -s -i " + shellQuoted(path) + " ::", &output), 0);
+        QVERIFY2(output.find("SAVED") != std::string::npos, output.c_str());
+        QCOMPARE(runShell("fsck.fat -n " + shellQuoted(path) + " >/dev/null 2>&1"), 0);
+    }
+
+    void failedSaveKeepsImageWithoutFileName() {
+        QString subfolder = QString::fromStdString(folder) + QStringLiteral("/gone");
+        QVERIFY(QDir().mkpath(subfolder));
+        std::string path = subfolder.toStdString() + "/image.img";
+        QVERIFY(QFile::copy(QString::fromStdString(sampleImage), QString::fromStdString(path)));
+        auto window = openWindow(path);
+        QVERIFY(window);
+        shellState.modified = true;
+        QVERIFY(QDir(subfolder).removeRecursively());
+        ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
+        chooseMenuItem(*window, commandSave);
+        QTRY_VERIFY(answerer.answered());
+        QCOMPARE(answerer.dialogText(), QStringLiteral("Error writing file ") + QString::fromStdString(path));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
+        QCOMPARE(shellState.imageFileName, std::string());
+        QCOMPARE(shellState.modified, true);
+        QCOMPARE(theImage.imagePresent, 1u);
+    }
+
+    void quitFromMenuClosesWindow() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        chooseMenuItem(*window, commandQuit);
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(QFile::exists(QString::fromStdString(configFile("QUORVANE.INI"))));
+    }
+
     void saveAsOverExistingFileAsksFirst() {
         std::string existing = folder + "/existing.img";
         QFile file(QString::fromStdString(existing));
