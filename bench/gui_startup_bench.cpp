@@ -8,7 +8,6 @@
 // measured from the moment the parent started it, and exits.
 
 #include "filelist/file_list_box.h"
-#include "image/image_file.h"
 #include "image/memory_image.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/shell_state.h"
@@ -67,14 +66,10 @@ int runChild(int argc, char** argv, long long start) {
     FirstPaintWatch watch(start);
     MainWindow window;
     shellState.listWindow->viewport()->installEventFilter(&watch);
+    // A list that never fills (an unreadable image) ends the run without a time.
+    QTimer::singleShot(10000, qApp, &QCoreApplication::quit);
     window.show();
     return QApplication::exec();
-}
-
-// A 1.44 MB image with files in its root and a filled disk's worth of data.
-bool makeImage(const std::string& path) {
-    if (!theImage.newImage(13)) return false;
-    return saveImageFile(theImage, path, 0) != 0;
 }
 
 }  // namespace
@@ -87,7 +82,7 @@ int main(int argc, char** argv) {
     std::string image = scratch.filePath(QStringLiteral("bench.img")).toStdString();
     std::string sample = std::string(QUORVANE_SOURCE_DIR) + "/scripts/make-sample-image.sh";
     std::string command = "MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null sh '" + sample + "' '" + image + "'";
-    if (std::system(command.c_str()) != 0 && !makeImage(image)) {
+    if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "gui_startup_bench: could not make the image\n");
         return 1;
     }
