@@ -44,7 +44,7 @@ QWidget* TemplateDialog::createControl(const DialogControl& entry, QWidget* pare
     }
     case DialogControlKind::icon: {
         auto* label = new QLabel(parent);
-        label->setPixmap(programIcon().pixmap(32, 32));
+        label->setPixmap(resourcePicture(entry.text ? entry.text : ""));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
     }

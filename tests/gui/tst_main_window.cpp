@@ -730,8 +730,12 @@ private slots:
         auto window = openWindow();
         QVERIFY(window);
         QStringList texts;
-        ModalAnswerer answerer([&texts](QWidget* dialog) {
-            for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+        bool iconShown = false;
+        ModalAnswerer answerer([&texts, &iconShown](QWidget* dialog) {
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                texts << label->text();
+                iconShown |= !label->pixmap().isNull();
+            }
             for (QPushButton* button : dialog->findChildren<QPushButton*>())
                 if (button->text() == QStringLiteral("OK")) button->click();
         });
@@ -741,6 +745,7 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("Quorvane Version 1.00")));
         QRegularExpression kilobytesFree(QStringLiteral("^\\d+ KB free$"));
         QCOMPARE(texts.filter(kilobytesFree).size(), 2);  // memory and disk space
+        QVERIFY(iconShown);
     }
 
     void fontChoiceChangesListAndIsSaved() {
