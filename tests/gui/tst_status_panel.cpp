@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(panel.fieldTexts()[2], std::string("\\DOCS"));
 
         const QImage fields = panel.grab().toImage();
-        // Colours compared as plain RGB: a palette's colours may be held in another spec.
+        // Colours compared as plain RGB: a palette may hold its colours in another colour model.
         auto role = [&panel](QPalette::ColorRole which) {
             return QColor(panel.palette().color(which).rgb());
         };
