@@ -133,7 +133,8 @@ public:
     uint32_t injectFile(const std::string& hostPath);
     // The 8.3 form of the last part of a host path (UTF-8): converted to the image's code
     // page, name up to the first dot (8 bytes at most), extension the next 3 bytes, 'a'
-    // to 'z' upper-cased (short_name.cpp). readme.txt gives README/TXT, a.b.c gives A/B.C.
+    // to 'z' upper-cased, and control characters and "*:<>?\| (which no FAT name may
+    // hold) made '_' (short_name.cpp). readme.txt gives README/TXT, a.b.c gives A/B.C.
     static void hostNameToShortName(const std::string& path, char* name, char* ext);
     // Whether a converted name can be entered at all: not blank, no leading dot.
     static bool isUsableShortName(const char* name);

@@ -26,6 +26,17 @@ void FatVolume::hostNameToShortName(const std::string& path, char* name, char* e
     };
     upperCase(name, 8);
     upperCase(ext, 3);
+    // A Linux name may hold characters that no FAT name can: control characters and the
+    // ones DOS reserves for paths, devices and wildcards. Checkers reject such entries
+    // and other systems can't open them, so each becomes '_'.
+    auto replaceReserved = [](char* field, size_t width) {
+        for (size_t i = 0; i < width; ++i) {
+            unsigned char byte = static_cast<unsigned char>(field[i]);
+            if (byte < 0x20 || byte == 0x7F || std::strchr("\"*:<>?\\|", field[i])) field[i] = '_';
+        }
+    };
+    replaceReserved(name, 8);
+    replaceReserved(ext, 3);
     // A first byte of 0xE5 marks a deleted entry; the directory holds it as 0x05.
     if (static_cast<unsigned char>(name[0]) == 0xE5) name[0] = 0x05;
 }

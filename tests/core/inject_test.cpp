@@ -49,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "\x82\x82\x82\x82\x82\x82\x82\x82", "A  "},
         // O tilde is 0xE5 in CP850, the deleted mark: stored as 0x05.
         ShortNameCase{"deleted_mark", "\xC3\x95x.txt", "\x05X      ", "TXT"},
-        ShortNameCase{"no_mapping", "\xE2\x82\xAC.txt", "_       ", "TXT"}),
+        ShortNameCase{"no_mapping", "\xE2\x82\xAC.txt", "_       ", "TXT"},
+        // Characters a Linux name may hold but no FAT name can.
+        ShortNameCase{"reserved", "a\\b:c*d?.<|>", "A_B_C_D_", "___"},
+        ShortNameCase{"quote_control", "say\"hi\n\x7F.t\tx", "SAY_HI__", "T_X"}),
     [](const ::testing::TestParamInfo<ShortNameCase>& info) { return info.param.rowName; });
 
 class InjectTest : public ::testing::Test {
