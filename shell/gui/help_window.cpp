@@ -5,7 +5,10 @@
 #include "resources/string_table.h"
 
 #include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -20,15 +23,36 @@ QWidget* createHelpWindow(QWidget* owner, const QString& text) {
     window->setWindowTitle(QStringLiteral("Quorvane Help"));
     auto* view = new QPlainTextEdit(window);
     view->setReadOnly(true);
+    // The guide is laid out in columns of blanks: only a fixed-pitch font keeps them.
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     view->setPlainText(text);
     view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
+    // Wide enough for the guide's 80 columns and the scroll bar, beside the main window.
     QFontMetrics metrics(view->font());
-    window->resize(metrics.horizontalAdvance(QLatin1Char('M')) * 52, metrics.height() * 32);
+    window->resize(metrics.horizontalAdvance(QLatin1Char('M')) * 84 + 24, metrics.height() * 32);
     if (owner) window->move(owner->window()->geometry().topRight() + QPoint(16, 0));
     return window;
+}
+
+// Where there is no room beside the main window, the help moves onto the screen.
+void keepOnScreen(QWidget* window) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect available = screen->availableGeometry();
+    QRect frame = window->frameGeometry();
+    QSize margins = frame.size() - window->size();
+    if (frame.width() > available.width() || frame.height() > available.height()) {
+        window->resize(window->size().boundedTo(available.size() - margins));
+        frame = window->frameGeometry();
+    }
+    if (frame.right() > available.right()) frame.moveRight(available.right());
+    if (frame.bottom() > available.bottom()) frame.moveBottom(available.bottom());
+    if (frame.left() < available.left()) frame.moveLeft(available.left());
+    if (frame.top() < available.top()) frame.moveTop(available.top());
+    window->move(frame.topLeft());
 }
 
 }  // namespace
@@ -48,8 +72,10 @@ bool showHelp(QWidget* owner, HelpRequest request) {
     QFile file(QString::fromStdString(helpFilePath()));
     if (!file.open(QIODevice::ReadOnly)) return false;
     QString text = QString::fromUtf8(file.readAll());
-    if (!helpWindow) helpWindow = createHelpWindow(owner, text);
+    bool opening = !helpWindow;
+    if (opening) helpWindow = createHelpWindow(owner, text);
     helpWindow->show();
+    if (opening) keepOnScreen(helpWindow);
     helpWindow->raise();
     helpWindow->activateWindow();
     return true;

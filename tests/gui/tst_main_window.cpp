@@ -717,6 +717,10 @@ private slots:
         QTRY_VERIFY(helpWindow());
         auto* text = helpWindow()->findChild<QPlainTextEdit*>();
         QVERIFY(text && text->toPlainText().contains(QStringLiteral("THE FILE MENU")));
+        // Readable: on the screen beside the window, in columns a fixed pitch keeps.
+        QRect screen = helpWindow()->screen()->availableGeometry();
+        QVERIFY2(screen.contains(helpWindow()->frameGeometry()), "help window off the screen");
+        QVERIFY(QFontInfo(text->font()).fixedPitch());
         helpWindow()->close();
         QTRY_VERIFY(!helpWindow());
         QTest::keyClick(shellState.listWindow, Qt::Key_F1);
