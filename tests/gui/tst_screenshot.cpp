@@ -1,11 +1,14 @@
 // The main window in a real X server, on the sample image with a few files selected: its
-// screenshot is saved as main-window.png in $QUORVANE_ARTIFACTS, to be checked by eye.
+// screenshot is saved as main-window.png in $QUORVANE_ARTIFACTS, to be checked by eye, and
+// so are the Capacity dialog, the About box and the help window.
 
 #include "gui_test_support.h"
 
 #include "controls/status_panel.h"
 #include "filelist/file_list_box.h"
 #include "image/memory_image.h"
+#include "resources/resource_ids.h"
+#include "shell/gui/commands.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/shell_state.h"
 #include "shell/settings.h"
@@ -15,6 +18,22 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+QString artifactPath(const QString& name) {
+    return QDir(QString::fromLocal8Bit(qgetenv("QUORVANE_ARTIFACTS"))).filePath(name);
+}
+
+// Saves what a window shows on the screen; false when nothing could be grabbed.
+bool saveWindowShot(QWidget* window, const QString& name) {
+    QPixmap shot = window->screen()->grabWindow(window->winId());
+    if (shot.isNull() || !shot.save(artifactPath(name))) return false;
+    qInfo("screenshot: %s", qPrintable(artifactPath(name)));
+    return true;
+}
+
+}  // namespace
 
 class ScreenshotTest : public QObject {
     Q_OBJECT
@@ -58,6 +77,32 @@ private slots:
         QVERIFY(picture.width() >= window.width() && picture.height() >= window.height() - 1);
         QCOMPARE(window.statusPanel()->fieldTexts()[1], std::string("1 files selected (14 bytes)"));
         qInfo("screenshot: %s", qPrintable(path));
+
+        // The dialogs a user meets first, each grabbed once it is on the screen.
+        const struct {
+            uint16_t command;
+            const char* file;
+        } dialogs[] = {{commandNew, "capacity-dialog.png"}, {commandAbout, "about-box.png"}};
+        for (const auto& dialog : dialogs) {
+            bool saved = false;
+            ModalAnswerer answer([&](QWidget* shown) {
+                (void)QTest::qWaitForWindowExposed(shown);
+                QTest::qWait(100);
+                saved = saveWindowShot(shown, QString::fromLatin1(dialog.file));
+            });
+            dispatchCommand(&window, dialog.command);
+            QVERIFY(answer.answered());
+            QVERIFY2(saved, dialog.file);
+        }
+        dispatchCommand(&window, commandIndex);
+        QWidget* help = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle().contains(QStringLiteral("Help"))) help = top;
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QTest::qWait(100);
+        QVERIFY(saveWindowShot(help, QStringLiteral("help-window.png")));
+        help->close();
         theImage.clear();
     }
 };
