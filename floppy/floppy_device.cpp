@@ -92,6 +92,8 @@ uint32_t setFloppyGeometry(FloppyDevice* device, uint8_t cylinders, uint8_t sect
     device->cylinders = cylinders;
     device->sectorsPerTrack = sectorsPerTrack;
     device->heads = heads;
+    // A medium matched for an earlier layout must not format this one.
+    device->geometryValid = 0;
     DiskGeometry media[mediaBufferBytes / sizeof(DiskGeometry)];
     uint32_t count = queryMediaTypes(device->handle.get(), media, mediaBufferBytes);
     const DiskGeometry* match = nullptr;

@@ -146,6 +146,27 @@ TEST_F(DiskWriteTest, UnlistedLayoutFailsItsFirstFormatTwiceAndAsksWithCodeZero)
     expectImageUntouched();
 }
 
+TEST_F(DiskWriteTest, LookingAtTheOldDiskLeavesNoFormatOfItsLayoutBehind) {
+    // The disk holds files in the 1.44 MB layout, which the drive lists; the image's
+    // 820 KB layout is not listed, so none of its tracks may be formatted (least of all
+    // in the old disk's layout, whose tracks lie elsewhere).
+    std::string image820 = folder.file("820.img");
+    ASSERT_TRUE(makeFloppyFile(image820, "-t 82 -h 2 -s 10", 300000, folder, 5));
+    loadImage(image820);
+    ASSERT_TRUE(makeFloppyFile(disk, "-f 1440", 5000, folder, 6));
+    settings.checkDiskBeforeWrite = true;
+    useSimulatedDrive(disk, "standard");
+    observer.yesNoAnswer = MessageAnswer::Yes;
+    observer.diskAnswers.assign(82 * 2, MessageAnswer::Ignore);
+    EXPECT_EQ(volume.writeDisk(observer, 0, formatTracks, writeAllTracks, verifyAllTracks), 1u);
+    EXPECT_EQ(observer.messages, (std::vector<uint32_t>{1038}));
+    EXPECT_TRUE(journalTracks(SimulatedRequest::Format).empty());
+    EXPECT_EQ(observer.questions.size(), 82u * 2) << "every format fails and asks";
+    std::vector<uint8_t> after = readHostFile(disk);
+    ASSERT_GE(after.size(), image.size());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), after.begin()));
+}
+
 TEST_F(DiskWriteTest, CancelStopsAndLeavesTheImageAlone) {
     useSimulatedDrive(disk);
     observer.cancelAtPump = 31;  // the format pump of the eleventh track
