@@ -98,11 +98,12 @@ uint32_t FatVolume::extractFile(uint32_t nodeIndex, const std::string& folder,
         if (!data) return 0;
     }
 
+    // A failed write (a full disk, say) leaves the host as it was: no partial file, and
+    // a file being replaced keeps its contents.
     ExtractedFile file(hostPath);
-    if (!file.isOpen()) return 0;
-    bool ok = file.write(data.get(), size);
-    if (ok) file.setTime(node.date, node.time);
-    return file.close() && ok ? 1 : 0;
+    if (!file.isOpen() || !file.write(data.get(), size)) return 0;
+    file.setTime(node.date, node.time);
+    return file.commit() ? 1 : 0;
 }
 
 uint32_t FatVolume::extractEntry(UserQuestions& questions, const FileEntry& record,

@@ -117,7 +117,8 @@ public:
     // hostNameFromImageName (platform/host_names.h), so nothing lands outside the folder.
     // Copies the file node currentNodes[nodeIndex] into folder and gives it the entry's
     // date and time. outPath (if given) receives the host path tried, or stays empty when
-    // nothing was tried. 1 on success; a failure may leave a partial host file behind.
+    // nothing was tried. 1 on success; a failure leaves the host as it was (no partial
+    // file, a file being replaced unchanged).
     uint32_t extractFile(uint32_t nodeIndex, const std::string& folder, std::string* outPath);
     // Extracts one record of the current directory's file list: a file (asking 1024
     // through questions before replacing a host file when settings.confirmOverwrite is

@@ -1,14 +1,17 @@
 #pragma once
 // Where extracted files land on the host. Names come from untrusted images, so a file
 // is never written through a symbolic link, never into a device or a pipe, and never
-// made executable.
+// made executable. A failed extraction leaves the host as it was: a new file is removed
+// again, and a file being replaced keeps its old contents until the new ones are whole.
 
 #include <cstdint>
 #include <string>
 
 // A host file being written by an extraction. Opening refuses a symbolic link as the
-// last part of the path and anything that is not a regular file; an existing regular
-// file is emptied. A new file gets mode 0666 less the umask.
+// last part of the path and anything that is not a regular file. A new file gets mode
+// 0666 less the umask; an existing regular file is replaced by a fresh file in the same
+// folder with its permissions (less any execute bit), renamed over it by commit().
+// Nothing is left behind unless commit() succeeds.
 class ExtractedFile {
 public:
     explicit ExtractedFile(const std::string& path);
@@ -21,10 +24,15 @@ public:
     bool write(const void* buffer, size_t length);
     // Sets the last-write time from a DOS date and time (the access time stays).
     void setTime(uint16_t date, uint16_t time);
-    // Closes the file; false when closing reported an error (data not written).
-    bool close();
+    // Closes the file and puts it in place; false (and nothing left behind) when closing
+    // or renaming reported an error.
+    bool commit();
 
 private:
+    void discard();
+
+    std::string path;
+    std::string temporaryPath;  // empty when writing straight into a new file
     int fd = -1;
 };
 

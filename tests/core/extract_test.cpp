@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -169,6 +171,49 @@ TEST_F(ExtractTest, ReplacedExecutableLosesItsExecuteBits) {
     ASSERT_EQ(::stat((out + "/command.com").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0111, 0u);
     EXPECT_EQ(readHostFile(out + "/command.com"), command);
+}
+
+// Runs the extraction with writes past 100 bytes failing, as on a full disk.
+template <typename Extraction>
+uint32_t withFullDisk(Extraction extraction) {
+    struct rlimit saved;
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 100;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    uint32_t result = extraction();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    return result;
+}
+
+TEST_F(ExtractTest, FailedWriteLeavesTheHostAsItWas) {
+    std::string existing = out + "/readme";
+    writeHostFile(existing, std::string("mine"));
+    ::chmod(existing.c_str(), 0640);
+    EXPECT_FALSE(withFullDisk([&] {
+        return image.extractEntry(questions, recordNamed(image, "readme"), out, ExtractMethod::NONE);
+    }));
+    EXPECT_EQ(readHostFile(existing), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+    std::filesystem::remove(existing);
+    EXPECT_FALSE(withFullDisk([&] {
+        return image.extractEntry(questions, recordNamed(image, "readme"), out, ExtractMethod::NONE);
+    }));
+    EXPECT_EQ(questions.texts, std::vector<std::string>(2, "Error writing file " + existing));
+    // Neither a partial file nor a temporary one is left.
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+
+    // Replacing for real keeps the old file's permissions.
+    writeHostFile(existing, std::string("mine"));
+    ::chmod(existing.c_str(), 0640);
+    ASSERT_TRUE(image.extractEntry(questions, recordNamed(image, "readme"), out, ExtractMethod::NONE));
+    EXPECT_EQ(readHostFile(existing), readme);
+    struct stat info;
+    ASSERT_EQ(::stat(existing.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(info.st_mtime, dosDateTimeToTime(entryDate, entryTime));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);
 }
 
 TEST_F(ExtractTest, BrokenChainWritesNoHostFile) {

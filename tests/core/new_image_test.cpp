@@ -76,7 +76,9 @@ TEST_P(NewImageRows, DerivedParameters) {
     EXPECT_EQ(b[21], c.media);
     EXPECT_EQ(readLe16(&b[22]), c.sectorsPerFat);
     EXPECT_EQ(image.imageSize, totalSectorsOf(diskFormats[c.row]) * 512);
-    if (c.freeBytes) EXPECT_EQ(image.freeBytes(), c.freeBytes);
+    if (c.freeBytes) {
+        EXPECT_EQ(image.freeBytes(), c.freeBytes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
