@@ -158,7 +158,8 @@ int runExtract(const std::vector<std::string>& arguments) {
     if (positional.empty()) return reportUsage(extractCommand);
     const std::string& imagePath = positional[0];
     std::vector<std::string> patterns(positional.begin() + 1, positional.end());
-    if (patterns.empty()) patterns.push_back("*.*");
+    bool patternsGiven = !patterns.empty();
+    if (!patternsGiven) patterns.push_back("*.*");
     if (!hostDirectoryExists(folder)) return reportError("The folder " + folder + " does not exist.");
     // -n means: keep every existing file, whatever the confirmation setting says.
     if (answer == TerminalQuestions::Answer::No) settings.confirmOverwrite = true;
@@ -170,13 +171,24 @@ int runExtract(const std::vector<std::string>& arguments) {
     std::vector<FileEntry> entries(image.listEntryCount());
     if (!entries.empty()) image.fillFileList(entries.data(), sortNone);
     TerminalQuestions questions(answer);
+    std::vector<bool> matched(patterns.size(), false);
     for (const FileEntry& entry : entries) {
         bool wanted = false;
-        for (const std::string& pattern : patterns)
-            wanted = wanted || matchPattern(pattern, entry.name, entry.ext);
+        for (size_t i = 0; i < patterns.size(); ++i) {
+            if (!matchPattern(patterns[i], entry.name, entry.ext)) continue;
+            wanted = true;
+            matched[i] = true;
+        }
         if (wanted) image.extractEntry(questions, entry, folder, method);
     }
-    return questions.errors ? 1 : 0;
+    // A name asked for by the user that the image does not hold is a failure too.
+    int missing = 0;
+    for (size_t i = 0; patternsGiven && i < patterns.size(); ++i) {
+        if (matched[i]) continue;
+        reportError("The image " + imagePath + " has no file matching " + patterns[i] + ".");
+        ++missing;
+    }
+    return questions.errors || missing ? 1 : 0;
 }
 
 int runInject(const std::vector<std::string>& arguments) {

@@ -71,6 +71,11 @@ TEST_F(CliFiles, ExtractByPatternIntoADirectory) {
     ASSERT_EQ(run("extract -m create -d " + q(out) + " " + q(image) + " docs"), 0);
     EXPECT_TRUE(std::filesystem::exists(out + "/docs/a.txt"));
     ASSERT_EQ(run("extract --dir /docs -d " + q(scratch.file("inner")) + " " + q(image)), 1);
+    // A name the image does not hold fails and is named; the others are still extracted.
+    std::string output;
+    EXPECT_EQ(run("extract -d " + q(out) + " " + q(image) + " NOPE.TXT b.doc", &output), 1);
+    EXPECT_NE(output.find("no file matching NOPE.TXT"), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::exists(out + "/b.doc"));
 }
 
 TEST_F(CliFiles, OverwriteAnswers) {
