@@ -51,8 +51,9 @@ struct DiskLayout {
     uint8_t cylinders;  // the quotient's low 8 bits
     uint32_t trackSides;  // sectors per track x heads
     // A layout without a track or without a whole cylinder would transfer nothing and
-    // still report success.
-    bool usable() const { return trackSides != 0 && cylinders != 0; }
+    // still report success; one with more heads than the device record's 8 bits would
+    // be addressed with the wrong head count, on the wrong sectors.
+    bool usable() const { return trackSides != 0 && cylinders != 0 && heads <= 0xFF; }
 };
 
 DiskLayout layoutOf(const uint8_t* boot) {

@@ -149,17 +149,20 @@ TEST_F(DiskReadTest, BootSectorsWithoutAUsableLayout) {
         uint32_t offset;
         uint16_t value;
         bool zeroMessage;
+        uint16_t totalSectors = 2880;
     };
     const Case cases[] = {
         {"no heads", 26, 0, true},
         {"no sectors per track", 24, 0, true},
         {"256 sectors per track keep their low 8 bits", 24, 256, true},
-        {"fewer sectors than one cylinder", 19, 35, true},
+        {"fewer sectors than one cylinder", 19, 35, true, 35},
         {"a track longer than the buffer", 24, 22, false},
+        {"more heads than the drive can address", 26, 257, true, 65535},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = source;
         writeLe16(bytes.data() + c.offset, c.value);
+        writeLe16(bytes.data() + 19, c.totalSectors);
         writeHostFile(disk, bytes);
         volume.clear();
         RecordingObserver answers;

@@ -317,15 +317,19 @@ TEST_F(DiskWriteTest, ImagesWithoutAUsableLayoutAreRefusedBeforeTheDialog) {
         uint32_t offset;
         uint16_t value;
         bool zeroMessage;
+        uint16_t totalSectors = 2880;
     };
     const Case cases[] = {
         {"no heads", 26, 0, true},
         {"1024-byte sectors", 11, 1024, false},
         {"22 sectors per track", 24, 22, false},
+        // 14 cylinders, but the drive's record holds 8 bits of heads: 257 would be 1.
+        {"more heads than the drive can address", 26, 257, true, 65535},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = image;
         writeLe16(bytes.data() + c.offset, c.value);
+        writeLe16(bytes.data() + 19, c.totalSectors);
         volume.writeBytes(0, 512, bytes.data());
         RecordingObserver answers;
         useSimulatedDrive(disk);
