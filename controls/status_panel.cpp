@@ -27,6 +27,17 @@ std::string formatNumbers(const char* format, std::initializer_list<unsigned lon
     return result;
 }
 
+// At most 79 characters of the path, never cut inside a character.
+std::string pathText(const std::string& path) {
+    size_t end = 0, characters = 0;
+    while (end < path.size() && characters < pathCapacity) {
+        ++end;
+        while (end < path.size() && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) ++end;
+        ++characters;
+    }
+    return path.substr(0, end);
+}
+
 }  // namespace
 
 EntryTotals entryTotals(std::span<const FileEntry> entries, bool selectedOnly) {
@@ -65,7 +76,7 @@ std::array<std::string, 3> statusFieldTexts(const StatusPanelContent& content) {
     if (!content.imagePresent) return {};
     return {capacityFieldText(content.imageSize, content.freeBytes),
             totalsFieldText(content.selected, content.all),
-            content.currentPath.substr(0, pathCapacity)};
+            pathText(content.currentPath)};
 }
 
 QFont statusPanelFont() {

@@ -28,7 +28,7 @@ struct StatusPanelContent {
     uint32_t freeBytes = 0;
     EntryTotals selected;     // the entries selected in the list
     EntryTotals all;          // every entry of the list
-    std::string currentPath;  // the image's current directory, at most 79 characters
+    std::string currentPath;  // the image's current directory (UTF-8), at most 79 characters
 };
 
 // Counts the entries (only the selected ones when selectedOnly is set) and sums their sizes.

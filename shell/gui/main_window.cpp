@@ -7,6 +7,7 @@
 #include "filelist/label_edit_keys.h"
 #include "filelist/list_font.h"
 #include "image/memory_image.h"
+#include "platform/code_page.h"
 #include "resources/menu_resource.h"
 #include "resources/pictures.h"
 #include "resources/resource_ids.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <cstring>
 
 namespace {
 
@@ -82,7 +84,12 @@ StatusPanelContent gatherStatusContent() {
     selectionTotals(content.selected.files, content.selected.bytes, true);
     selectionTotals(content.all.files, content.all.bytes, false);
     char path[80] = {};
-    if (theImage.getCurrentPath(path, sizeof path)) content.currentPath = path;
+    if (theImage.getCurrentPath(path, sizeof path)) {
+        // The image's names are in its own code page; shown as the list shows them.
+        content.currentPath = imageTextToHost(path, std::strlen(path));
+        for (char& c : content.currentPath)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+    }
     return content;
 }
 

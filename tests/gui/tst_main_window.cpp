@@ -508,6 +508,25 @@ private slots:
         QTRY_COMPARE(listedNames(), (QStringList{"..", "old", "data.bin"}));
     }
 
+    void pathWithAccentsShowsAsListed() {
+        // The image holds the path in its own code page; the panel shows what the list shows.
+        std::string image = folder + "/accents.img";
+        std::string script = "set -e; rm -f " + shellQuoted(image) + "; mformat -C -f 1440 -i " +
+                             shellQuoted(image) + " ::; mmd -i " + shellQuoted(image) +
+                             " ::DOCS ::DOCS/\303\211T\303\211";
+        QCOMPARE(runShell("sh -c " + shellQuoted(script)), 0);
+        auto window = openWindow(image);
+        QVERIFY(window);
+        doubleClickRow(rowOf("docs"));
+        QTRY_COMPARE(listedNames().size(), 2);
+        QString name = listedNames()[1];
+        QVERIFY(name.contains(QChar(0xC9)) || name.contains(QChar(0xE9)));
+        doubleClickRow(1);
+        QTRY_COMPARE(listedNames(), QStringList{".."});
+        QCOMPARE(QString::fromStdString(window->statusPanel()->fieldTexts()[2]),
+                 QStringLiteral("\\docs\\") + name);
+    }
+
     void doubleClickOnProgramExtractsAndOpensIt() {
         auto window = openWindow(sampleImage);
         QVERIFY(window);

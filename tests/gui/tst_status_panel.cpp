@@ -89,6 +89,12 @@ private slots:
         QCOMPARE(texts[0], std::string("1.44 Mo, 0 byte free"));
         QCOMPARE(texts[1], std::string("4 files (100 bytes)"));
         QCOMPARE(texts[2], std::string("\\"));
+        // A long path keeps 79 characters, never half of one.
+        std::string deep = "\\";
+        for (int level = 0; level < 20; ++level) deep += "\xC3\x89T\xC3\x89\\";
+        content.currentPath = deep;
+        QString shown = QString::fromStdString(statusFieldTexts(content)[2]);
+        QCOMPARE(shown, QString::fromStdString(deep).left(79));
     }
 
     void theHelpLineReplacesTheFieldsUntilHidden() {
