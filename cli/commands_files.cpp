@@ -244,6 +244,11 @@ int runLabel(const std::vector<std::string>& arguments) {
     const char* text = arguments.size() == 2 ? arguments[1].c_str() : nullptr;
     if (text && hostTextToImage(text).size() > 11)
         return reportError("The label \"" + arguments[1] + "\" is longer than 11 characters.");
+    // The characters DOS keeps out of labels; checkers reject a label holding one.
+    for (const char* c = text; c && *c; ++c) {
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F || std::strchr("*?./\\|,;:+=<>[]\"", *c))
+            return reportError("The label \"" + arguments[1] + "\" holds a character a label can't have.");
+    }
 
     MemoryImage image;
     if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;

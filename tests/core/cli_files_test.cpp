@@ -57,6 +57,7 @@ TEST_F(CliFiles, FailuresNameTheFileAndWriteNothing) {
     expectFailureLeavesImage("mkdir " + q(image) + " DOCS", "The directorie DOCS can't be created");
     expectFailureLeavesImage("mkdir " + q(image) + " nowhere/sub", "has no directory nowhere");
     expectFailureLeavesImage("label " + q(image) + " TWELVE_CHARS", "longer than 11 characters");
+    expectFailureLeavesImage("label " + q(image) + " DISK.1", "a character a label can't have");
     expectFailureLeavesImage("inject --dir nowhere " + q(image) + " " + q(scratch.file("c.txt")),
                              "has no directory nowhere");
 }
