@@ -9,6 +9,7 @@
 #include "shell/settings.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -140,9 +141,22 @@ public:
     MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t code) override {
         endProgressLine();
         std::string text = diskErrorText(cylinder, head, code);
-        if (code == 7) ++differences;
+        retriesOfTrack = (cylinder == lastCylinder && head == lastHead) ? retriesOfTrack + 1 : 0;
+        lastCylinder = cylinder;
+        lastHead = head;
+        if (code == 7 && retriesOfTrack == 0) ++differences;  // a track, however often asked
         MessageAnswer answer = options.diskAnswer;
-        if (answer != MessageAnswer::Ok) {
+        if (stopRequested) {
+            // An interrupt came while the step ran: it stops the transfer, whatever the
+            // flag would have answered.
+            answer = MessageAnswer::Abort;
+            std::fprintf(stderr, "%s: abort\n", text.c_str());
+        } else if (answer == MessageAnswer::Retry && retriesOfTrack >= scriptedRetries) {
+            // A script that says retry must not spin forever on a sector that never reads.
+            answer = MessageAnswer::Abort;
+            std::fprintf(stderr, "%s: abort (after %u retries)\n", text.c_str(),
+                         scriptedRetries);
+        } else if (answer != MessageAnswer::Ok) {
             std::fprintf(stderr, "%s: %s\n", text.c_str(), answerName(answer));
         } else {
             answer = MessageAnswer::Abort;
@@ -197,6 +211,9 @@ public:
     int refusals = 0;
 
 private:
+    // How often --answer retry retries the steps of one track before it gives up.
+    static constexpr uint32_t scriptedRetries = 10;
+
     static const char* answerName(MessageAnswer answer) {
         return answer == MessageAnswer::Retry ? "retry"
                : answer == MessageAnswer::Ignore ? "ignore"
@@ -213,6 +230,8 @@ private:
     std::string caption, formatting, transfer, verifying;
     char driveLetter = 'A';
     uint32_t cylinder = 0, head = 0;
+    uint32_t lastCylinder = UINT32_MAX, lastHead = UINT32_MAX;  // of the last question
+    uint32_t retriesOfTrack = 0;
 };
 
 // Ctrl-C stops a transfer the way the progress dialog's Cancel does.

@@ -91,6 +91,34 @@ TEST_F(DiskCommandsTest, ScriptedAnswersToABadSector) {
     }
 }
 
+TEST_F(DiskCommandsTest, ScriptedRetriesGiveUpOnASectorThatNeverWorks) {
+    std::string image = folder.file("image.img");
+    ASSERT_TRUE(makeFloppyFile(image, "-f 1440", 100000, folder, 3));
+    std::string output;
+    // timeout ends a run that spins for good (status 124 or 137).
+    int status = runCommand("XDG_CONFIG_HOME=" + shellQuote(folder.path()) +
+                                " timeout -k 5 20 " + QUORVANE_CLI_PATH + " write --yes --answer retry " +
+                                drive(disk, "badwrite=5/1/2") + " " + shellQuote(image) +
+                                " 2>&1 </dev/null",
+                            &output);
+    EXPECT_EQ(status, 1) << output;
+    size_t retries = 0;
+    for (size_t at = output.find("head 1: retry\n"); at != std::string::npos;
+         at = output.find("head 1: retry\n", at + 1))
+        ++retries;
+    EXPECT_EQ(retries, 10u) << output;
+    EXPECT_NE(output.find("Disk error n.3 on track 5, head 1: abort (after 10 retries)"),
+              std::string::npos)
+        << output;
+
+    // A changed track is one difference, however often the compare retries it.
+    std::vector<uint8_t> changed = readHostFile(image);
+    changed[(7 * 2) * 9216] ^= 1;
+    writeHostFile(disk, changed);
+    EXPECT_EQ(cli("compare --answer retry " + drive(disk) + " " + shellQuote(image), &output), 1);
+    EXPECT_NE(output.find("(1 differing tracks)"), std::string::npos) << output;
+}
+
 TEST_F(DiskCommandsTest, DrivesListsTypeAndDevice) {
     std::string output;
     ASSERT_EQ(cli("drives", &output), 0);
