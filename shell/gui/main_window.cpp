@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <cstring>
 
 namespace {
@@ -74,6 +75,26 @@ void addRow(Toolbar* toolbar, const ToolbarRow& row) {
 constexpr int labelCaptionWidth = 43, labelCaptionHeight = 26;
 constexpr int labelEditWidth = 135, labelEditHeight = 23;
 constexpr int labelGap = 5;
+
+// A menu highlights no separator, so it never reports one: the pointer over a separator
+// shows the empty help line all the same.
+class SeparatorHelpLine : public QObject {
+public:
+    SeparatorHelpLine(QMenu* menu, MainWindow* window) : QObject(menu), menu(menu), window(window) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove) {
+            QAction* action = menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (action && action->isSeparator()) window->showHelpLine(stringSeparatorHelp);
+        }
+        return false;
+    }
+
+private:
+    QMenu* menu;
+    MainWindow* window;
+};
 
 StatusPanelContent gatherStatusContent() {
     StatusPanelContent content;
@@ -193,6 +214,7 @@ void MainWindow::createMenus() {
             }
         });
         connect(menu, &QMenu::aboutToHide, this, [this] { showHelpLine(0); });
+        menu->installEventFilter(new SeparatorHelpLine(menu, this));
         for (const MenuItem& item : popup.items) {
             if (item.isSeparator()) {
                 menu->addSeparator();

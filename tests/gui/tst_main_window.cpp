@@ -243,6 +243,29 @@ private slots:
         QTRY_VERIFY(!window->statusPanel()->helpLineShown());
     }
 
+    void separatorHighlightShowsEmptyHelpLine() {
+        auto window = openWindow();
+        QVERIFY(window);
+        QMenu* menu = window->menuOfCommand(commandOpen);
+        QMenuBar* bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseMove(menu, menu->actionGeometry(window->commandAction(commandCloseImage)).center());
+        QTRY_COMPARE(window->statusPanel()->helpLine(), std::string("Close current image"));
+        QAction* separator = nullptr;
+        const QList<QAction*> items = menu->actions();
+        for (qsizetype i = 1; i < items.size(); ++i)
+            if (items[i - 1] == window->commandAction(commandCloseImage)) separator = items[i];
+        QVERIFY(separator && separator->isSeparator());
+        QTest::mouseMove(menu, menu->actionGeometry(separator).center());
+        QTRY_VERIFY(window->statusPanel()->helpLineShown());
+        QTRY_COMPARE(window->statusPanel()->helpLine(), std::string());
+        QTest::mouseMove(menu, menu->actionGeometry(window->commandAction(commandCloseImage)).center());
+        QTRY_COMPARE(window->statusPanel()->helpLine(), std::string("Close current image"));
+        menu->hide();
+        QTRY_VERIFY(!window->statusPanel()->helpLineShown());
+    }
+
     void statusPanelCapacity_data() {
         QTest::addColumn<int>("formatRow");
         QTest::addColumn<int>("imageSize");  // 0: as the new image has it
