@@ -271,4 +271,7 @@ void FatVolume::formatDisplayName(char* buffer, const char* name, const char* ex
     *out = 0;
     for (char* c = buffer; *c; ++c)
         if (*c >= 'A' && *c <= 'Z') *c = char(*c - 'A' + 'a');
+    // A name whose first character is byte 0xE5 is stored with 0x05, since 0xE5 there
+    // marks a deleted entry; it is shown by its real first character.
+    if (buffer[0] == 0x05) buffer[0] = char(0xE5);
 }

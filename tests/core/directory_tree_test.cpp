@@ -139,6 +139,8 @@ TEST(DirectoryTree, DisplayNames) {
     EXPECT_STREQ(buffer, "..");
     FatVolume::formatDisplayName(buffer, "A1_\x82" "B   ", "T\x99 ");
     EXPECT_STREQ(buffer, "a1_\x82" "b.t\x99");  // only A to Z change case
+    FatVolume::formatDisplayName(buffer, "\x05XTRA   ", "TXT");
+    EXPECT_STREQ(buffer, "\xE5xtra.txt");  // 0x05 first stands for a first byte 0xE5
 }
 
 TEST(DirectoryTree, PathsThatWouldNotFitAreRefused) {
