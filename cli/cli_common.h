@@ -2,6 +2,7 @@
 // The frame every quorvane-cli command plugs into: a command registers itself with a
 // static CliCommandRegistration in its own file, and main() dispatches by name.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,8 @@ bool mountOrReport(FatVolume& volume, const std::string& path);
 // reports and returns false when it does not exist.
 bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
                             const std::string& directory);
+// Text from the image (names, paths, the label) as UTF-8 for the terminal, with control
+// characters shown as '_'.
+std::string terminalText(const char* bytes, size_t length);
 // A FileEntry-style display name (image bytes) as UTF-8 for the terminal.
 std::string hostDisplayName(const char* displayName);

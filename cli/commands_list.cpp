@@ -4,7 +4,6 @@
 
 #include "image/image_file.h"
 #include "image/memory_image.h"
-#include "platform/code_page.h"
 #include "platform/dos_time.h"
 
 #include <cstdio>
@@ -16,7 +15,7 @@ namespace {
 std::string trimmedLabel(const char* label) {
     std::string text(label);
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    return imageTextToHost(text);
+    return terminalText(text.data(), text.size());
 }
 
 int runInfo(const std::vector<std::string>& arguments);
@@ -42,12 +41,13 @@ int runInfo(const std::vector<std::string>& arguments) {
     uint32_t totalBytes = uint32_t(image.dataClusterCount) * image.clusterBytes;
     uint32_t free = image.freeBytes();
     char label[12];
-    bool hasLabel = image.mountTree() && image.getLabel(label);
+    bool mounted = image.mountTree() != 0;
+    bool hasLabel = mounted && image.getLabel(label);
 
     std::printf("image:              %s\n", path.c_str());
     std::printf("header skipped:     %u bytes\n", headerLength);
     std::printf("bytes per sector:   %u\n", readLe16(b + 11));
-    std::printf("sectors per cluster:%u\n", b[13]);
+    std::printf("sectors per cluster: %u\n", b[13]);
     std::printf("reserved sectors:   %u\n", readLe16(b + 14));
     std::printf("FATs:               %u\n", b[16]);
     std::printf("root entries:       %u\n", readLe16(b + 17));
@@ -67,6 +67,13 @@ int runInfo(const std::vector<std::string>& arguments) {
     std::printf("used bytes:         %u\n", totalBytes - free);
     std::printf("used data end:      %u\n", image.usedDataEnd());
     std::printf("truncated length:   %u\n", truncatedImageLength(image));
+    // The label lives in the root directory: without it, the label is unknown.
+    if (!mounted) {
+        std::printf("label:              (unknown)\n");
+        std::fflush(stdout);
+        mountOrReport(image, path);
+        return 1;
+    }
     std::printf("label:              %s\n", hasLabel ? trimmedLabel(label).c_str() : "(none)");
     return 0;
 }
@@ -103,21 +110,31 @@ bool isDotEntry(const FileEntry& entry) {
     return std::strcmp(entry.displayName, ".") == 0 || std::strcmp(entry.displayName, "..") == 0;
 }
 
+// Only real subdirectories are walked: a damaged entry whose name starts with a dot
+// leads back into the directory that holds it.
+bool isSubdirectory(const FileEntry& entry) { return entry.isDirectory && entry.name[0] != '.'; }
+
 // Lists the current directory; with recurse, each subdirectory's contents follow its line.
 bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse) {
     char path[80];
     if (!image.getCurrentPath(path, sizeof path)) return false;
-    std::string directoryPath = imageTextToHost(path, std::strlen(path));
+    std::string directoryPath = terminalText(path, std::strlen(path));
     std::vector<FileEntry> entries(image.listEntryCount());
     if (!image.fillFileList(entries.data(), sortKey)) return false;
     for (const FileEntry& entry : entries) {
         if (isDotEntry(entry)) continue;
         printEntry(directoryPath, entry);
-        if (recurse && entry.isDirectory) {
+        if (recurse && isSubdirectory(entry)) {
+            // The way back is kept here rather than taken through "..": a damaged
+            // directory may have no ".." entry at all.
+            DirNode* nodes = image.currentNodes;
+            uint32_t count = image.currentCount;
             // A path too long to enter is listed without its contents.
             if (!image.changeDirectory('4', entry.nodeIndex)) continue;
             bool ok = listDirectory(image, sortKey, true);
-            image.changeDirectory('3', 0);
+            image.currentNodes = nodes;
+            image.currentCount = count;
+            std::strcpy(image.currentPath, path);
             if (!ok) return false;
         }
     }

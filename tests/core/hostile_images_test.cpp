@@ -114,6 +114,14 @@ TEST_P(HostileImages, FailCleanly) {
         EXPECT_NE(output.find(path), std::string::npos) << output;
         EXPECT_EQ(output.find('\n'), output.size() - 1) << "one sentence: " << output;
     }
+    // info can show the geometry of an image whose directories are damaged, but not its
+    // label, and it says so.
+    if (damage.outcome == Outcome::MountFails) {
+        output.clear();
+        EXPECT_EQ(runCli("info " + shellQuote(path) + " 2>&1", &output), 1) << output;
+        EXPECT_NE(output.find("label:              (unknown)\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("cannot be read"), std::string::npos) << output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Damaged, HostileImages, testing::ValuesIn(damages),
@@ -138,6 +146,37 @@ TEST(CommandLineErrors, MissingFilesAndNonImagesAreNamed) {
     std::string output;
     EXPECT_EQ(runCli("ls --sort colour x.img 2>&1", &output), 2);
     EXPECT_NE(output.find("usage:"), std::string::npos);
+}
+
+TEST(CommandLineListing, DamagedNamesAndDirectoriesListUnderTheirOwnPaths) {
+    TestImage test;
+    // AAA has no dot entries, so there is no ".." to climb back through.
+    test.putRootEntry(0, "AAA        ", 0x10, 2);
+    test.setFat(2, 0xFFF);
+    test.putEntry(test.clusterOffset(2), "ONE     TXT", 0x20, 0, 1);
+    // BBB holds a damaged ".X" directory entry, which leads back into BBB itself.
+    test.putRootEntry(1, "BBB        ", 0x10, 3);
+    test.makeDirectoryCluster(3, 0);
+    test.putEntry(test.clusterOffset(3) + 64, ".X         ", 0x10, 3, 0);
+    test.putEntry(test.clusterOffset(3) + 96, "TWO     TXT", 0x20, 0, 2);
+    // Names that would forge a line or drive the terminal, and a first byte held as 0x05.
+    test.putRootEntry(2, "NL\nHACK   ", 0x20, 0, 3);
+    test.putRootEntry(3, "X\x1B[31mY  ", 0x20, 0, 4);
+    test.putRootEntry(4, "\x05LEF     ", 0x20, 0, 5);
+    ScratchFolder folder;
+    test.save(folder.file("names.img"));
+
+    std::string output;
+    ASSERT_EQ(runCli("ls -R " + shellQuote(folder.file("names.img")), &output), 0);
+    const std::string day = "2001-01-01 00:00:00 ";
+    EXPECT_EQ(output, day + "     <DIR>  \\aaa\n" +
+                          day + "         1  \\aaa\\one.txt\n" +
+                          day + "     <DIR>  \\bbb\n" +
+                          day + "     <DIR>  \\bbb\\.x\n" +
+                          day + "         2  \\bbb\\two.txt\n" +
+                          day + "         5  \\\xC3\x95lef\n" +  // O tilde, 0xE5 in CP850
+                          day + "         3  \\nl_hack\n" +
+                          day + "         4  \\x_[31my\n");
 }
 
 TEST(CommandLineErrors, UnknownDirectoryInsideAnImage) {

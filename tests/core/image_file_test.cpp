@@ -54,7 +54,9 @@ TEST(ImageFile, BootSectorSearchBounds) {
         writeHostFile(path, c.bytes);
         uint32_t header = 9999;
         EXPECT_EQ(findBootSector(path, header), c.found) << c.what;
-        if (c.found) EXPECT_EQ(header, c.header) << c.what;
+        if (c.found) {
+            EXPECT_EQ(header, c.header) << c.what;
+        }
     }
     uint32_t header;
     EXPECT_EQ(findBootSector(folder.file("missing"), header), 0u);
