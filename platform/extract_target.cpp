@@ -19,8 +19,14 @@ ExtractedFile::ExtractedFile(const std::string& path) : path(path) {
     // device or a pipe. Its contents stay until the new ones are complete, so the new
     // file is written beside it and renamed over it. (rename never follows a link that
     // might appear there meanwhile; it replaces the link itself.)
+    // A file we may not write to stays too, as it would if it were written in place.
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    int existing = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (existing < 0) return;
+    bool regular = fstat(existing, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(existing);
+    if (!regular) return;
     size_t nameStart = path.find_last_of('/') + 1;  // 0 without a folder
     std::string pattern = path.substr(0, nameStart) + "." + path.substr(nameStart) + ".XXXXXX";
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);

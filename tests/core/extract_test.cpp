@@ -214,6 +214,14 @@ TEST_F(ExtractTest, FailedWriteLeavesTheHostAsItWas) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(info.st_mtime, dosDateTimeToTime(entryDate, entryTime));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);
+
+    // A file we may not write is not replaced either.
+    if (geteuid() != 0) {
+        writeHostFile(out + "/command.com", std::string("locked"));
+        ::chmod((out + "/command.com").c_str(), 0444);
+        EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "command.com"), out, ExtractMethod::NONE));
+        EXPECT_EQ(readHostFile(out + "/command.com").size(), 6u);
+    }
 }
 
 TEST_F(ExtractTest, BrokenChainWritesNoHostFile) {
