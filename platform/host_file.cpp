@@ -44,15 +44,23 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetPath) : target(targe
     std::filesystem::path resolved = std::filesystem::canonical(targetPath, error);
     if (!error) target = resolved.string();
 
+    // Only a regular file is replaced, and only one we may write: renaming over a device
+    // or a pipe would put a plain file in its place, and a file made read-only is meant
+    // to stay as it is.
+    struct stat info;
+    bool exists = ::stat(target.c_str(), &info) == 0;
+    if (exists && (!S_ISREG(info.st_mode) ||
+                   faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
+        return;
+
     temporary = target + ".XXXXXX";
     fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         temporary.clear();
         return;
     }
-    struct stat info;
     mode_t mode;
-    if (::stat(target.c_str(), &info) == 0) {
+    if (exists) {
         mode = info.st_mode & 07777;
     } else {
         mode_t mask = umask(0);

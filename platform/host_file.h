@@ -25,7 +25,8 @@ private:
 
 // Writes a new version of a file beside it and renames it over the old one on commit,
 // so that a failed or short write leaves the old file as it was. The new file keeps the
-// old one's permission bits; a new file gets the usual ones (0666 less the umask).
+// old one's permission bits; a new file gets the usual ones (0666 less the umask). A
+// target that is no regular file, or that we may not write, is refused (not open).
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const std::string& targetPath);

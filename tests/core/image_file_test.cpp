@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -168,6 +169,31 @@ TEST(ImageFile, FailedSaveLeavesTheOldFileUntouched) {
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(info.st_size, 1474560);
+}
+
+TEST(ImageFile, SaveRefusesTargetsItMustNotReplace) {
+    ScratchFolder folder;
+    MemoryImage image;
+    TestImage().loadInto(image);
+    // Renaming over a pipe (or a device) would leave a plain file where it was.
+    std::string pipe = folder.file("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(saveImageFile(image, pipe, 0), 0u);
+    struct stat info;
+    ASSERT_EQ(lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    // A read-only file stays as it is (root may write anything, as with a plain open).
+    std::string locked = folder.file("locked.img");
+    writeHostFile(locked, std::string("archived"));
+    chmod(locked.c_str(), 0444);
+    if (geteuid() != 0) {
+        EXPECT_EQ(saveImageFile(image, locked, 0), 0u);
+        EXPECT_EQ(readHostFile(locked).size(), 8u);
+    }
+    std::string listing;
+    runCommand("ls " + shellQuote(folder.path()), &listing);
+    EXPECT_EQ(listing, "locked.img\npipe\n");  // no temporary file left behind
 }
 
 TEST(ImageFile, NothingToSaveWithoutAnImage) {
