@@ -42,7 +42,13 @@ FileListBox::FileListBox(QWidget* parent)
     });
 }
 
-void FileListBox::setItems(std::vector<FileListItem> items) { listModel->setItems(std::move(items)); }
+void FileListBox::setItems(std::vector<FileListItem> items) {
+    listModel->setItems(std::move(items));
+    // A refilled list has its caret on the first item, selected or not: Enter opens it
+    // and the focus frame shows where the keys start.
+    if (listModel->rowCount() > 0)
+        selectionModel()->setCurrentIndex(listModel->index(0), QItemSelectionModel::NoUpdate);
+}
 
 int FileListBox::itemCount() const { return listModel->rowCount(); }
 

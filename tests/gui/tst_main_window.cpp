@@ -524,8 +524,15 @@ private slots:
         doubleClickRow(rowOf(".."));
         QTRY_COMPARE(listedNames(), (QStringList{"docs", "hello.bat", "readme.txt"}));
         QCOMPARE(window->statusPanel()->fieldTexts()[2], std::string("\\"));
-        // Enter opens the entry under the caret.
+        // A refilled list has its caret on the first item, which Enter opens.
         FileListBox* list = shellState.listWindow;
+        QCOMPARE(list->caretRow(), 0);
+        QVERIFY(!list->isItemSelected(0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(listedNames(), (QStringList{"..", "old", "data.bin"}));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(listedNames(), (QStringList{"docs", "hello.bat", "readme.txt"}));
+        // Enter opens the entry under the caret.
         list->setCurrentIndex(list->model()->index(rowOf("docs"), 0));
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_COMPARE(listedNames(), (QStringList{"..", "old", "data.bin"}));
