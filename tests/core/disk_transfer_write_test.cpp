@@ -235,6 +235,19 @@ TEST_F(DiskWriteTest, OnlyTheVeryFirstWriteGetsASilentSecondTry) {
     EXPECT_EQ(journalCount(SimulatedRequest::Write, 0, 1), 1u);
 }
 
+TEST_F(DiskWriteTest, OnlyTheVeryFirstFormatGetsASilentSecondTry) {
+    // A protected disk refuses every format at the drive, so the attempts can be counted.
+    useSimulatedDrive(disk, "protect");
+    observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Ignore,
+                            MessageAnswer::Abort};
+    EXPECT_EQ(volume.writeDisk(observer, 0, formatTracks, writeAllTracks, verifyAllTracks), 0u);
+    // The format questions show the code the previous call left: 0 after the open.
+    EXPECT_EQ(observer.questionTexts(), (std::vector<std::string>{"0/0 code 0", "0/0 code 3",
+                                                                  "0/0 code 7", "0/1 code 7"}));
+    EXPECT_EQ(journalCount(SimulatedRequest::Format, 0, 0), 2u);
+    EXPECT_EQ(journalCount(SimulatedRequest::Format, 0, 1), 1u);
+}
+
 TEST_F(DiskWriteTest, CompareReportsTheChangedTrackOnly) {
     std::vector<uint8_t> changed = image;
     uint32_t track = (10 * 2 + 1) * track1440;
