@@ -86,10 +86,10 @@ int getPrivateProfileInt(const std::string& section, const std::string& key, int
                          const std::string& file) {
     std::string value;
     if (!findValue(readLines(profilePath(file)), section, key, value)) return defaultValue;
-    // The leading signed decimal; anything else reads as 0.
+    // The leading decimal, with an optional minus sign; anything else reads as 0.
     size_t i = 0;
-    bool negative = false;
-    if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
+    bool negative = !value.empty() && value[0] == '-';
+    if (negative) ++i;
     long long result = 0;
     while (i < value.size() && value[i] >= '0' && value[i] <= '9' && result < 0x100000000LL)
         result = result * 10 + (value[i++] - '0');
@@ -109,7 +109,15 @@ bool writePrivateProfileSection(const std::string& section,
         return false;
     std::vector<std::string> lines = readLines(path);
 
+    bool written = true;
     for (const auto& [key, value] : values) {
+        // A line break would end the line early and let the rest of the value pass for
+        // keys of its own (a folder name holding "\nDEVICEA=..."): such a value is not
+        // written, and the key keeps what the file had.
+        if ((key + value).find_first_of("\r\n") != std::string::npos) {
+            written = false;
+            continue;
+        }
         bool inSection = false;
         bool done = false;
         size_t sectionEnd = std::string::npos;  // index after the section's last key line
@@ -139,5 +147,5 @@ bool writePrivateProfileSection(const std::string& section,
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     AtomicFileWriter writer(path);
-    return writer.write(text.data(), text.size()) && writer.commit();
+    return writer.write(text.data(), text.size()) && writer.commit() && written;
 }

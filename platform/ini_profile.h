@@ -18,7 +18,8 @@ int getPrivateProfileInt(const std::string& section, const std::string& key, int
 bool writePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& file);
 // Sets several keys of one section in one atomic replacement of the file. Keys already
-// present keep their place; new ones are added at the end of the section, in order.
+// present keep their place; new ones are added at the end of the section, in order. A
+// key or value holding a line break is not written (the result is then false).
 bool writePrivateProfileSection(const std::string& section,
                                 const std::vector<std::pair<std::string, std::string>>& values,
                                 const std::string& file);

@@ -41,10 +41,11 @@ TEST(DosTime, LocalTimeRoundTrip) {
 TEST(IniProfile, NamesIgnoreCaseAndIntegersTakeTheLeadingDecimal) {
     ScratchFolder folder;
     std::string file = folder.file("test.ini");
-    writeHostFile(file, std::string("; comment\n[Main]\r\nSize = -42abc\r\nname=Value with spaces  \r\n"
+    writeHostFile(file, std::string("; comment\n[Main]\r\nSize = -42abc\r\nplus=+5\r\nname=Value with spaces  \r\n"
                                     "[other]\nsize=7\n"));
     EXPECT_EQ(getPrivateProfileInt("MAIN", "SIZE", 5, file), -42);
     EXPECT_EQ(getPrivateProfileInt("Other", "Size", 5, file), 7);
+    EXPECT_EQ(getPrivateProfileInt("main", "plus", 5, file), 0);  // no digit or minus first
     EXPECT_EQ(getPrivateProfileInt("main", "missing", 5, file), 5);
     EXPECT_EQ(getPrivateProfileString("main", "NAME", "d", file), "Value with spaces");
     EXPECT_EQ(getPrivateProfileString("none", "name", "d", file), "d");
@@ -54,7 +55,7 @@ TEST(IniProfile, NamesIgnoreCaseAndIntegersTakeTheLeadingDecimal) {
     // Other lines stay as they were; the key keeps its spelling in the file.
     std::vector<uint8_t> text = readHostFile(file);
     EXPECT_EQ(std::string(text.begin(), text.end()),
-              "; comment\n[Main]\nSize=9\nname=Value with spaces  \n[other]\nsize=7\n"
+              "; comment\n[Main]\nSize=9\nplus=+5\nname=Value with spaces  \n[other]\nsize=7\n"
               "\n[new]\nkey=v\n");
     EXPECT_EQ(getPrivateProfileInt("main", "size", 0, file), 9);
     EXPECT_EQ(getPrivateProfileString("NEW", "KEY", "", file), "v");

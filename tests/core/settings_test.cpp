@@ -53,8 +53,25 @@ TEST_F(SettingsFile, DefaultsWithoutAFile) {
     EXPECT_EQ(s.listFontDescription.faceName, "MS Sans Serif");
     EXPECT_EQ(s.listFontDescription.height, -13);
     EXPECT_EQ(s.extractMethod, ExtractMethod::NONE);
-    // The default extract folder is the user's own, not the shared temporary folder.
+    // The default extract folder is the user's own, not the shared temporary folder, and
+    // it is there to extract into.
     EXPECT_EQ(s.extractPath, folder.path() + "/cache/quorvane/extract/");
+    struct stat info;
+    ASSERT_EQ(stat(s.extractPath.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(SettingsFile, AFolderNameWithALineBreakAddsNoKeys) {
+    Settings s = defaultSettings();
+    s.extractPath = "/tmp/x\nDEVICEA=/dev/sda";
+    saveSettings(s);
+    EXPECT_EQ(readIni().find("DEVICEA"), std::string::npos) << readIni();
+    Settings again = loaded();
+    EXPECT_EQ(again.driveDevice[0], "/dev/fd0");
+    EXPECT_EQ(again.extractPath, defaultSettings().extractPath);
+    EXPECT_TRUE(again.verifyWrite);  // the other keys were written
+    EXPECT_NE(readIni().find("VERIFY=TRUE\n"), std::string::npos);
 }
 
 TEST_F(SettingsFile, BooleanValues) {
