@@ -71,7 +71,8 @@ bool loadSettings(Settings& record) {
     readText("DEVICEB", record.driveDevice[1], 4096);
     // The default extract folder is made on first use, private to the user; a folder the
     // user chose is left as it is.
-    if (record.extractPath == privateExtractDirectory()) ensurePrivateDirectory(record.extractPath);
+    if (record.extractPath == privateExtractDirectory())
+        ensurePrivateDirectory(record.extractPath);
     return true;
 }
 
