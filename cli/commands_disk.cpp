@@ -320,6 +320,10 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
                                " (" + std::to_string(terminal.differences) +
                                " differing tracks)");
         if (!done) return reportError("the compare with drive " + drive + " did not finish");
+        // A track that could not be read was not compared at all.
+        if (terminal.ignored)
+            return reportError("the compare ignored " + std::to_string(terminal.ignored) +
+                               " disk errors; those tracks were not compared");
         std::printf("no difference between %s and the disk in drive %s\n", options.file.c_str(),
                     drive.c_str());
         return 0;

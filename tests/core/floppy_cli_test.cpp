@@ -49,6 +49,16 @@ TEST_F(DiskCommandsTest, ReadThenCompareFindsNoDifference) {
     EXPECT_NE(output.find("Disk error n.7 on track 30, head 1: ignore"), std::string::npos)
         << output;
     EXPECT_EQ(output.find("Disk error n.7 on track 31"), std::string::npos) << output;
+
+    // A track that could not be read is no match.
+    writeHostFile(disk, readHostFile(out));
+    EXPECT_EQ(cli("compare --answer ignore " + drive(disk, "badread=10/0/1") + " " +
+                      shellQuote(out),
+                  &output),
+              1);
+    EXPECT_NE(output.find("Disk error n.3 on track 10, head 0: ignore"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("no difference"), std::string::npos) << output;
 }
 
 TEST_F(DiskCommandsTest, ScriptedAnswersToABadSector) {
