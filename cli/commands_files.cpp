@@ -173,6 +173,8 @@ int runExtract(const std::vector<std::string>& arguments) {
     TerminalQuestions questions(answer);
     std::vector<bool> matched(patterns.size(), false);
     for (const FileEntry& entry : entries) {
+        // ".." leads back up and is never extracted, so it matches nothing either.
+        if (entry.isDirectory && entry.name[0] == '.' && entry.name[1] == '.') continue;
         bool wanted = false;
         for (size_t i = 0; i < patterns.size(); ++i) {
             if (!matchPattern(patterns[i], entry.name, entry.ext)) continue;

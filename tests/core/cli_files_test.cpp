@@ -77,6 +77,9 @@ TEST_F(CliFiles, ExtractByPatternIntoADirectory) {
     EXPECT_EQ(run("extract -d " + q(out) + " " + q(image) + " NOPE.TXT b.doc", &output), 1);
     EXPECT_NE(output.find("no file matching NOPE.TXT"), std::string::npos) << output;
     EXPECT_TRUE(std::filesystem::exists(out + "/b.doc"));
+    ASSERT_EQ(run("mkdir " + q(image) + " empty"), 0);
+    EXPECT_EQ(run("extract --dir empty -d " + q(out) + " " + q(image) + " '*.*'", &output), 1);
+    EXPECT_NE(output.find("no file matching *.*"), std::string::npos) << output;
 }
 
 TEST_F(CliFiles, OverwriteAnswers) {
