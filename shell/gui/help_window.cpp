@@ -58,6 +58,7 @@ void keepOnScreen(QWidget* window) {
 }  // namespace
 
 std::string helpFilePath() {
+    // The folder may be of any length: a program installed deep down still finds its help.
     std::string path = executablePath();
     size_t slash = path.rfind('/');
     path.erase(slash == std::string::npos ? 0 : slash + 1);
