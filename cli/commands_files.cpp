@@ -277,6 +277,8 @@ int runNew(const std::vector<std::string>& arguments) {
                 }
             }
             if (!known) return reportUsage(newCommand);
+        } else if (arguments[i].size() > 1 && arguments[i][0] == '-') {
+            return reportUsage(newCommand);  // "-f" without a value, "--help": no file named so
         } else {
             positional.push_back(arguments[i]);
         }

@@ -117,6 +117,11 @@ TEST_F(CliFiles, LabelAndConvert) {
     EXPECT_NE(run("convert " + q(scratch.file("missing.img")) + " " + q(scratch.file("x.img"))), 0);
     EXPECT_FALSE(std::filesystem::exists(scratch.file("x.img")));
     EXPECT_EQ(run("new -f 2.88M " + q(scratch.file("y.img"))), 2);
+    // An option without its value, or an unknown one, makes no file of that name.
+    EXPECT_EQ(runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH + " new -f 2>/dev/null"), 2);
+    EXPECT_EQ(runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH + " new --help 2>/dev/null"), 2);
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("-f")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("--help")));
 }
 
 }  // namespace
