@@ -298,6 +298,7 @@ int runConvert(const std::vector<std::string>& arguments) {
     std::vector<std::string> positional;
     for (const std::string& a : arguments) {
         if (a == "--truncate") truncate = 1;
+        else if (a.size() > 1 && a[0] == '-') return reportUsage(convertCommand);  // a mistyped option
         else positional.push_back(a);
     }
     if (positional.size() != 2) return reportUsage(convertCommand);

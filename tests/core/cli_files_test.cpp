@@ -122,6 +122,9 @@ TEST_F(CliFiles, LabelAndConvert) {
     EXPECT_EQ(runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH + " new --help 2>/dev/null"), 2);
     EXPECT_FALSE(std::filesystem::exists(scratch.file("-f")));
     EXPECT_FALSE(std::filesystem::exists(scratch.file("--help")));
+    EXPECT_EQ(runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH + " convert " +
+                         q(image) + " --truncat 2>/dev/null"), 2);
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("--truncat")));
 }
 
 }  // namespace
