@@ -105,8 +105,9 @@ TEST_F(DiskReadTest, BadTrackAsksAndEachAnswerDoesWhatItSays) {
         EXPECT_EQ(answers.questionTexts(), (std::vector<std::string>{"3/1 code 3"})) << c.what;
         EXPECT_EQ(journalCount(SimulatedRequest::Read, 3, 1), c.readsOfTrack) << c.what;
         uint32_t track = (3 * 2 + 1) * track1440;
-        if (c.answer == MessageAnswer::Retry)
+        if (c.answer == MessageAnswer::Retry) {
             EXPECT_EQ(imageBytes(0, 1474560), source) << c.what;
+        }
         if (c.answer == MessageAnswer::Ignore) {
             // The buffer as the failed read left it: the previous track's bytes.
             EXPECT_EQ(imageBytes(track, track1440), sourceBytes(track - track1440, track1440));

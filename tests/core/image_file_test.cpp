@@ -68,8 +68,8 @@ TEST(ImageFile, HeaderIsDroppedAndSavingStartsWithTheBootSector) {
     TestImage test;
     test.bytes[test.clusterOffset(2)] = 0x77;
     test.setFat(2, 0xFFF);
-    std::vector<uint8_t> withHeader(512, 0x11);
-    withHeader.insert(withHeader.end(), test.bytes.begin(), test.bytes.end());
+    std::vector<uint8_t> withHeader(512 + test.bytes.size(), 0x11);
+    std::copy(test.bytes.begin(), test.bytes.end(), withHeader.begin() + 512);
     writeHostFile(folder.file("header.img"), withHeader);
 
     MemoryImage image;
