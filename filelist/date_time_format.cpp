@@ -55,7 +55,8 @@ IntlFormats localeIntlFormats() {
     IntlFormats formats;
     formats.s1159 = locale.amText().toStdString();
     formats.s2359 = locale.pmText().toStdString();
-    formats.iTime = usesTwelveHourClock(locale.timeFormat(QLocale::ShortFormat)) ? "0" : "1";
+    // One character: "0" for the 12-hour clock, "1" for 24 hours.
+    formats.iTime.assign(1, usesTwelveHourClock(locale.timeFormat(QLocale::ShortFormat)) ? '0' : '1');
     formats.sShortDate = locale.dateFormat(QLocale::ShortFormat).toStdString();
     return formats;
 }
