@@ -5,9 +5,9 @@
 #include "image/fat_volume.h"
 
 #include "platform/dos_time.h"
+#include "platform/host_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -36,14 +36,7 @@ void repoint(DirNode* nodes, uint32_t count, const DirNode* old, DirNode* resize
 
 // Reads the whole host file, or fails; nothing is half read.
 bool readWholeFile(int fd, uint8_t* buffer, size_t length) {
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::read(fd, buffer + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
+    return readFromDescriptor(fd, buffer, length) == ssize_t(length);
 }
 
 // An open host file, closed when it goes.

@@ -1,5 +1,6 @@
 #include "platform/extract_target.h"
 
+#include "platform/host_file.h"
 #include "platform/host_file_time.h"
 
 #include <cerrno>
@@ -47,15 +48,7 @@ void ExtractedFile::discard() {
 }
 
 bool ExtractedFile::write(const void* buffer, size_t length) {
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
+    return fd >= 0 && writeToDescriptor(fd, buffer, length);
 }
 
 void ExtractedFile::setTime(uint16_t date, uint16_t time) {

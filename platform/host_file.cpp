@@ -25,8 +25,7 @@ bool HostFileReader::seek(uint64_t offset) {
     return fd >= 0 && lseek(fd, off_t(offset), SEEK_SET) == off_t(offset);
 }
 
-ssize_t HostFileReader::read(void* buffer, size_t length) {
-    if (fd < 0) return -1;
+ssize_t readFromDescriptor(int fd, void* buffer, size_t length) {
     size_t done = 0;
     while (done < length) {
         ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, length - done);
@@ -36,6 +35,21 @@ ssize_t HostFileReader::read(void* buffer, size_t length) {
         done += size_t(n);
     }
     return ssize_t(done);
+}
+
+bool writeToDescriptor(int fd, const void* buffer, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+ssize_t HostFileReader::read(void* buffer, size_t length) {
+    return fd < 0 ? -1 : readFromDescriptor(fd, buffer, length);
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& targetPath) : target(targetPath) {
@@ -77,17 +91,8 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 bool AtomicFileWriter::write(const void* buffer, size_t length) {
     if (fd < 0 || failed) return false;
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed = true;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
+    if (!writeToDescriptor(fd, buffer, length)) failed = true;
+    return !failed;
 }
 
 bool AtomicFileWriter::commit() {

@@ -47,6 +47,12 @@ private:
     bool failed = false;
 };
 
+// Reads up to length bytes from a descriptor, fewer only at the end of the file, riding
+// out interruptions; -1 on a read error.
+ssize_t readFromDescriptor(int fd, void* buffer, size_t length);
+// Writes every byte to a descriptor, riding out interruptions and partial writes.
+bool writeToDescriptor(int fd, const void* buffer, size_t length);
+
 bool hostFileExists(const std::string& path);
 bool hostDirectoryExists(const std::string& path);
 // The absolute, normalised form of a host path (no file system access needed).
