@@ -9,11 +9,9 @@
 
 namespace {
 
-constexpr uint32_t entryBytes = 32;
-
 void putDotEntry(uint8_t* entry, const char* name, uint16_t cluster, uint16_t date,
                  uint16_t time) {
-    std::memset(entry, 0, entryBytes);
+    std::memset(entry, 0, directoryEntryBytes);
     std::memset(entry, ' ', 11);
     std::memcpy(entry, name, std::strlen(name));
     entry[11] = attributeDirectory;
@@ -30,19 +28,14 @@ uint32_t FatVolume::makeDirectory(const std::string& name) {
     uint16_t cluster = findFreeCluster();
     if (cluster == 0) return 0;
     uint16_t parentCluster = 0;
-    if (currentNodes != rootNodes && currentCount > 0 && currentNodes[0].name[0] == '.' &&
-        currentNodes[0].name[1] == ' ')
+    if (currentNodes != rootNodes && currentCount > 0 && isDotNode(currentNodes[0]))
         parentCluster = currentNodes[0].startCluster;
 
-    uint8_t parentEntry[entryBytes] = {};
+    uint8_t parentEntry[directoryEntryBytes] = {};
     char* shortName = reinterpret_cast<char*>(parentEntry);
     hostNameToShortName(name, shortName, shortName + 8);
     if (!isUsableShortName(shortName)) return 0;
-    for (uint32_t i = 0; i < currentCount; ++i) {
-        if (std::memcmp(currentNodes[i].name, shortName, 8) == 0 &&
-            std::memcmp(currentNodes[i].ext, shortName + 8, 3) == 0)
-            return 0;
-    }
+    if (currentDirectoryHolds(shortName)) return 0;
     uint16_t date = 0, time = 0;
     dosDateTimeNow(date, time);
     parentEntry[11] = attributeDirectory;
@@ -59,7 +52,7 @@ uint32_t FatVolume::makeDirectory(const std::string& name) {
         return 0;
     }
     putDotEntry(&contents[0], ".", cluster, date, time);
-    putDotEntry(&contents[entryBytes], "..", parentCluster, date, time);
+    putDotEntry(&contents[directoryEntryBytes], "..", parentCluster, date, time);
 
     setFatEntry(cluster, fatEndOfChain);
     if (!writeCluster(cluster, contents.get(), clusterBytes) || !flushFat() ||
@@ -75,7 +68,7 @@ uint32_t FatVolume::makeDirectory(const std::string& name) {
     nodeFromEntry(&contents[0], level[0]);
     level[0].children = level;
     level[0].childCount = 2;
-    nodeFromEntry(&contents[entryBytes], level[1]);
+    nodeFromEntry(&contents[directoryEntryBytes], level[1]);
     level[1].children = currentNodes;
     level[1].childCount = currentCount;
     DirNode node;
@@ -85,10 +78,7 @@ uint32_t FatVolume::makeDirectory(const std::string& name) {
     if (!appendNode(node)) {
         // The directory is on the image; the tree is read again on next use.
         delete[] level;
-        freeTree(rootNodes, rootCount);
-        rootNodes = currentNodes = nullptr;
-        rootCount = currentCount = 0;
-        treeLoaded = 0;
+        forgetTree();
     }
     return 1;
 }

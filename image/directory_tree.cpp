@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t entryBytes = 32;
 // Deeper trees could never be entered (paths hold 79 characters); refusing them keeps a
 // damaged image from recursing without bound.
 constexpr uint32_t maxDirectoryDepth = 64;
@@ -22,7 +21,6 @@ bool isLongNamePiece(const uint8_t* entry) { return entry[11] == attributeLongNa
 bool isLabelEntry(const uint8_t* entry) {
     return (entry[11] & attributeVolumeLabel) && !isLongNamePiece(entry);
 }
-bool isDotNode(const DirNode& node) { return node.name[0] == '.' && node.name[1] == ' '; }
 
 int compareBytes(const char* a, const char* b, size_t length) {
     for (size_t i = 0; i < length; ++i) {
@@ -83,7 +81,7 @@ DirNode* FatVolume::buildLevel(const uint8_t* entries, uint32_t maxEntries, DirN
     count = 0;
     uint32_t listed = 0;
     for (uint32_t i = 0; i < maxEntries; ++i) {
-        const uint8_t* entry = entries + i * entryBytes;
+        const uint8_t* entry = entries + i * directoryEntryBytes;
         if (isEndOfDirectory(entry)) break;
         if (isDeleted(entry) || isLongNamePiece(entry) || isLabelEntry(entry)) continue;
         ++listed;
@@ -98,7 +96,7 @@ DirNode* FatVolume::buildLevel(const uint8_t* entries, uint32_t maxEntries, DirN
 
     uint32_t filled = 0;
     for (uint32_t i = 0; i < maxEntries && ok; ++i) {
-        const uint8_t* entry = entries + i * entryBytes;
+        const uint8_t* entry = entries + i * directoryEntryBytes;
         if (isEndOfDirectory(entry)) break;
         if (isDeleted(entry) || isLongNamePiece(entry)) continue;
         if (isLabelEntry(entry)) {
@@ -110,7 +108,7 @@ DirNode* FatVolume::buildLevel(const uint8_t* entries, uint32_t maxEntries, DirN
         DirNode& node = nodes[filled++];
         nodeFromEntry(entry, node);
         if (!(node.attributes & attributeDirectory)) continue;
-        if (node.name[0] == '.' && node.name[1] == '.') {
+        if (isDotDotNode(node)) {
             node.children = parent;
             node.childCount = parentCount;
         } else if (node.name[0] == '.') {
@@ -127,7 +125,7 @@ DirNode* FatVolume::buildLevel(const uint8_t* entries, uint32_t maxEntries, DirN
             if (ok) chain = readChain(node.startCluster, size);
             ok = ok && chain;
             if (ok) {
-                node.children = buildLevel(chain.get(), size / entryBytes, nodes, listed,
+                node.children = buildLevel(chain.get(), size / directoryEntryBytes, nodes, listed,
                                            node.childCount, depth + 1, visitedClusters, ok);
                 // A directory with no entry at all, not even its dot entries, is damaged.
                 ok = ok && node.childCount != 0;
@@ -151,7 +149,7 @@ uint32_t FatVolume::mountTree() {
     hasLabel = 0;
     std::memset(label, 0, sizeof label);
 
-    uint32_t rootBytes = uint32_t(rootEntryCount) * entryBytes;
+    uint32_t rootBytes = uint32_t(rootEntryCount) * directoryEntryBytes;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[rootBytes + 1]());
     std::unique_ptr<uint8_t[]> visited(new (std::nothrow) uint8_t[fatEntryCount]());
     if (!buffer || !visited || !readBytes(rootOffset, rootBytes, buffer.get())) return 0;
@@ -169,6 +167,22 @@ uint32_t FatVolume::mountTree() {
     std::strcpy(currentPath, "\\");
     treeLoaded = 1;
     return 1;
+}
+
+void FatVolume::forgetTree() {
+    freeTree(rootNodes, rootCount);
+    rootNodes = currentNodes = nullptr;
+    rootCount = currentCount = 0;
+    treeLoaded = 0;
+}
+
+bool FatVolume::currentDirectoryHolds(const char* shortName) const {
+    for (uint32_t i = 0; i < currentCount; ++i) {
+        if (std::memcmp(currentNodes[i].name, shortName, 8) == 0 &&
+            std::memcmp(currentNodes[i].ext, shortName + 8, 3) == 0)
+            return true;
+    }
+    return false;
 }
 
 uint32_t FatVolume::listEntryCount() {
@@ -222,7 +236,7 @@ uint32_t FatVolume::changeDirectory(uint8_t mode, uint32_t index) {
     const DirNode& node = currentNodes[index];
     if (!node.children) return 0;
     // Going up is allowed only through a real ".." node.
-    bool isParent = node.name[0] == '.' && node.name[1] == '.';
+    bool isParent = isDotDotNode(node);
     if (mode == '3' && !isParent) return 0;
 
     // The path follows the node's own name, so that a directory without dot entries

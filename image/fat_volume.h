@@ -27,6 +27,13 @@ struct DirNode {
     uint32_t childCount;
 };
 
+// The "." and ".." entries at the head of every subdirectory.
+inline bool isDotNode(const DirNode& node) { return node.name[0] == '.' && node.name[1] == ' '; }
+inline bool isDotDotNode(const DirNode& node) { return node.name[0] == '.' && node.name[1] == '.'; }
+
+// Bytes of one directory entry on the disk.
+constexpr uint32_t directoryEntryBytes = 32;
+
 // One record of the file list shown for the current directory.
 struct FileEntry {
     char name[8];
@@ -207,6 +214,10 @@ private:
     // One past the highest cluster number a scan may look at.
     uint32_t clusterScanEnd() const;
     void advanceFirstFreeCluster();
+    // Drops the directory tree, so that the next use reads it again from the image.
+    void forgetTree();
+    // Whether the current directory holds an entry of that 8+3-byte short name.
+    bool currentDirectoryHolds(const char* shortName) const;
     DirNode* buildLevel(const uint8_t* entries, uint32_t maxEntries, DirNode* parent,
                         uint32_t parentCount, uint32_t& count, uint32_t depth,
                         uint8_t* visitedClusters, bool& ok);

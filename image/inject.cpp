@@ -17,10 +17,7 @@
 
 namespace {
 
-constexpr uint32_t entryBytes = 32;
 
-bool isDotNode(const DirNode& node) { return node.name[0] == '.' && node.name[1] == ' '; }
-bool isDotDotNode(const DirNode& node) { return node.name[0] == '.' && node.name[1] == '.'; }
 bool isFreeSlot(const uint8_t* entry) { return entry[0] == 0xE5 || entry[0] == 0; }
 
 // Points every node of an array that refers to the old array at the new one.
@@ -71,9 +68,7 @@ uint32_t FatVolume::hasRoomFor(uint32_t bytes) {
     if (!mountTree()) return 0;
     uint32_t status = addDirEntry(nullptr);
     if (status == 0) return 0;
-    uint32_t clusterSize = uint32_t(readLe16(bootParams + 11)) * bootParams[13];
-    if (clusterSize == 0) return 0;
-    uint32_t needed = uint32_t((uint64_t(bytes) + clusterSize - 1) / clusterSize);
+    uint32_t needed = uint32_t((uint64_t(bytes) + clusterBytes - 1) / clusterBytes);
     if (status == 1) needed += 1;
     // Cluster 2 is left out of the count, as it always was; the count may therefore
     // come out one short, never one too many.
@@ -97,14 +92,14 @@ uint32_t FatVolume::addDirEntry(const uint8_t* entry) {
         if (!directory) return 0;
         status = findFreeCluster() ? 1 : 0;
     } else {
-        directoryBytes = uint32_t(rootEntryCount) * entryBytes;
+        directoryBytes = uint32_t(rootEntryCount) * directoryEntryBytes;
         directory.reset(new (std::nothrow) uint8_t[directoryBytes + 1]());
         if (!directory || !readBytes(rootOffset, directoryBytes, directory.get())) return 0;
     }
 
-    uint32_t slots = directoryBytes / entryBytes;
+    uint32_t slots = directoryBytes / directoryEntryBytes;
     uint32_t slot = 0;
-    while (slot < slots && !isFreeSlot(&directory[slot * entryBytes])) ++slot;
+    while (slot < slots && !isFreeSlot(&directory[slot * directoryEntryBytes])) ++slot;
     if (slot < slots) status = 2;
     if (!entry || status == 0) return status;
 
@@ -118,7 +113,7 @@ uint32_t FatVolume::addDirEntry(const uint8_t* entry) {
         std::memcpy(grown.get(), directory.get(), directoryBytes);
         directory = std::move(grown);
         directoryBytes += clusterBytes;
-        slots = directoryBytes / entryBytes;
+        slots = directoryBytes / directoryEntryBytes;
         lastCluster = directoryCluster;
         while (fat[lastCluster] < fatChainEnd) lastCluster = fat[lastCluster];
         newCluster = findFreeCluster();
@@ -132,11 +127,11 @@ uint32_t FatVolume::addDirEntry(const uint8_t* entry) {
         }
     }
 
-    uint8_t* chosen = &directory[slot * entryBytes];
+    uint8_t* chosen = &directory[slot * directoryEntryBytes];
     // Taking the end marker moves it one slot on, so the directory still ends right
     // after the new entry.
-    if (chosen[0] == 0 && slot + 1 < slots) chosen[entryBytes] = 0;
-    std::memcpy(chosen, entry, entryBytes);
+    if (chosen[0] == 0 && slot + 1 < slots) chosen[directoryEntryBytes] = 0;
+    std::memcpy(chosen, entry, directoryEntryBytes);
 
     bool written = true;
     if (!inSubdirectory) {
@@ -213,14 +208,11 @@ uint32_t FatVolume::injectFile(const std::string& hostPath) {
     uint32_t size = uint32_t(info.st_size);
     if (!hasRoomFor(size)) return 0;
 
-    uint8_t entry[entryBytes] = {};
+    uint8_t entry[directoryEntryBytes] = {};
     hostNameToShortName(hostPath, reinterpret_cast<char*>(entry), reinterpret_cast<char*>(entry + 8));
     if (!isUsableShortName(reinterpret_cast<char*>(entry))) return 0;
-    for (uint32_t i = 0; i < currentCount; ++i) {
-        if (std::memcmp(currentNodes[i].name, entry, 8) == 0 &&
-            std::memcmp(currentNodes[i].ext, entry + 8, 3) == 0)
-            return 0;  // an existing file is never replaced
-    }
+    // An existing file is never replaced.
+    if (currentDirectoryHolds(reinterpret_cast<char*>(entry))) return 0;
     uint16_t date = 0, time = 0;
     timeToDosDateTime(info.st_mtime, date, time);
     writeLe16(entry + 22, time);
@@ -258,10 +250,7 @@ uint32_t FatVolume::injectFile(const std::string& hostPath) {
     nodeFromEntry(entry, node);
     if (!appendNode(node)) {
         // The entry is on the image but the tree could not take it: read the tree again.
-        freeTree(rootNodes, rootCount);
-        rootNodes = currentNodes = nullptr;
-        rootCount = currentCount = 0;
-        treeLoaded = 0;
+        forgetTree();
     }
     return 1;
 }

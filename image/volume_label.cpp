@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t entryBytes = 32;
-
 // Long-name pieces carry exactly 0x0F, which includes the label bit; they belong to the
 // names of root files and stay.
 bool isRealLabel(const uint8_t* entry) {
@@ -34,23 +32,23 @@ uint32_t FatVolume::setLabel(const char* text) {
         std::memcpy(newLabel, bytes.data(), std::min<size_t>(bytes.size(), 11));
     }
 
-    uint32_t rootBytes = uint32_t(rootEntryCount) * entryBytes;
+    uint32_t rootBytes = uint32_t(rootEntryCount) * directoryEntryBytes;
     std::unique_ptr<uint8_t[]> root(new (std::nothrow) uint8_t[rootBytes + 1]());
     if (!root || !readBytes(rootOffset, rootBytes, root.get())) return 0;
-    for (uint32_t i = 0; i < rootEntryCount && root[i * entryBytes] != 0; ++i) {
-        uint8_t* entry = &root[i * entryBytes];
+    for (uint32_t i = 0; i < rootEntryCount && root[i * directoryEntryBytes] != 0; ++i) {
+        uint8_t* entry = &root[i * directoryEntryBytes];
         if (isRealLabel(entry)) entry[0] = 0xE5;
     }
 
     if (!removing) {
         uint32_t slot = 0;
-        while (slot < rootEntryCount && root[slot * entryBytes] != 0 &&
-               root[slot * entryBytes] != 0xE5)
+        while (slot < rootEntryCount && root[slot * directoryEntryBytes] != 0 &&
+               root[slot * directoryEntryBytes] != 0xE5)
             ++slot;
         if (slot == rootEntryCount) return 0;  // a full root: nothing is written
-        uint8_t* entry = &root[slot * entryBytes];
-        if (entry[0] == 0 && slot + 1 < rootEntryCount) entry[entryBytes] = 0;
-        std::memset(entry, 0, entryBytes);
+        uint8_t* entry = &root[slot * directoryEntryBytes];
+        if (entry[0] == 0 && slot + 1 < rootEntryCount) entry[directoryEntryBytes] = 0;
+        std::memset(entry, 0, directoryEntryBytes);
         std::memcpy(entry, newLabel, 11);
         entry[11] = attributeVolumeLabel;
         uint16_t date = 0, time = 0;
