@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <unistd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <vector>
@@ -77,6 +79,22 @@ std::string terminalText(const char* bytes, size_t length) {
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
     return text;
+}
+
+bool readAnswerLine(std::string& line) {
+    std::cin.clear();
+    if (!std::getline(std::cin, line)) return false;
+    if (!isatty(STDIN_FILENO)) std::fprintf(stderr, "%s\n", line.c_str());
+    return true;
+}
+
+MessageAnswer askYesNoOnTerminal(const std::string& text) {
+    std::fprintf(stderr, "%s? [y/N] ", text.c_str());
+    std::fflush(stderr);
+    std::string line;
+    if (!readAnswerLine(line)) return MessageAnswer::No;
+    return (!line.empty() && (line[0] == 'y' || line[0] == 'Y')) ? MessageAnswer::Yes
+                                                                  : MessageAnswer::No;
 }
 
 std::string hostDisplayName(const char* displayName) {

@@ -3,6 +3,8 @@
 // static CliCommandRegistration in its own file, and main() dispatches by name.
 
 #include <cstddef>
+#include "image/user_questions.h"
+
 #include <string>
 #include <vector>
 
@@ -37,5 +39,11 @@ bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
 // Text from the image (names, paths, the label) as UTF-8 for the terminal, with control
 // characters shown as '_'.
 std::string terminalText(const char* bytes, size_t length);
+// One line read from standard input, false at its end (or when an interrupt cut it).
+// Answers piped in by a script are echoed, so that the log reads like a session.
+bool readAnswerLine(std::string& line);
+// Asks "text? [y/N]" on standard error; y or Y answers Yes, anything else (and the end
+// of input) No.
+MessageAnswer askYesNoOnTerminal(const std::string& text);
 // A FileEntry-style display name (image bytes) as UTF-8 for the terminal.
 std::string hostDisplayName(const char* displayName);

@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -100,15 +99,6 @@ bool parseTransferOptions(const std::vector<std::string>& arguments, bool takesV
     return !options.file.empty();
 }
 
-// One line read from standard input, false at its end (or when an interrupt cut it).
-// Answers piped in by a script are echoed, so that the log reads like a session.
-bool readAnswerLine(std::string& line) {
-    std::cin.clear();
-    if (!std::getline(std::cin, line)) return false;
-    if (!isatty(STDIN_FILENO)) std::fprintf(stderr, "%s\n", line.c_str());
-    return true;
-}
-
 // Shows the transfer on the terminal: a progress line when standard error is one, the
 // questions with the answers given by flags, read from standard input otherwise (a
 // script can pipe them in; the end of input answers Abort, and No).
@@ -130,12 +120,7 @@ public:
                          options.yesNoAnswer == MessageAnswer::Yes ? "yes" : "no");
             return options.yesNoAnswer;
         }
-        std::fprintf(stderr, "%s? [y/N] ", text.c_str());
-        std::fflush(stderr);
-        std::string line;
-        if (!readAnswerLine(line)) return MessageAnswer::No;
-        return (!line.empty() && (line[0] == 'y' || line[0] == 'Y')) ? MessageAnswer::Yes
-                                                                      : MessageAnswer::No;
+        return askYesNoOnTerminal(text);
     }
 
     MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t code) override {

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -44,12 +43,7 @@ public:
         }
         if (given != Answer::Ask) return given == Answer::Yes ? MessageAnswer::Yes : MessageAnswer::No;
         // Without a terminal answer (end of input), the safe answer: keep the file.
-        std::fprintf(stderr, "%s? [y/N] ", text.c_str());
-        std::fflush(stderr);
-        std::string line;
-        if (!std::getline(std::cin, line)) return MessageAnswer::No;
-        return (!line.empty() && (line[0] == 'y' || line[0] == 'Y')) ? MessageAnswer::Yes
-                                                                      : MessageAnswer::No;
+        return askYesNoOnTerminal(text);
     }
 
     Answer given;
