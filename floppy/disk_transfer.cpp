@@ -224,13 +224,13 @@ uint32_t FatVolume::writeDisk(TransferObserver& observer, uint8_t drive, uint32_
     // What the disk holds now: its boot sector, read twice at most, without asking. A
     // write or compare refuses a disk of another layout; a write takes an unreadable disk
     // for an unformatted one and formats it.
+    auto readDiskBoot = [&](uint8_t& status) {
+        return readSectors(device.get(), 0, 0, 1, 1, buffer.get(), &status) != 0;
+    };
     bool formatRequested = format != 0;
     bool bootRead = false;
     if (!formatRequested) {
-        auto readBoot = [&] {
-            return readSectors(device.get(), 0, 0, 1, 1, buffer.get(), &code) != 0;
-        };
-        bootRead = readBoot() || readBoot();
+        bootRead = readDiskBoot(code) || readDiskBoot(code);
         if (!bootRead && writeMode) {
             format = formatTracks;
             observer.setProgressLine(progressLineFormatting, loadString(1145));
@@ -241,10 +241,7 @@ uint32_t FatVolume::writeDisk(TransferObserver& observer, uint8_t drive, uint32_
     } else if (writeMode && settings.checkDiskBeforeWrite) {
         // Formatting replaces any layout, but the disk may still hold files.
         uint8_t scratchCode = 0;
-        auto readBoot = [&] {
-            return readSectors(device.get(), 0, 0, 1, 1, buffer.get(), &scratchCode) != 0;
-        };
-        bootRead = readBoot() || readBoot();
+        bootRead = readDiskBoot(scratchCode) || readDiskBoot(scratchCode);
     }
     if (writeMode && settings.checkDiskBeforeWrite && bootRead && !stopRequested &&
         diskHoldsFiles(device.get(), buffer.get())) {
