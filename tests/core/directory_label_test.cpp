@@ -139,11 +139,7 @@ TEST(Label, LongNamePiecesAndSeveralLabels) {
 
 TEST(Label, FullRootFailsWithoutWriting) {
     TestImage test;
-    for (uint32_t i = 0; i < 224; ++i) {
-        char name[12];
-        std::snprintf(name, sizeof name, "F%07u   ", i);
-        test.putRootEntry(i, name, 0);
-    }
+    test.fillRoot();
     MemoryImage image;
     test.loadInto(image);
     std::vector<uint8_t> before = imageBytes(image);

@@ -2,6 +2,7 @@
 
 #include "image/fat_volume.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -64,6 +65,14 @@ void TestImage::putEntry(uint32_t offset, const std::string& name11, uint8_t att
 void TestImage::putRootEntry(uint32_t index, const std::string& name11, uint8_t attributes,
                              uint16_t cluster, uint32_t size, uint16_t date, uint16_t time) {
     putEntry(rootOffset() + index * 32, name11, attributes, cluster, size, date, time);
+}
+
+void TestImage::fillRoot() {
+    for (uint32_t i = 0; i < layout.rootEntries; ++i) {
+        char name[12];
+        std::snprintf(name, sizeof name, "F%07u   ", i);
+        putRootEntry(i, name, 0);
+    }
 }
 
 void TestImage::makeDirectoryCluster(uint16_t cluster, uint16_t parent) {

@@ -43,6 +43,8 @@ public:
     void putRootEntry(uint32_t index, const std::string& name11, uint8_t attributes,
                       uint16_t cluster = 0, uint32_t size = 0, uint16_t date = 0x2A21,
                       uint16_t time = 0);
+    // Fills every root slot with an empty file F0000000 ... F0000223.
+    void fillRoot();
     // Makes cluster a directory holding "." and ".." (parent 0 for the root), chain end.
     void makeDirectoryCluster(uint16_t cluster, uint16_t parent);
     void save(const std::string& path) const;

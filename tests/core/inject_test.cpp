@@ -171,11 +171,7 @@ TEST(InjectSlots, DeletedSlotReusedAndEndMarkerMoved) {
 
 TEST(InjectSlots, FullRootRefusesEveryFile) {
     TestImage test;
-    for (uint32_t i = 0; i < 224; ++i) {
-        char name[12];
-        std::snprintf(name, sizeof name, "F%07u   ", i);
-        test.putRootEntry(i, name, 0);
-    }
+    test.fillRoot();
     MemoryImage image;
     test.loadInto(image);
     ScratchFolder scratch;
