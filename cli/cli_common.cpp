@@ -72,15 +72,6 @@ bool mountOrReport(FatVolume& volume, const std::string& path) {
     return false;
 }
 
-std::string terminalText(const char* bytes, size_t length) {
-    std::string text = imageTextToHost(bytes, length);
-    // Names come from untrusted images: a line break would forge a line of output, an
-    // escape sequence would drive the user's terminal.
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
-    return text;
-}
-
 bool readAnswerLine(std::string& line) {
     std::cin.clear();
     if (!std::getline(std::cin, line)) return false;
@@ -98,7 +89,7 @@ MessageAnswer askYesNoOnTerminal(const std::string& text) {
 }
 
 std::string hostDisplayName(const char* displayName) {
-    return terminalText(displayName, std::strlen(displayName));
+    return imageTextToDisplay(displayName, std::strlen(displayName));
 }
 
 bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,

@@ -36,9 +36,6 @@ bool mountOrReport(FatVolume& volume, const std::string& path);
 // reports and returns false when it does not exist.
 bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
                             const std::string& directory);
-// Text from the image (names, paths, the label) as UTF-8 for the terminal, with control
-// characters shown as '_'.
-std::string terminalText(const char* bytes, size_t length);
 // One line read from standard input, false at its end (or when an interrupt cut it).
 // Answers piped in by a script are echoed, so that the log reads like a session.
 bool readAnswerLine(std::string& line);

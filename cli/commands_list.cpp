@@ -4,6 +4,7 @@
 
 #include "image/image_file.h"
 #include "image/memory_image.h"
+#include "platform/code_page.h"
 #include "platform/dos_time.h"
 
 #include <cstdio>
@@ -15,7 +16,7 @@ namespace {
 std::string trimmedLabel(const char* label) {
     std::string text(label);
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    return terminalText(text.data(), text.size());
+    return imageTextToDisplay(text.data(), text.size());
 }
 
 int runInfo(const std::vector<std::string>& arguments);
@@ -118,7 +119,7 @@ bool isSubdirectory(const FileEntry& entry) { return entry.isDirectory && entry.
 bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse) {
     char path[80];
     if (!image.getCurrentPath(path, sizeof path)) return false;
-    std::string directoryPath = terminalText(path, std::strlen(path));
+    std::string directoryPath = imageTextToDisplay(path, std::strlen(path));
     std::vector<FileEntry> entries(image.listEntryCount());
     if (!image.fillFileList(entries.data(), sortKey)) return false;
     for (const FileEntry& entry : entries) {

@@ -37,10 +37,8 @@ IconKind iconKindOf(const FileEntry& entry) {
 }
 
 std::string fileItemText(const FileEntry& entry, const IntlFormats& formats) {
-    std::string text = imageTextToHost(entry.displayName, strnlen(entry.displayName, 13));
     // A control character in a damaged name would move the columns (a tab) or the lines.
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+    std::string text = imageTextToDisplay(entry.displayName, strnlen(entry.displayName, 13));
     text += '\t';
     if (!entry.isDirectory) text += std::to_string(entry.size);
     text += '\t';

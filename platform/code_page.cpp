@@ -59,6 +59,13 @@ std::string imageTextToHost(const char* bytes, size_t length) {
     return convert(currentCodePage.c_str(), "UTF-8", bytes, length);
 }
 
+std::string imageTextToDisplay(const char* bytes, size_t length) {
+    std::string text = imageTextToHost(bytes, length);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+    return text;
+}
+
 std::string hostTextToImage(const std::string& utf8) {
     return convert("UTF-8", currentCodePage.c_str(), utf8.data(), utf8.size());
 }

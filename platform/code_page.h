@@ -14,5 +14,9 @@ std::string imageTextToHost(const char* bytes, size_t length);
 inline std::string imageTextToHost(const std::string& bytes) {
     return imageTextToHost(bytes.data(), bytes.size());
 }
+// Image bytes as UTF-8 text to show: names come from untrusted images, so control
+// characters (which could move columns, forge lines or drive a terminal) become '_'.
+// Only ASCII bytes are replaced, and those never occur inside a multi-byte character.
+std::string imageTextToDisplay(const char* bytes, size_t length);
 // UTF-8 to image bytes; a character with no mapping (or invalid UTF-8) becomes '_'.
 std::string hostTextToImage(const std::string& utf8);

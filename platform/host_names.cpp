@@ -27,13 +27,10 @@ std::string hostNameFromImageName(const char* name, const char* ext) {
     appendField(extension, ext, 3);
     if (!extension.empty()) bytes += '.' + extension;
 
-    // Convert first: the code page's characters then arrive whole, and only ASCII bytes
-    // (which never occur inside a multi-byte UTF-8 sequence) are replaced below.
-    std::string host = imageTextToHost(bytes);
-    for (char& c : host) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '/') c = '_';
-    }
+    // Control characters (NUL among them) are already '_'; a '/' would lead elsewhere.
+    std::string host = imageTextToDisplay(bytes.data(), bytes.size());
+    for (char& c : host)
+        if (c == '/') c = '_';
     if (host.empty() || host == "." || host == "..")
         host = std::string(std::max<size_t>(host.size(), 1), '_');
     return host;

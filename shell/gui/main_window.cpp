@@ -107,9 +107,7 @@ StatusPanelContent gatherStatusContent() {
     char path[80] = {};
     if (theImage.getCurrentPath(path, sizeof path)) {
         // The image's names are in its own code page; shown as the list shows them.
-        content.currentPath = imageTextToHost(path, std::strlen(path));
-        for (char& c : content.currentPath)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+        content.currentPath = imageTextToDisplay(path, std::strlen(path));
     }
     return content;
 }
