@@ -1,0 +1,43 @@
+#pragma once
+// What an operation of the core reports: success, or a failure with its cause. The front
+// ends show the program's own message and add the cause in words (failureText), so that a
+// message never names a cause that did not happen. No exception leaves the core.
+
+#include <string>
+#include <utility>
+
+enum class Failure {
+    none,
+    noBootSector,     // nothing that reads as a FAT boot sector
+    badField,         // a boot sector field out of range (detail names it)
+    outsideImage,     // the areas the boot sector gives end past the image
+    chainBroken,      // a cluster chain loops, leaves the data area or ends early
+    directoryBroken,  // a directory can't be read (loop, depth, damaged entries)
+    diskFull,         // not enough free clusters
+    directoryFull,    // no free entry and the directory can't grow
+    nameTaken,        // an entry of that name exists
+    badName,          // a name FAT can't hold
+    hostReadFailed,   // a host file can't be read
+    hostWriteFailed,  // a host file or folder can't be written
+    imageReadFailed,  // the image's bytes can't be read
+    imageWriteFailed, // the image's bytes can't be written
+    noMemory,
+    writeProtected,
+    noDisk,
+    notFormatted,     // the disk is not formatted, or not of this layout
+    cancelled,
+};
+
+struct Result {
+    Failure failure = Failure::none;
+    std::string detail;  // optional: the field, the file or the system's own words
+
+    Result() = default;
+    Result(Failure f, std::string d = {}) : failure(f), detail(std::move(d)) {}
+    static Result ok() { return {}; }
+    explicit operator bool() const { return failure == Failure::none; }
+};
+
+// The cause in words, in English, for messages and standard error: "the disk is full",
+// followed by ": detail" when there is one.
+std::string failureText(const Result& result);
