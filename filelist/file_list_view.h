@@ -32,7 +32,6 @@ public:
     // Shows the volume's current directory in list; neither is owned.
     FileListView(FileListBox* list, FatVolume& volume, QObject* parent = nullptr);
 
-    FileListBox* listBox() const { return list; }
     const std::vector<FileEntry>& entries() const { return records; }
     uint32_t selectedCount() const { return selected; }
     uint8_t sortKey() const { return key; }

@@ -99,7 +99,22 @@ void fontCommand(MainWindow& window) {
     window.loadListMetrics();
 }
 
-}  // namespace
+// Extract (124): the selected entries, or all when none is, into the extract folder by
+// the saved method.
+void extractSelectedEntries(MainWindow& window) {
+    if (!needsImage(&window)) return;
+    if (window.fileList().entries().empty()) return;
+    MessageBoxQuestions questions(&window);
+    // Copies: extracting a directory walks the tree, the list stays as it is.
+    std::vector<FileEntry> entries = window.fileList().entries();
+    bool anySelected = false;
+    for (const FileEntry& entry : entries) anySelected |= entry.selected != 0;
+    WaitCursor waiting;
+    for (const FileEntry& entry : entries) {
+        if (anySelected && !entry.selected) continue;
+        theImage.extractEntry(questions, entry, settings.extractPath, settings.extractMethod);
+    }
+}
 
 bool saveAsCommand(MainWindow& window) {
     if (!needsImage(&window)) return false;
@@ -115,6 +130,8 @@ bool saveAsCommand(MainWindow& window) {
     window.state().modified = false;
     return true;
 }
+
+}  // namespace
 
 bool saveCommand(MainWindow& window) {
     if (!needsImage(&window)) return false;
@@ -152,22 +169,6 @@ bool openImageFile(MainWindow& window, const std::string& path) {
     window.setImageTitle(loaded ? absoluteHostPath(path).c_str() : nullptr);
     window.state().modified = false;
     return loaded != 0;
-}
-
-uint32_t extractSelectedEntries(MainWindow& window) {
-    if (!needsImage(&window)) return 0;
-    if (window.fileList().entries().empty()) return 0;
-    MessageBoxQuestions questions(&window);
-    // Copies: extracting a directory walks the tree, the list stays as it is.
-    std::vector<FileEntry> entries = window.fileList().entries();
-    bool anySelected = false;
-    for (const FileEntry& entry : entries) anySelected |= entry.selected != 0;
-    WaitCursor waiting;
-    for (const FileEntry& entry : entries) {
-        if (anySelected && !entry.selected) continue;
-        theImage.extractEntry(questions, entry, settings.extractPath, settings.extractMethod);
-    }
-    return 1;
 }
 
 void dispatchCommand(MainWindow& window, uint16_t id) {

@@ -15,9 +15,5 @@ void dispatchCommand(MainWindow& window, uint16_t id);
 // image was saved.
 bool promptSaveChanges(MainWindow& window);
 bool saveCommand(MainWindow& window);
-bool saveAsCommand(MainWindow& window);
 // Opens an image named without asking (the command line); false when it did not load.
 bool openImageFile(MainWindow& window, const std::string& path);
-// Extract (124): the selected entries, or all when none is, into the extract folder by
-// the saved method.
-uint32_t extractSelectedEntries(MainWindow& window);
