@@ -5,7 +5,6 @@
 #include "filelist/file_list_view.h"
 #include "image/memory_image.h"
 #include "shell/gui/main_window.h"
-#include "shell/gui/shell_state.h"
 #include "shell/settings.h"
 
 #include <QApplication>
@@ -40,15 +39,15 @@ bool makeBigDirectory(const QString& folder) {
 MainWindow* window = nullptr;
 
 void refreshOfTwoThousandEntries(benchmark::State& state) {
-    for (auto _ : state) refreshFileList();
-    state.counters["entries"] = double(shellState.listWindow->itemCount());
+    for (auto _ : state) window->refreshFileList();
+    state.counters["entries"] = double(window->listBox()->itemCount());
 }
 BENCHMARK(refreshOfTwoThousandEntries)->Unit(benchmark::kMillisecond);
 
 void refreshAndRepaint(benchmark::State& state) {
     for (auto _ : state) {
-        refreshFileList();
-        shellState.listWindow->viewport()->repaint();
+        window->refreshFileList();
+        window->listBox()->viewport()->repaint();
     }
 }
 BENCHMARK(refreshAndRepaint)->Unit(benchmark::kMillisecond);

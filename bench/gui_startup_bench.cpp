@@ -10,7 +10,6 @@
 #include "filelist/file_list_box.h"
 #include "image/memory_image.h"
 #include "shell/gui/main_window.h"
-#include "shell/gui/shell_state.h"
 #include "shell/settings.h"
 
 #include <QApplication>
@@ -38,10 +37,9 @@ long long nowNanoseconds() {
 // Quits at the first paint of the list's viewport that shows entries.
 class FirstPaintWatch : public QObject {
 public:
-    explicit FirstPaintWatch(long long start) : start(start) {}
+    FirstPaintWatch(long long start, const FileListBox* list) : start(start), list(list) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && shellState.listWindow &&
-            shellState.listWindow->itemCount() > 0 && !done) {
+        if (event->type() == QEvent::Paint && list->itemCount() > 0 && !done) {
             done = true;
             std::printf("%.3f\n", double(nowNanoseconds() - start) / 1e6);
             std::fflush(stdout);
@@ -52,6 +50,7 @@ public:
 
 private:
     long long start;
+    const FileListBox* list;
     bool done = false;
 };
 
@@ -60,12 +59,11 @@ int runChild(int argc, char** argv, long long start) {
     loadSettings();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
-    shellState.commandLine = commandLine;
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, argv);
-    FirstPaintWatch watch(start);
-    MainWindow window;
-    shellState.listWindow->viewport()->installEventFilter(&watch);
+    MainWindow window(commandLine);
+    FirstPaintWatch watch(start, window.listBox());
+    window.listBox()->viewport()->installEventFilter(&watch);
     // A list that never fills (an unreadable image) ends the run without a time.
     QTimer::singleShot(10000, qApp, &QCoreApplication::quit);
     window.show();

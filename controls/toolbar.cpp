@@ -25,13 +25,6 @@ Toolbar::Toolbar(const QPixmap& bitmap, QWidget* parent) : QWidget(parent), bitm
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QPixmap Toolbar::setBitmap(const QPixmap& newBitmap) {
-    QPixmap previous = bitmap;
-    bitmap = newBitmap;
-    update();
-    return previous;
-}
-
 void Toolbar::appendEntry(Entry entry) {
     // Each entry starts after the previous one's right edge and gap after, then its own
     // gap before: a first button with no gap covers x 6 to 30, y 2 to 24.

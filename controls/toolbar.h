@@ -34,9 +34,6 @@ public:
     // bitmap: the strip of 16 x 16 pictures; picture i starts at x = 16 i.
     explicit Toolbar(const QPixmap& bitmap = QPixmap(), QWidget* parent = nullptr);
 
-    // Replaces the picture strip and returns the previous one.
-    QPixmap setBitmap(const QPixmap& bitmap);
-
     // Appends a button after the last entry, gapBefore pixels after its gapAfter.
     // groupFirst..groupLast: the ids of the button's radio group (for radio buttons).
     void addButton(uint16_t id, uint16_t imageIndex, uint8_t kind, uint8_t initialState,

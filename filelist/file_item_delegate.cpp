@@ -1,7 +1,6 @@
 #include "filelist/file_item_delegate.h"
 
 #include "filelist/file_list_box.h"
-#include "filelist/file_list_view.h"
 
 #include <QPainter>
 
@@ -47,11 +46,10 @@ void FileItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->fillRect(focused ? rect.adjusted(1, 1, -1, -1) : rect, background);
     painter->setPen(foreground);
     painter->setFont(option.font);
-    int tabUnit = fileListView.tabUnit;
     drawTabbedText(*painter, rect.left() + 25, rect.top(), text, rect.left(),
-                   {tabUnit, 2 * tabUnit});
-    if (kind >= 0 && kind <= 5 && !fileListView.iconBitmap.isNull()) {
-        painter->drawImage(QPoint(rect.left() + 5, rect.top()), fileListView.iconBitmap,
+                   {tabStop, 2 * tabStop});
+    if (kind >= 0 && kind <= 5 && !icons.isNull()) {
+        painter->drawImage(QPoint(rect.left() + 5, rect.top()), icons,
                             QRect(16 * kind, selected ? 16 : 0, 16, 16));
     }
     if (focused) {

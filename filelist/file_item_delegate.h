@@ -3,6 +3,7 @@
 // (one pixel smaller when the item has the focus), the picture of its kind at x 5, the
 // text at x 25 with tab stops at tabUnit and 2 tabUnit, and a grey focus frame.
 
+#include <QImage>
 #include <QStyledItemDelegate>
 
 class FileItemDelegate : public QStyledItemDelegate {
@@ -11,12 +12,18 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void setItemHeight(int height) { itemHeight = height; }
+    void setTabUnit(int unit) { tabStop = unit; }
+    int tabUnit() const { return tabStop; }
+    // The cells of the pictures: kind k at x 16 k, the selected look in the lower row.
+    void setIconBitmap(const QImage& bitmap) { icons = bitmap; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     int itemHeight = 16;
+    int tabStop = 0;
+    QImage icons;
 };
 
 // Draws text whose tabs move on to the next of the stops (x positions measured from

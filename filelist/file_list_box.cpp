@@ -1,8 +1,6 @@
 #include "filelist/file_list_box.h"
 
 #include "filelist/file_item_delegate.h"
-#include "filelist/file_list_view.h"
-#include "shell/gui/help_window.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -38,7 +36,7 @@ FileListBox::FileListBox(QWidget* parent)
     setSelectionRectVisible(false);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         // A sweep shows its new totals only when the button is released.
-        if (!fileListView.sweepActive) syncSelection(this);
+        if (!sweepActive) emit selectionSettled();
     });
 }
 
@@ -78,6 +76,18 @@ void FileListBox::setItemHeight(int height) {
     viewport()->update();
 }
 
+void FileListBox::setTabUnit(int unit) {
+    itemPainter->setTabUnit(unit);
+    viewport()->update();
+}
+
+int FileListBox::tabUnit() const { return itemPainter->tabUnit(); }
+
+void FileListBox::setIconBitmap(const QImage& bitmap) {
+    itemPainter->setIconBitmap(bitmap);
+    viewport()->update();
+}
+
 QRect FileListBox::itemRect(int row) const { return visualRect(listModel->index(row)); }
 
 int FileListBox::itemAt(const QPoint& position) const {
@@ -87,19 +97,19 @@ int FileListBox::itemAt(const QPoint& position) const {
 
 void FileListBox::sweepTo(const QPoint& position) {
     int item = itemAt(position);
-    if (item < 0 || item == fileListView.sweepLastItem) return;
-    int first = fileListView.sweepLastItem == 0xFFFF ? item : fileListView.sweepLastItem;
+    if (item < 0 || item == sweepLastItem) return;
+    int first = sweepLastItem < 0 ? item : sweepLastItem;
     QItemSelection range(listModel->index(std::min(first, item)), listModel->index(std::max(first, item)));
     // The sweep only adds to the selection; it never deselects.
     selectionModel()->select(range, QItemSelectionModel::Select);
-    fileListView.sweepLastItem = uint16_t(item);
+    sweepLastItem = item;
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         // The widget keeps the mouse until the release, so the sweep sees every move.
-        fileListView.sweepActive = true;
-        fileListView.sweepLastItem = 0xFFFF;
+        sweepActive = true;
+        sweepLastItem = -1;
         sweepTo(event->position().toPoint());
         event->accept();
         return;
@@ -108,7 +118,7 @@ void FileListBox::mousePressEvent(QMouseEvent* event) {
 }
 
 void FileListBox::mouseMoveEvent(QMouseEvent* event) {
-    if (fileListView.sweepActive) {
+    if (sweepActive) {
         sweepTo(event->position().toPoint());
         event->accept();
         return;
@@ -117,9 +127,9 @@ void FileListBox::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton && fileListView.sweepActive) {
-        fileListView.sweepActive = false;
-        syncSelection(this);
+    if (event->button() == Qt::RightButton && sweepActive) {
+        sweepActive = false;
+        emit selectionSettled();
         event->accept();
         return;
     }
@@ -128,16 +138,17 @@ void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
 
 void FileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     QListView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton) openItem(window(), this);
+    if (event->button() == Qt::LeftButton) emit openRequested();
 }
 
 void FileListBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        openItem(window(), this);
+        emit openRequested();
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_F1 && showHelp(window(), HelpRequest::Index)) {
+    if (event->key() == Qt::Key_F1) {
+        emit helpRequested();
         event->accept();
         return;
     }

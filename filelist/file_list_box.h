@@ -2,8 +2,10 @@
 // The file list: one row per entry of the current directory, drawn by FileItemDelegate,
 // with extended selection, the right-button sweep that adds a run of items to the
 // selection, Enter and double-click to open the item under the caret, and F1 for help.
+// It only shows rows and reports what the user did; FileListView gives it its rows.
 
 #include <QAbstractListModel>
+#include <QImage>
 #include <QListView>
 #include <cstdint>
 #include <vector>
@@ -42,7 +44,21 @@ public:
     int caretRow() const;
     void setItemHeight(int height);
     int itemHeight() const { return rowHeight; }
+    // The distance from an item's left edge to its size column; the date column is twice
+    // as far.
+    void setTabUnit(int unit);
+    int tabUnit() const;
+    // The pictures of the item kinds, recoloured for the current palette.
+    void setIconBitmap(const QImage& bitmap);
     QRect itemRect(int row) const;
+
+signals:
+    // The selection changed. A right-button sweep reports once, when it ends.
+    void selectionSettled();
+    // Enter, or a double click of the left button: the item under the caret is to open.
+    void openRequested();
+    // F1.
+    void helpRequested();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -59,4 +75,6 @@ private:
     FileListModel* listModel;
     class FileItemDelegate* itemPainter;
     int rowHeight = 16;
+    bool sweepActive = false;
+    int sweepLastItem = -1;  // the item the sweep reached last; -1 before the first
 };

@@ -2,18 +2,10 @@
 
 #include "filelist/file_associations.h"
 #include "filelist/file_list_box.h"
-#include "filelist/list_font.h"
-#include "image/memory_image.h"
 #include "platform/code_page.h"
 #include "resources/pictures.h"
-#include "shell/gui/shell_state.h"
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QSignalBlocker>
 #include <cstring>
-
-FileListView fileListView;
 
 namespace {
 
@@ -48,90 +40,69 @@ std::string fileItemText(const FileEntry& entry, const IntlFormats& formats) {
     return text;
 }
 
-bool fillListBox(FileListBox* list, FatVolume& image) {
-    fileListView.entries.clear();
-    fileListView.selectedCount = 0;
+FileListView::FileListView(FileListBox* list, FatVolume& volume, QObject* parent)
+    : QObject(parent), list(list), volume(volume) {
+    connect(list, &FileListBox::selectionSettled, this, &FileListView::syncSelection);
+}
+
+void FileListView::setListFont(const QFont& listFont) {
+    font = listFont;
+    list->setFont(font);
+}
+
+bool FileListView::refresh() {
+    records.clear();
+    selected = 0;
     std::vector<FileListItem> items;
-    uint32_t count = image.listEntryCount();
+    uint32_t count = volume.listEntryCount();
     bool filled = true;
     if (count > 0) {
-        std::vector<FileEntry> records(count, FileEntry{});
-        if (image.fillFileList(records.data(), fileListView.sortKey)) {
-            fileListView.entries = std::move(records);
+        std::vector<FileEntry> read(count, FileEntry{});
+        if (volume.fillFileList(read.data(), key)) {
+            records = std::move(read);
         } else {
             filled = false;
         }
     }
-    items.reserve(fileListView.entries.size());
-    for (const FileEntry& entry : fileListView.entries) {
+    items.reserve(records.size());
+    for (const FileEntry& entry : records) {
         if (entry.name[0] == 0) break;
-        items.push_back({QString::fromStdString(fileItemText(entry, fileListView.intl)),
-                         iconKindOf(entry)});
+        items.push_back({QString::fromStdString(fileItemText(entry, intl)), iconKindOf(entry)});
     }
-    if (list) list->setItems(std::move(items));
+    list->setItems(std::move(items));
+    emit refreshed();
     return filled;
 }
 
-void refreshFileList() {
-    fillListBox(shellState.listWindow, theImage);
-    invalidateStatusPanel(true);
-    char label[12] = {};
-    std::string text;
-    if (theImage.getLabel(label)) text = imageTextToHost(label, strnlen(label, 11));
-    trimTrailingBlanks(text);
-    shellState.volumeLabel = text;
-    if (shellState.labelEdit) {
-        shellState.labelEdit->setEnabled(theImage.imagePresent != 0);
-        // Showing the image's label is no edit: whatever the field makes of an odd label
-        // (a control character, say), only the user's typing may change the image.
-        QSignalBlocker quiet(shellState.labelEdit);
-        shellState.labelEdit->setText(QString::fromStdString(text));
-    }
-}
-
-uint32_t countSelected() {
+void FileListView::countSelected() {
     uint32_t count = 0;
-    for (const FileEntry& entry : fileListView.entries) count += entry.selected ? 1 : 0;
-    fileListView.selectedCount = count;
-    return count;
+    for (const FileEntry& entry : records) count += entry.selected ? 1 : 0;
+    selected = count;
 }
 
-void syncSelection(FileListBox* list) {
-    if (!list) return;
+void FileListView::syncSelection() {
     bool changed = false;
-    for (size_t i = 0; i < fileListView.entries.size(); ++i) {
-        uint32_t selected = list->isItemSelected(int(i)) ? 1 : 0;
-        if (fileListView.entries[i].selected != selected) changed = true;
-        fileListView.entries[i].selected = selected;
+    for (size_t i = 0; i < records.size(); ++i) {
+        uint32_t isSelected = list->isItemSelected(int(i)) ? 1 : 0;
+        if (records[i].selected != isSelected) changed = true;
+        records[i].selected = isSelected;
     }
     countSelected();
-    if (changed) invalidateStatusPanel(true);
+    if (changed) emit selectionChanged();
 }
 
-bool selectionTotals(uint32_t& files, uint32_t& bytes, bool selectedOnly) {
-    files = 0;
-    bytes = 0;
-    for (const FileEntry& entry : fileListView.entries) {
-        if (selectedOnly && !entry.selected) continue;
-        ++files;
-        bytes += entry.size;  // 32 bits, as the panel shows it
-    }
-    return files > 0;
-}
-
-void loadListMetrics(QWidget* mainWindow) {
-    fileListView.intl = loadIntlFormats();
+void FileListView::loadMetrics() {
+    intl = loadIntlFormats();
     forgetFileAssociations();
-    QFontMetrics metrics(fileListView.listFont);
-    fileListView.tabUnit = metrics.horizontalAdvance(QStringLiteral("MMMMMMMM.MMM  "));
-    // The height of a line of digits, as the text extent of "12345678" gives it.
+    QFontMetrics metrics(font);
+    list->setTabUnit(metrics.horizontalAdvance(QStringLiteral("MMMMMMMM.MMM  ")));
+    // The height of a line of digits, as the text extent of "12345678" gives it; never
+    // less than the 16-pixel pictures.
     int height = metrics.height();
-    fileListView.itemHeight = height > 16 ? height : 16;
-    if (shellState.listWindow) shellState.listWindow->setItemHeight(fileListView.itemHeight);
-    QPalette palette = shellState.listWindow ? shellState.listWindow->palette() : QApplication::palette();
-    fileListView.iconBitmap = listIconBitmap(palette.color(QPalette::Active, QPalette::Base),
-                                             palette.color(QPalette::Active, QPalette::Highlight))
-                                  .toImage();
-    refreshFileList();
-    if (mainWindow) mainWindow->update();
+    list->setItemHeight(height > 16 ? height : 16);
+    QPalette palette = list->palette();
+    list->setIconBitmap(listIconBitmap(palette.color(QPalette::Active, QPalette::Base),
+                                       palette.color(QPalette::Active, QPalette::Highlight))
+                            .toImage());
+    refresh();
 }

@@ -1,13 +1,14 @@
 #pragma once
-// The view state of the file list: the FileEntry records of the image's current
-// directory, in display order, and the operations that rebuild the list from the image,
-// mirror its selection and open its items.
+// The file list's side of the data: the FileEntry records of the volume's current
+// directory, in display order, kept in step with the list box that shows them. It
+// rebuilds the rows from the volume, mirrors the box's selection into the records and
+// opens the item under the caret. It tells its owner what changed through its signals.
 
 #include "filelist/date_time_format.h"
 #include "image/fat_volume.h"
 
 #include <QFont>
-#include <QImage>
+#include <QObject>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,43 +26,54 @@ enum IconKind : uint8_t {
     iconFolder = 5,
 };
 
-struct FileListView {
-    std::vector<FileEntry> entries;  // entryCount is entries.size()
-    uint32_t selectedCount = 0;
-    uint8_t sortKey = sortByName;
-    QFont listFont;
-    int tabUnit = 0;      // width of "MMMMMMMM.MMM  " in the list font
-    int itemHeight = 16;  // never less than the 16-pixel pictures
-    QImage iconBitmap;    // the cells, recoloured for the current palette (an image: it may
-                          // exist before the application does)
+class FileListView : public QObject {
+    Q_OBJECT
+public:
+    // Shows the volume's current directory in list; neither is owned.
+    FileListView(FileListBox* list, FatVolume& volume, QObject* parent = nullptr);
+
+    const std::vector<FileEntry>& entries() const { return records; }
+    uint32_t selectedCount() const { return selected; }
+    uint8_t sortKey() const { return key; }
+    void setSortKey(uint8_t sortKey) { key = sortKey; }
+    const QFont& listFont() const { return font; }
+    // Gives the box the font; loadMetrics measures it.
+    void setListFont(const QFont& listFont);
+
+    // Resets the list and refills it with the current directory's entries in sort order,
+    // then emits refreshed. False when the directory could not be read (the list is empty).
+    bool refresh();
+    // Re-reads the date and time formats, measures the list font, rebuilds the recoloured
+    // pictures and refreshes.
+    void loadMetrics();
+    // Opens the item under the caret: a directory is entered, a program or a document the
+    // desktop knows is extracted to extractFolder and handed to the desktop. A failure is
+    // told in a message box over owner.
+    void openItem(QWidget* owner, const std::string& extractFolder);
+
+signals:
+    // The rows were rebuilt from the volume.
+    void refreshed();
+    // The selection of the records changed.
+    void selectionChanged();
+
+private:
+    // Copies the box's selection into the records' selected flags.
+    void syncSelection();
+    void countSelected();
+
+    FileListBox* list;
+    FatVolume& volume;
+    std::vector<FileEntry> records;
+    uint32_t selected = 0;
+    uint8_t key = sortByName;
+    QFont font;
     IntlFormats intl;
-    bool sweepActive = false;
-    uint16_t sweepLastItem = 0xFFFF;  // none yet
 };
 
-extern FileListView fileListView;
-
-// Rebuilds the list from the image's current directory, then brings the status panel and
-// the label field in step with the image.
-void refreshFileList();
-// Resets the list and refills it with the current directory's entries in sort order.
-bool fillListBox(FileListBox* list, FatVolume& image);
 // The list's item text: name, size (files only), date and time, tab separated.
 std::string fileItemText(const FileEntry& entry, const IntlFormats& formats);
 IconKind iconKindOf(const FileEntry& entry);
-// Copies the list's selection into the entries' selected flags.
-void syncSelection(FileListBox* list);
-uint32_t countSelected();
-// Counts the entries (only the selected ones with selectedOnly) and sums their sizes.
-bool selectionTotals(uint32_t& files, uint32_t& bytes, bool selectedOnly);
-// Opens the item under the caret: a directory is entered, a program or a document the
-// desktop knows is extracted to the extract folder and handed to the desktop.
-uint32_t openItem(QWidget* owner, FileListBox* list);
-// Re-reads the date and time formats, measures the list font, refills the list and
-// rebuilds the recoloured pictures.
-void loadListMetrics(QWidget* mainWindow);
-// The Font... command: 1 when the user chose a font, 0 when cancelled.
-uint32_t chooseListFont(QWidget* owner);
 void trimTrailingBlanks(std::string& text);
 
 // Where openItem hands a host file to the desktop; tests replace it.

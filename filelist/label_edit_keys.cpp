@@ -1,8 +1,5 @@
 #include "filelist/label_edit_keys.h"
 
-#include "filelist/file_list_box.h"
-#include "shell/gui/shell_state.h"
-
 #include <QKeyEvent>
 
 bool LabelEditKeys::eventFilter(QObject* watched, QEvent* event) {
@@ -12,7 +9,7 @@ bool LabelEditKeys::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Enter:
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (shellState.listWindow) shellState.listWindow->setFocus(Qt::OtherFocusReason);
+        if (list) list->setFocus(Qt::OtherFocusReason);
         return true;
     default:
         return false;

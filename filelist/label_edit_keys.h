@@ -3,12 +3,18 @@
 // field applies its text as it is typed.
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class LabelEditKeys : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    // Installed on the field (its parent); list is where those keys send the focus.
+    LabelEditKeys(QWidget* list, QObject* parent) : QObject(parent), list(list) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> list;
 };

@@ -1,7 +1,8 @@
 #include "shell/gui/commands.h"
 
+#include "controls/message_box.h"
 #include "controls/toolbar.h"
-#include "filelist/file_list_box.h"
+#include "controls/wait_cursor.h"
 #include "filelist/file_list_view.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"
@@ -9,22 +10,21 @@
 #include "resources/resource_ids.h"
 #include "shell/gui/about_box.h"
 #include "shell/gui/capacity_dialog.h"
+#include "shell/gui/font_description.h"
 #include "shell/gui/gui_questions.h"
-#include "shell/gui/help_window.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/prompts.h"
-#include "shell/gui/shell_state.h"
 #include "shell/settings.h"
+
+#include <QFontDialog>
 
 namespace {
 
 // Runs a long operation under the wait cursor.
 template <typename Operation>
 auto withWaitCursor(Operation operation) {
-    setWaitCursor(true);
-    auto result = operation();
-    setWaitCursor(false);
-    return result;
+    WaitCursor waiting;
+    return operation();
 }
 
 bool needsImage(QWidget* owner) {
@@ -33,146 +33,163 @@ bool needsImage(QWidget* owner) {
     return false;
 }
 
-void openCommand(QWidget* owner) {
-    if (!promptSaveChanges(owner)) return;
+void openCommand(MainWindow& window) {
+    if (!promptSaveChanges(window)) return;
     std::string path;
-    if (!askImageFileToOpen(owner, path)) return;
+    if (!askImageFileToOpen(&window, window.state().imageFileName, path)) return;
     uint32_t loaded = withWaitCursor([&] {
         uint32_t result = loadImageFile(theImage, path);
-        refreshFileList();
+        window.refreshFileList();
         return result;
     });
     if (loaded) {
-        setImageTitle(absoluteHostPath(path).c_str());
+        window.setImageTitle(absoluteHostPath(path).c_str());
     } else {
-        setImageTitle(nullptr);
-        showMessageFormatted(owner, stringErrorReadingFile, 0, QMessageBox::Ok, path);
+        window.setImageTitle(nullptr);
+        showMessageFormatted(&window, stringErrorReadingFile, 0, QMessageBox::Ok, path);
     }
-    shellState.modified = false;
+    window.state().modified = false;
 }
 
-void closeImageCommand(QWidget* owner) {
-    if (!promptSaveChanges(owner)) return;
+void closeImageCommand(MainWindow& window) {
+    if (!promptSaveChanges(window)) return;
     theImage.clear();
-    setImageTitle(nullptr);
-    refreshFileList();
-    shellState.modified = false;
+    window.setImageTitle(nullptr);
+    window.refreshFileList();
+    window.state().modified = false;
 }
 
-void newCommand(QWidget* owner) {
-    if (!promptSaveChanges(owner)) return;
-    uint32_t row = runCapacityDialog(owner);
+void newCommand(MainWindow& window) {
+    if (!promptSaveChanges(window)) return;
+    uint32_t row = runCapacityDialog(&window);
     if (row == capacityCancelled) return;
     uint32_t built = withWaitCursor([&] { return theImage.newImage(row); });
-    refreshFileList();
-    setImageTitle(built ? "" : nullptr);
-    shellState.modified = false;
+    window.refreshFileList();
+    window.setImageTitle(built ? "" : nullptr);
+    window.state().modified = false;
 }
 
-void sortCommand(uint16_t id) {
-    auto* window = shellState.mainWindow;
+void sortCommand(MainWindow& window, uint16_t id) {
+    Toolbar* toolbar = window.toolbar();
     for (uint16_t other = commandSortByName; other <= commandSortByDate; ++other) {
-        if (window) window->checkMenuItem(other, other == id);
-        if (shellState.toolbarWindow) shellState.toolbarWindow->setButtonState(other, buttonUp);
+        window.checkMenuItem(other, other == id);
+        toolbar->setButtonState(other, buttonUp);
     }
-    if (shellState.toolbarWindow) shellState.toolbarWindow->setButtonState(id, buttonDown);
-    fileListView.sortKey = sortKeyOfCommand(id);
-    refreshFileList();
+    toolbar->setButtonState(id, buttonDown);
+    window.fileList().setSortKey(sortKeyOfCommand(id));
+    window.refreshFileList();
 }
 
-void driveCommand(uint16_t id) {
-    auto* window = shellState.mainWindow;
+void driveCommand(MainWindow& window, uint16_t id) {
     for (uint16_t other = commandUseDriveA; other <= commandUseDriveB; ++other) {
-        if (window) window->checkMenuItem(other, other == id);
+        window.checkMenuItem(other, other == id);
         // The drive buttons follow the menu too, as the sort buttons do.
-        if (shellState.toolbarWindow)
-            shellState.toolbarWindow->setButtonState(other, other == id ? buttonDown : buttonUp);
+        window.toolbar()->setButtonState(other, other == id ? buttonDown : buttonUp);
     }
-    shellState.currentDrive = uint8_t(id - commandUseDriveA);
+    window.state().currentDrive = uint8_t(id - commandUseDriveA);
 }
 
-}  // namespace
-
-bool saveAsCommand(QWidget* owner) {
-    if (!needsImage(owner)) return false;
-    std::string path;
-    if (!askImageFileToSave(owner, path)) return false;
-    uint32_t saved =
-        withWaitCursor([&] { return saveImageFile(theImage, path, settings.truncateImage); });
-    if (!saved) {
-        showMessageFormatted(owner, stringErrorWritingFile, 0, QMessageBox::Ok, path);
-        return false;
-    }
-    setImageTitle(absoluteHostPath(path).c_str());
-    shellState.modified = false;
-    return true;
+// The Font... command: the list's font is the settings' to keep.
+void fontCommand(MainWindow& window) {
+    bool chosen = false;
+    QFont font = QFontDialog::getFont(&chosen, window.fileList().listFont(), &window);
+    if (!chosen) return;
+    settings.listFontDescription = descriptionFromFont(font, settings.listFontDescription);
+    window.fileList().setListFont(fontFromDescription(settings.listFontDescription));
+    window.loadListMetrics();
 }
 
-bool saveCommand(QWidget* owner) {
-    if (!needsImage(owner)) return false;
-    if (shellState.imageFileName.empty()) return saveAsCommand(owner);
-    std::string path = shellState.imageFileName;
-    uint32_t saved =
-        withWaitCursor([&] { return saveImageFile(theImage, path, settings.truncateImage); });
-    if (!saved) {
-        showMessageFormatted(owner, stringErrorWritingFile, 0, QMessageBox::Ok, path);
-        setImageTitle("");
-        return false;
-    }
-    shellState.modified = false;
-    return true;
-}
-
-bool openImageFile(QWidget* owner, const std::string& path) {
-    if (path.empty()) return false;
-    if (!promptSaveChanges(owner)) return false;
-    uint32_t loaded = withWaitCursor([&] {
-        uint32_t result = loadImageFile(theImage, path);
-        refreshFileList();
-        return result;
-    });
-    setImageTitle(loaded ? absoluteHostPath(path).c_str() : nullptr);
-    shellState.modified = false;
-    return loaded != 0;
-}
-
-uint32_t extractSelectedEntries(QWidget* owner) {
-    if (!needsImage(owner)) return 0;
-    if (fileListView.entries.empty()) return 0;
-    MessageBoxQuestions questions(owner);
+// Extract (124): the selected entries, or all when none is, into the extract folder by
+// the saved method.
+void extractSelectedEntries(MainWindow& window) {
+    if (!needsImage(&window)) return;
+    if (window.fileList().entries().empty()) return;
+    MessageBoxQuestions questions(&window);
     // Copies: extracting a directory walks the tree, the list stays as it is.
-    std::vector<FileEntry> entries = fileListView.entries;
+    std::vector<FileEntry> entries = window.fileList().entries();
     bool anySelected = false;
     for (const FileEntry& entry : entries) anySelected |= entry.selected != 0;
-    setWaitCursor(true);
+    WaitCursor waiting;
     for (const FileEntry& entry : entries) {
         if (anySelected && !entry.selected) continue;
         theImage.extractEntry(questions, entry, settings.extractPath, settings.extractMethod);
     }
-    setWaitCursor(false);
-    return 1;
 }
 
-void dispatchCommand(QWidget* owner, uint16_t id) {
+bool saveAsCommand(MainWindow& window) {
+    if (!needsImage(&window)) return false;
+    std::string path;
+    if (!askImageFileToSave(&window, window.state().imageFileName, path)) return false;
+    uint32_t saved =
+        withWaitCursor([&] { return saveImageFile(theImage, path, settings.truncateImage); });
+    if (!saved) {
+        showMessageFormatted(&window, stringErrorWritingFile, 0, QMessageBox::Ok, path);
+        return false;
+    }
+    window.setImageTitle(absoluteHostPath(path).c_str());
+    window.state().modified = false;
+    return true;
+}
+
+}  // namespace
+
+bool saveCommand(MainWindow& window) {
+    if (!needsImage(&window)) return false;
+    if (window.state().imageFileName.empty()) return saveAsCommand(window);
+    std::string path = window.state().imageFileName;
+    uint32_t saved =
+        withWaitCursor([&] { return saveImageFile(theImage, path, settings.truncateImage); });
+    if (!saved) {
+        showMessageFormatted(&window, stringErrorWritingFile, 0, QMessageBox::Ok, path);
+        window.setImageTitle("");
+        return false;
+    }
+    window.state().modified = false;
+    return true;
+}
+
+bool promptSaveChanges(MainWindow& window) {
+    if (!window.state().modified) return true;
+    switch (showMessage(&window, stringSaveBeforeClosing, stringSaveBeforeClosingCaption,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::No: return true;
+    case QMessageBox::Yes: return saveCommand(window);
+    default: return false;
+    }
+}
+
+bool openImageFile(MainWindow& window, const std::string& path) {
+    if (path.empty()) return false;
+    if (!promptSaveChanges(window)) return false;
+    uint32_t loaded = withWaitCursor([&] {
+        uint32_t result = loadImageFile(theImage, path);
+        window.refreshFileList();
+        return result;
+    });
+    window.setImageTitle(loaded ? absoluteHostPath(path).c_str() : nullptr);
+    window.state().modified = false;
+    return loaded != 0;
+}
+
+void dispatchCommand(MainWindow& window, uint16_t id) {
+    QWidget* owner = &window;
     switch (id) {
-    case commandNew: newCommand(owner); break;
-    case commandOpen: openCommand(owner); break;
-    case commandSave: saveCommand(owner); break;
-    case commandSaveAs: saveAsCommand(owner); break;
-    case commandQuit:
-        if (shellState.mainWindow) shellState.mainWindow->close();
-        break;
-    case commandCloseImage: closeImageCommand(owner); break;
+    case commandNew: newCommand(window); break;
+    case commandOpen: openCommand(window); break;
+    case commandSave: saveCommand(window); break;
+    case commandSaveAs: saveAsCommand(window); break;
+    case commandQuit: window.close(); break;
+    case commandCloseImage: closeImageCommand(window); break;
     case commandAbout: runAboutBox(owner); break;
-    case commandFont: chooseListFont(owner); break;
-    case commandExtract: extractSelectedEntries(owner); break;
+    case commandFont: fontCommand(window); break;
+    case commandExtract: extractSelectedEntries(window); break;
     case commandSortByName:
     case commandSortByType:
     case commandSortBySize:
-    case commandSortByDate: sortCommand(id); break;
+    case commandSortByDate: sortCommand(window, id); break;
     case commandUseDriveA:
-    case commandUseDriveB: driveCommand(id); break;
-    case commandIndex: showHelp(owner, HelpRequest::Index); break;
+    case commandUseDriveB: driveCommand(window, id); break;
+    case commandIndex: window.showHelp(); break;
     // Commands whose dialogs are not built yet: the disk transfers (110 to 113), the
     // Preferences, Select, Extract as, Inject and Create directory dialogs.
     case commandWriteDisk:

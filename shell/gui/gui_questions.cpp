@@ -1,6 +1,6 @@
 #include "shell/gui/gui_questions.h"
 
-#include "shell/gui/shell_state.h"
+#include "controls/message_box.h"
 
 MessageAnswer MessageBoxQuestions::showMessage(uint32_t, const std::string& text,
                                                MessageButtons buttons) {

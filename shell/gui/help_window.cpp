@@ -9,12 +9,9 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
-
-QPointer<QWidget> helpWindow;
 
 QWidget* createHelpWindow(QWidget* owner, const QString& text) {
     // A window of its own (not a child), so that it can stay open beside the main window.
@@ -65,19 +62,19 @@ std::string helpFilePath() {
     return path + loadString(stringHelpFileName);
 }
 
-bool showHelp(QWidget* owner, HelpRequest request) {
-    if (request == HelpRequest::Quit) {
-        if (helpWindow) helpWindow->close();
-        return true;
-    }
+void HelpViewer::closeGuide() {
+    if (window) window->close();
+}
+
+bool HelpViewer::showGuide(QWidget* owner) {
     QFile file(QString::fromStdString(helpFilePath()));
     if (!file.open(QIODevice::ReadOnly)) return false;
     QString text = QString::fromUtf8(file.readAll());
-    bool opening = !helpWindow;
-    if (opening) helpWindow = createHelpWindow(owner, text);
-    helpWindow->show();
-    if (opening) keepOnScreen(helpWindow);
-    helpWindow->raise();
-    helpWindow->activateWindow();
+    bool opening = !window;
+    if (opening) window = createHelpWindow(owner, text);
+    window->show();
+    if (opening) keepOnScreen(window);
+    window->raise();
+    window->activateWindow();
     return true;
 }

@@ -1,14 +1,22 @@
 #pragma once
 // The help: the user's guide "QUORVAUS.HLP" beside the program, shown in a window of
-// its own. The index request opens it, the quit request closes it.
+// its own. The main window owns one viewer; the guide's window stays open beside it
+// until the viewer closes it.
 
+#include <QPointer>
+#include <QWidget>
 #include <string>
 
-class QWidget;
+class HelpViewer {
+public:
+    // Shows the guide (opening its window beside owner's the first time) and brings it to
+    // the front. False when the help file cannot be found or read (nothing is shown then).
+    bool showGuide(QWidget* owner);
+    void closeGuide();
 
-enum class HelpRequest { Index, Quit };
+private:
+    QPointer<QWidget> window;
+};
 
-// False when the help file cannot be found or read (nothing is shown then).
-bool showHelp(QWidget* owner, HelpRequest request);
 // The help file's path beside the running program.
 std::string helpFilePath();

@@ -1,9 +1,10 @@
 #include "shell/gui/label_field.h"
 
+#include "controls/message_box.h"
 #include "filelist/file_list_view.h"
-#include "filelist/list_font.h"
 #include "image/memory_image.h"
 #include "resources/resource_ids.h"
+#include "shell/gui/font_description.h"
 #include "shell/gui/shell_state.h"
 
 #include <QValidator>
@@ -40,14 +41,14 @@ QFont labelFont() {
     return fontFromDescription(description);
 }
 
-bool applyLabelEdit(QWidget* owner) {
-    if (!shellState.labelEdit) return true;
-    std::string text = shellState.labelEdit->text().left(labelCapacity).toStdString();
+bool applyLabelEdit(QWidget* owner, QLineEdit* edit, ShellState& state) {
+    if (!edit) return true;
+    std::string text = edit->text().left(labelCapacity).toStdString();
     trimTrailingBlanks(text);
-    if (text == shellState.volumeLabel) return true;
-    shellState.modified = true;
+    if (text == state.volumeLabel) return true;
+    state.modified = true;
     if (theImage.setLabel(text.empty() ? nullptr : text.c_str())) {
-        shellState.volumeLabel = text;
+        state.volumeLabel = text;
     } else {
         showMessage(owner, stringCannotChangeLabel, 0, QMessageBox::Ok);
     }

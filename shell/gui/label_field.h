@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 class QWidget;
+struct ShellState;
 
 class LabelLineEdit : public QLineEdit {
     Q_OBJECT
@@ -15,6 +16,6 @@ public:
 
 // The font of the caption and the field.
 QFont labelFont();
-// Gives the image the field's text when it differs from the label last shown or applied;
-// an empty field removes the label. Always true.
-bool applyLabelEdit(QWidget* owner);
+// Gives the image the field's text when it differs from the label last shown or applied
+// (the state's volume label); an empty field removes the label. Always true.
+bool applyLabelEdit(QWidget* owner, QLineEdit* edit, ShellState& state);

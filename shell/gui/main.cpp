@@ -1,9 +1,7 @@
 // quorvane: the desktop program. Everything after the program name on the command line
 // is one image path (blanks included), opened at start-up.
 
-#include "image/memory_image.h"
 #include "shell/gui/main_window.h"
-#include "shell/gui/shell_state.h"
 #include "shell/settings.h"
 
 #include <QApplication>
@@ -24,13 +22,13 @@ std::string commandLineAfterProgramName(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     loadSettings();
-    shellState.commandLine = commandLineAfterProgramName(argc, argv);
+    const std::string imagePath = commandLineAfterProgramName(argc, argv);
     // Qt sees only the program name, so that no part of an image path is taken for one of
     // its options; the platform and the like are chosen with its environment variables.
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
-    MainWindow* window = new MainWindow;
+    MainWindow* window = new MainWindow(imagePath);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return QApplication::exec();

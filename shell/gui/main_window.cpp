@@ -5,7 +5,6 @@
 #include "filelist/file_list_box.h"
 #include "filelist/file_list_view.h"
 #include "filelist/label_edit_keys.h"
-#include "filelist/list_font.h"
 #include "image/memory_image.h"
 #include "platform/code_page.h"
 #include "resources/menu_resource.h"
@@ -14,10 +13,8 @@
 #include "resources/string_table.h"
 #include "shell/gui/commands.h"
 #include "shell/gui/drive_probe.h"
-#include "shell/gui/help_window.h"
+#include "shell/gui/font_description.h"
 #include "shell/gui/label_field.h"
-#include "shell/gui/prompts.h"
-#include "shell/gui/shell_state.h"
 #include "shell/settings.h"
 
 #include <QApplication>
@@ -27,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <cstring>
 
 namespace {
@@ -96,14 +94,14 @@ private:
     MainWindow* window;
 };
 
-StatusPanelContent gatherStatusContent() {
+StatusPanelContent gatherStatusContent(const FileListView& view) {
     StatusPanelContent content;
     content.imagePresent = theImage.imagePresent != 0;
     if (!content.imagePresent) return content;
     content.imageSize = theImage.imageSize;
     content.freeBytes = theImage.freeBytes();
-    selectionTotals(content.selected.files, content.selected.bytes, true);
-    selectionTotals(content.all.files, content.all.bytes, false);
+    content.selected = entryTotals(view.entries(), true);
+    content.all = entryTotals(view.entries(), false);
     char path[80] = {};
     if (theImage.getCurrentPath(path, sizeof path)) {
         // The image's names are in its own code page; shown as the list shows them.
@@ -112,27 +110,38 @@ StatusPanelContent gatherStatusContent() {
     return content;
 }
 
+// The font the window's measures (line height, widest character) are taken from: the
+// program's proportional system font, bold and 16 pixels from the top of its tallest
+// letter to the bottom of its lowest, in the way the panel's own text font is measured.
+QFont systemFont() {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    for (int pixels = 16; pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).height() <= 16) break;
+    }
+    return font;
+}
+
 }  // namespace
 
 void ClientArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    int w = width(), h = height();
-    shellState.statusRect = QRect(QPoint(0, h - 4 * shellState.lineHeight / 3), QPoint(w - 1, h - 1));
-    if (shellState.toolbarWindow) shellState.toolbarWindow->setGeometry(0, 0, w, toolbarHeight);
-    if (shellState.listWindow)
-        shellState.listWindow->setGeometry(0, toolbarHeight, w,
-                                           std::max(0, shellState.statusRect.top() - toolbarHeight));
-    if (shellState.mainWindow && shellState.mainWindow->statusPanel())
-        shellState.mainWindow->statusPanel()->setGeometry(shellState.statusRect);
+    window->layOutClientArea();
 }
 
-MainWindow::MainWindow() {
-    // Start-up order: drives, state, menu, toolbar and label field, list, fonts, title,
+void MainWindow::layOutClientArea() {
+    int w = client->width(), h = client->height();
+    statusArea = QRect(QPoint(0, h - 4 * textLineHeight / 3), QPoint(w - 1, h - 1));
+    if (toolbarWindow) toolbarWindow->setGeometry(0, 0, w, toolbarHeight);
+    if (list) list->setGeometry(0, toolbarHeight, w, std::max(0, statusArea.top() - toolbarHeight));
+    if (panel) panel->setGeometry(statusArea);
+}
+
+MainWindow::MainWindow(const std::string& imagePath) {
+    // Start-up order: drives, menu, toolbar and label field, list, fonts, title,
     // the command line's image, the list's metrics, focus.
     probeDrives();
-    shellState.currentDrive = 0;
-    shellState.modified = false;
-    shellState.mainWindow = this;
     setWindowTitle(QString::fromUtf8(loadString(stringTitleNoImage)));
     setWindowIcon(programIcon());
 
@@ -144,49 +153,31 @@ MainWindow::MainWindow() {
     createToolbar();
     createLabelField();
 
-    fileListView.entries.clear();
-    fileListView.sortKey = sortByName;
     checkMenuItem(commandSortByName, true);
     checkMenuItem(commandUseDriveA, true);
-    shellState.toolbarWindow->setButtonState(commandUseDriveA, buttonDown);
-    shellState.toolbarWindow->setButtonState(commandSortByName, buttonDown);
+    toolbarWindow->setButtonState(commandUseDriveA, buttonDown);
+    toolbarWindow->setButtonState(commandSortByName, buttonDown);
 
     createFileList();
     panel = new StatusPanel(client);
-    panel->setMaxCharWidth(shellState.maxCharWidth);
-    panel->setContentSource(gatherStatusContent);
+    panel->setMaxCharWidth(maxCharWidth);
+    panel->setContentSource([this] { return gatherStatusContent(*view); });
 
     resize(640, 440);
     narrowToToolbar();
     watchSessionEnd();
 
     setImageTitle(nullptr);
-    if (!shellState.commandLine.empty()) openImageFile(this, shellState.commandLine);
-    loadListMetrics(this);
-    shellState.listWindow->setFocus(Qt::OtherFocusReason);
+    if (!imagePath.empty()) openImageFile(*this, imagePath);
+    loadListMetrics();
+    list->setFocus(Qt::OtherFocusReason);
 }
 
-MainWindow::~MainWindow() {
-    showHelp(this, HelpRequest::Quit);
-    if (shellState.mainWindow == this) shellState = ShellState{};
-}
-
-// The font the status panel is laid out with: the program's proportional system font,
-// bold and 16 pixels from the top of its tallest letter to the bottom of its lowest,
-// in the way the panel's own text font is measured.
-QFont systemFont() {
-    QFont font = QApplication::font();
-    font.setBold(true);
-    for (int pixels = 16; pixels > 6; --pixels) {
-        font.setPixelSize(pixels);
-        if (QFontMetrics(font).height() <= 16) break;
-    }
-    return font;
-}
+MainWindow::~MainWindow() { help.closeGuide(); }
 
 void MainWindow::measureSystemFont() {
     QFontMetrics metrics(systemFont());
-    shellState.lineHeight = metrics.height() + metrics.leading();
+    textLineHeight = metrics.height() + metrics.leading();
     // The widest character an 8-bit font would hold; the maximum over every glyph of a
     // modern font is far wider than anything the panel shows.
     int widest = 0;
@@ -194,7 +185,7 @@ void MainWindow::measureSystemFont() {
         if (code >= 0x7F && code < 0xA0) continue;
         widest = std::max(widest, metrics.horizontalAdvance(QChar(code)));
     }
-    shellState.maxCharWidth = widest;
+    maxCharWidth = widest;
 }
 
 void MainWindow::createMenus() {
@@ -227,7 +218,7 @@ void MainWindow::createMenus() {
             // The check marks are the commands' to set, not the click's.
             connect(action, &QAction::triggered, this, [this, action, id] {
                 if (action->isCheckable()) action->setChecked(!action->isChecked());
-                dispatchCommand(this, id);
+                dispatchCommand(*this, id);
             });
             actions[id] = action;
             menus[id] = menu;
@@ -250,7 +241,7 @@ void MainWindow::greyAbsentDrives() {
 
 void MainWindow::createToolbar() {
     auto* toolbar = new Toolbar(toolbarBitmap(), client);
-    shellState.toolbarWindow = toolbar;
+    toolbarWindow = toolbar;
     for (const ToolbarRow& row : fileButtons) addRow(toolbar, row);
     if (driveTypeOf(0) != 0 && driveTypeOf(1) != 0) {
         addRow(toolbar, {commandUseDriveA, driveImage(0), toolbarRadioButton, 0, 0,
@@ -263,44 +254,96 @@ void MainWindow::createToolbar() {
         showHelpLine(id ? helpStringOf(uint16_t(id)) : 0);
     });
     connect(toolbar, &Toolbar::buttonClicked, this,
-            [this](int id, int) { dispatchCommand(this, uint16_t(id)); });
+            [this](int id, int) { dispatchCommand(*this, uint16_t(id)); });
 }
 
 void MainWindow::createLabelField() {
-    Toolbar* toolbar = shellState.toolbarWindow;
+    Toolbar* toolbar = toolbarWindow;
     auto* caption = new QLabel(QStringLiteral("Label :"));
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     caption->setFont(labelFont());
-    shellState.labelCaption = static_cast<QLabel*>(toolbar->addControl(
-        controlLabelCaption, caption, labelCaptionWidth, labelGap, labelGap, labelCaptionHeight));
+    toolbar->addControl(controlLabelCaption, caption, labelCaptionWidth, labelGap, labelGap,
+                        labelCaptionHeight);
 
     auto* edit = new LabelLineEdit;
     edit->setFont(labelFont());
-    edit->installEventFilter(new LabelEditKeys(edit));
-    shellState.labelEdit = static_cast<QLineEdit*>(toolbar->addControl(
+    labelField = static_cast<QLineEdit*>(toolbar->addControl(
         controlLabelEdit, edit, labelEditWidth, labelGap, labelGap, labelEditHeight));
     // Only text changes matter: leaving the field changes nothing, and a failure's
     // message box would otherwise take the focus and ask again.
-    connect(edit, &QLineEdit::textChanged, this, [this] { applyLabelEdit(this); });
+    connect(edit, &QLineEdit::textChanged, this, [this] { applyLabelEdit(this, labelField, shell); });
 }
 
 void MainWindow::createFileList() {
-    auto* list = new FileListBox(client);
-    shellState.listWindow = list;
-    fileListView.listFont = fontFromDescription(settings.listFontDescription);
-    list->setFont(fileListView.listFont);
+    list = new FileListBox(client);
+    view = new FileListView(list, theImage, this);
+    view->setListFont(fontFromDescription(settings.listFontDescription));
+    // The label field's keys send the focus back to the list.
+    labelField->installEventFilter(new LabelEditKeys(list, labelField));
+    connect(view, &FileListView::refreshed, this, [this] {
+        updateStatusPanel();
+        showImageLabel();
+    });
+    connect(view, &FileListView::selectionChanged, this, &MainWindow::updateStatusPanel);
+    connect(list, &FileListBox::openRequested, this,
+            [this] { view->openItem(this, settings.extractPath); });
+    connect(list, &FileListBox::helpRequested, this, &MainWindow::showHelp);
 }
+
+void MainWindow::showImageLabel() {
+    char label[12] = {};
+    std::string text;
+    if (theImage.getLabel(label)) text = imageTextToHost(label, strnlen(label, 11));
+    trimTrailingBlanks(text);
+    shell.volumeLabel = text;
+    labelField->setEnabled(theImage.imagePresent != 0);
+    // Showing the image's label is no edit: whatever the field makes of an odd label
+    // (a control character, say), only the user's typing may change the image.
+    QSignalBlocker quiet(labelField);
+    labelField->setText(QString::fromStdString(text));
+}
+
+void MainWindow::setImageTitle(const char* name) {
+    // The name may be the image file name itself: keep a copy before emptying it.
+    std::string kept = name ? name : "";
+    if (name) name = kept.c_str();
+    shell.imageFileName.clear();
+    QString title;
+    if (!name) {
+        title = QString::fromUtf8(loadString(stringTitleNoImage));
+    } else if (!*name) {
+        title = QString::fromUtf8(loadString(stringTitleUntitled));
+    } else {
+        // The whole path is kept: Save writes to it, so it must never be cut short.
+        shell.imageFileName = name;
+        title = QString::fromStdString(formatString(stringTitleWithFile, name));
+    }
+    setWindowTitle(title);
+}
+
+void MainWindow::refreshFileList() {
+    if (view) view->refresh();
+}
+
+void MainWindow::loadListMetrics() {
+    // A palette or locale change may come while the window is still being built.
+    if (!view) return;
+    view->loadMetrics();
+    update();
+}
+
+bool MainWindow::showHelp() { return help.showGuide(this); }
 
 void MainWindow::watchSessionEnd() {
     // A log-off or shut-down is handled like closing: unsaved changes may refuse it.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-        if (shellState.modified) {
+        if (shell.modified) {
             // Without leave to ask, unsaved changes refuse the end rather than be lost.
             if (!manager.allowsInteraction()) {
                 manager.cancel();
                 return;
             }
-            bool goOn = promptSaveChanges(this);
+            bool goOn = promptSaveChanges(*this);
             manager.release();
             if (!goOn) {
                 manager.cancel();
@@ -312,8 +355,7 @@ void MainWindow::watchSessionEnd() {
 }
 
 void MainWindow::narrowToToolbar() {
-    Toolbar* toolbar = shellState.toolbarWindow;
-    int contentsWidth = toolbar->contentsRight() + 20;
+    int contentsWidth = toolbarWindow->contentsRight() + 20;
     if (contentsWidth < width()) resize(contentsWidth, height());
 }
 
@@ -340,25 +382,25 @@ void MainWindow::updateStatusPanel() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!promptSaveChanges(this)) {
+    if (!promptSaveChanges(*this)) {
         event->ignore();
         return;
     }
     saveSettings();
-    showHelp(this, HelpRequest::Quit);
+    help.closeGuide();
     event->accept();
 }
 
 void MainWindow::focusInEvent(QFocusEvent* event) {
     QMainWindow::focusInEvent(event);
-    if (shellState.listWindow) shellState.listWindow->setFocus(Qt::OtherFocusReason);
+    if (list) list->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // New colours or a new locale: the pictures are recoloured and the dates reformatted.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LocaleChange)
-        loadListMetrics(this);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && shellState.listWindow)
-        shellState.listWindow->setFocus(Qt::ActiveWindowFocusReason);
+        loadListMetrics();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && list)
+        list->setFocus(Qt::ActiveWindowFocusReason);
 }

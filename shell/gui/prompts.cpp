@@ -1,21 +1,10 @@
 #include "shell/gui/prompts.h"
 
+#include "controls/message_box.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
-#include "shell/gui/commands.h"
-#include "shell/gui/shell_state.h"
 
 #include <QFileDialog>
-
-bool promptSaveChanges(QWidget* owner) {
-    if (!shellState.modified) return true;
-    switch (showMessage(owner, stringSaveBeforeClosing, stringSaveBeforeClosingCaption,
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::No: return true;
-    case QMessageBox::Yes: return saveCommand(owner);
-    default: return false;
-    }
-}
 
 void showNeedImage(QWidget* owner) { showMessage(owner, stringNeedImage, 0, QMessageBox::Ok); }
 
@@ -36,7 +25,8 @@ QStringList fileDialogFilters(const char* pairs) {
 
 namespace {
 
-bool runImageFileDialog(QWidget* owner, std::string& path, bool saving) {
+bool runImageFileDialog(QWidget* owner, const std::string& currentFile, std::string& path,
+                        bool saving) {
     QFileDialog dialog(owner);
     dialog.setNameFilters(fileDialogFilters(
         loadString(saving ? stringSaveImageFilter : stringOpenImageFilter)));
@@ -48,8 +38,8 @@ bool runImageFileDialog(QWidget* owner, std::string& path, bool saving) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
-    if (!shellState.imageFileName.empty())
-        dialog.setDirectory(QFileInfo(QString::fromStdString(shellState.imageFileName)).absolutePath());
+    if (!currentFile.empty())
+        dialog.setDirectory(QFileInfo(QString::fromStdString(currentFile)).absolutePath());
     path.clear();
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     path = dialog.selectedFiles().first().toStdString();
@@ -58,10 +48,10 @@ bool runImageFileDialog(QWidget* owner, std::string& path, bool saving) {
 
 }  // namespace
 
-bool askImageFileToOpen(QWidget* owner, std::string& path) {
-    return runImageFileDialog(owner, path, false);
+bool askImageFileToOpen(QWidget* owner, const std::string& currentFile, std::string& path) {
+    return runImageFileDialog(owner, currentFile, path, false);
 }
 
-bool askImageFileToSave(QWidget* owner, std::string& path) {
-    return runImageFileDialog(owner, path, true);
+bool askImageFileToSave(QWidget* owner, const std::string& currentFile, std::string& path) {
+    return runImageFileDialog(owner, currentFile, path, true);
 }

@@ -2,7 +2,6 @@
 
 #include "controls/toolbar.h"
 #include "shell/gui/main_window.h"
-#include "shell/gui/shell_state.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -75,7 +74,7 @@ void chooseMenuItem(MainWindow& window, uint16_t commandId) {
 }
 
 void clickToolbarButton(MainWindow& window, uint16_t commandId) {
-    Toolbar* toolbar = shellState.toolbarWindow;
+    Toolbar* toolbar = window.toolbar();
     QTest::mouseClick(toolbar, Qt::LeftButton, {}, toolbar->entryRect(commandId).center());
 }
 

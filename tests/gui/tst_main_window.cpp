@@ -3,6 +3,7 @@
 
 #include "gui_test_support.h"
 
+#include "controls/centre_window.h"
 #include "controls/status_panel.h"
 #include "controls/toolbar.h"
 #include "filelist/date_time_format.h"
@@ -12,7 +13,6 @@
 #include "image/memory_image.h"
 #include "resources/resource_ids.h"
 #include "shell/gui/main_window.h"
-#include "shell/gui/shell_state.h"
 #include "shell/settings.h"
 
 #include <QAction>
@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -59,9 +60,11 @@ private:
         return scratch.filePath(QStringLiteral("config/quorvane/")).toStdString() + name;
     }
 
+    MainWindow* shown = nullptr;  // the window openWindow made last
+
     std::unique_ptr<MainWindow> openWindow(const std::string& commandLine = {}) {
-        shellState.commandLine = commandLine;
-        auto window = std::make_unique<MainWindow>();
+        auto window = std::make_unique<MainWindow>(commandLine);
+        shown = window.get();
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
         return window;
@@ -79,7 +82,7 @@ private:
     }
 
     int rowOf(const QString& name) const {
-        FileListBox* list = shellState.listWindow;
+        FileListBox* list = shown->listBox();
         for (int row = 0; row < list->itemCount(); ++row)
             if (list->itemText(row).section(QLatin1Char('\t'), 0, 0) == name) return row;
         return -1;
@@ -87,14 +90,14 @@ private:
 
     QStringList listedNames() const {
         QStringList names;
-        FileListBox* list = shellState.listWindow;
+        FileListBox* list = shown->listBox();
         for (int row = 0; row < list->itemCount(); ++row)
             names << list->itemText(row).section(QLatin1Char('\t'), 0, 0);
         return names;
     }
 
     void doubleClickRow(int row) {
-        FileListBox* list = shellState.listWindow;
+        FileListBox* list = shown->listBox();
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(row).center());
     }
 
@@ -128,9 +131,9 @@ private slots:
         auto window = openWindow();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
-        QVERIFY(!shellState.labelEdit->isEnabled());
-        QCOMPARE(shellState.listWindow->itemCount(), 0);
-        QCOMPARE(shellState.modified, false);
+        QVERIFY(!window->labelEdit()->isEnabled());
+        QCOMPARE(window->listBox()->itemCount(), 0);
+        QCOMPARE(window->state().modified, false);
         QCOMPARE(statusFieldTexts(StatusPanelContent{}), (std::array<std::string, 3>{}));
     }
 
@@ -152,11 +155,11 @@ private slots:
         QDir::setCurrent(previous);
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - ") + QString::fromStdString(path));
-        QCOMPARE(shellState.imageFileName, path);
+        QCOMPARE(window->state().imageFileName, path);
         QCOMPARE(listedNames(), (QStringList{"docs", "hello.bat", "readme.txt"}));
-        QVERIFY(shellState.labelEdit->isEnabled());
-        QCOMPARE(shellState.labelEdit->text(), QStringLiteral("SAMPLE"));
-        QCOMPARE(shellState.modified, false);
+        QVERIFY(window->labelEdit()->isEnabled());
+        QCOMPARE(window->labelEdit()->text(), QStringLiteral("SAMPLE"));
+        QCOMPARE(window->state().modified, false);
     }
 
     void startWithNoImageFileShowsNothing() {
@@ -172,7 +175,7 @@ private slots:
     void sortFromMenuMovesToolbarAndBack() {
         auto window = openWindow(sampleImage);
         QVERIFY(window);
-        Toolbar* toolbar = shellState.toolbarWindow;
+        Toolbar* toolbar = window->toolbar();
         QCOMPARE(toolbar->buttonState(commandSortByName), int(buttonDown));
         QVERIFY(window->commandAction(commandSortByName)->isChecked());
 
@@ -194,7 +197,7 @@ private slots:
     void radioButtonThatIsDownIgnoresPress() {
         auto window = openWindow(sampleImage);
         QVERIFY(window);
-        Toolbar* toolbar = shellState.toolbarWindow;
+        Toolbar* toolbar = window->toolbar();
         QSignalSpy held(toolbar, &Toolbar::buttonHeld);
         QSignalSpy clicked(toolbar, &Toolbar::buttonClicked);
         clickToolbarButton(*window, commandSortByName);
@@ -207,7 +210,7 @@ private slots:
     void pushButtonDraggedOffSendsNoCommand() {
         auto window = openWindow(sampleImage);
         QVERIFY(window);
-        Toolbar* toolbar = shellState.toolbarWindow;
+        Toolbar* toolbar = window->toolbar();
         QSignalSpy held(toolbar, &Toolbar::buttonHeld);
         QSignalSpy clicked(toolbar, &Toolbar::buttonClicked);
         ModalAnswerer answerer(rejectDialog());
@@ -286,7 +289,7 @@ private slots:
         QVERIFY(window);
         QVERIFY(theImage.newImage(uint32_t(formatRow)));
         if (imageSize) theImage.imageSize = uint32_t(imageSize);
-        refreshFileList();
+        window->refreshFileList();
         std::string field = window->statusPanel()->fieldTexts()[0];
         QVERIFY2(QString::fromStdString(field).startsWith(capacity), field.c_str());
         QVERIFY(field.find(" byte free") != std::string::npos);
@@ -298,7 +301,7 @@ private slots:
         QVERIFY(!image.empty());
         auto window = openWindow(image);
         QVERIFY(window);
-        FileListBox* list = shellState.listWindow;
+        FileListBox* list = window->listBox();
         QCOMPARE(list->itemCount(), 10);
         QCOMPARE(window->statusPanel()->fieldTexts()[1], std::string("10 files (5500 bytes)"));
         // file1, file10 and file2 sort first by name: 100 + 1000 + 200 bytes.
@@ -307,7 +310,7 @@ private slots:
                           list->itemRect(2).center());
         QCOMPARE(window->statusPanel()->fieldTexts()[1],
                  std::string("3 files selected (1300 bytes)"));
-        QCOMPARE(fileListView.selectedCount, 3u);
+        QCOMPARE(window->fileList().selectedCount(), 3u);
     }
 
     void datesAndTimesInUserFormats_data() {
@@ -395,7 +398,7 @@ private slots:
         ini.close();
         auto window = openWindow(sampleImage);
         QVERIFY(window);
-        FileListBox* list = shellState.listWindow;
+        FileListBox* list = window->listBox();
         QCOMPARE(list->itemText(rowOf("readme.txt")), QStringLiteral("readme.txt\t14\t01/02/94  00:05:06 AM"));
         QCOMPARE(list->itemText(rowOf("hello.bat")), QStringLiteral("hello.bat\t11\t01/02/94  12:00:00 PM"));
         // A directory has no size; its date is the day it was made.
@@ -407,7 +410,7 @@ private slots:
     void closeCancelledKeepsWindowAndWritesNoSettings() {
         auto window = openWindow(sampleImage);
         QVERIFY(window);
-        shellState.modified = true;
+        window->state().modified = true;
         {
             ModalAnswerer answerer(clickMessageButton(QMessageBox::Cancel));
             window->close();
@@ -430,16 +433,16 @@ private slots:
         auto window = openWindow();
         QVERIFY(window);
         QVERIFY(theImage.newImage(13));
-        setImageTitle("");
-        refreshFileList();
-        shellState.modified = true;
+        window->setImageTitle("");
+        window->refreshFileList();
+        window->state().modified = true;
         ModalAnswerer question(clickMessageButton(QMessageBox::Yes), "QMessageBox");
         ModalAnswerer saveAs(rejectDialog(), "QFileDialog");
         window->close();
         QVERIFY(question.answered());
         QVERIFY(saveAs.answered());
         QVERIFY(window->isVisible());
-        QCOMPARE(shellState.modified, true);
+        QCOMPARE(window->state().modified, true);
         QVERIFY(!QFile::exists(QString::fromStdString(configFile("QUORVANE.INI"))));
     }
 
@@ -449,13 +452,13 @@ private slots:
         QVERIFY(QFile::copy(QString::fromStdString(sampleImage), QString::fromStdString(path)));
         auto window = openWindow(path);
         QVERIFY(window);
-        QLineEdit* edit = shellState.labelEdit;
+        QLineEdit* edit = window->labelEdit();
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, "backup");
         QCOMPARE(edit->text(), QStringLiteral("BACKUP"));
         QCOMPARE(labelOfImage(), std::string("BACKUP     "));
-        QCOMPARE(shellState.modified, true);
+        QCOMPARE(window->state().modified, true);
 
         // The old label typed back is the label again.
         QTest::keyClick(edit, Qt::Key_X);
@@ -491,9 +494,9 @@ private slots:
         QVERIFY(theImage.newImage(13));
         QVERIFY(theImage.setLabel(label.constData()));
         std::string stored = labelOfImage();
-        refreshFileList();
+        window->refreshFileList();
         QCOMPARE(labelOfImage(), stored);
-        QCOMPARE(shellState.modified, false);
+        QCOMPARE(window->state().modified, false);
     }
 
     void labelFieldKeysReturnFocusToList() {
@@ -501,11 +504,11 @@ private slots:
         QVERIFY(window);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QLineEdit* edit = shellState.labelEdit;
+        QLineEdit* edit = window->labelEdit();
         edit->setFocus();
         QTRY_VERIFY(edit->hasFocus());
         QTest::keyClick(edit, Qt::Key_Return);
-        QTRY_VERIFY(shellState.listWindow->hasFocus());
+        QTRY_VERIFY(window->listBox()->hasFocus());
         QCOMPARE(edit->text(), QStringLiteral("SAMPLE"));
     }
 
@@ -515,7 +518,7 @@ private slots:
         doubleClickRow(rowOf("docs"));
         QTRY_COMPARE(listedNames(), (QStringList{"..", "old", "data.bin"}));
         QCOMPARE(window->statusPanel()->fieldTexts()[2], std::string("\\docs"));
-        QCOMPARE(shellState.listWindow->itemIconKind(0), int(iconParent));
+        QCOMPARE(window->listBox()->itemIconKind(0), int(iconParent));
         // A plain data file opens nothing.
         doubleClickRow(rowOf("data.bin"));
         QTest::qWait(20);
@@ -525,7 +528,7 @@ private slots:
         QTRY_COMPARE(listedNames(), (QStringList{"docs", "hello.bat", "readme.txt"}));
         QCOMPARE(window->statusPanel()->fieldTexts()[2], std::string("\\"));
         // A refilled list has its caret on the first item, which Enter opens.
-        FileListBox* list = shellState.listWindow;
+        FileListBox* list = window->listBox();
         QCOMPARE(list->caretRow(), 0);
         QVERIFY(!list->isItemSelected(0));
         QTest::keyClick(list, Qt::Key_Return);
@@ -574,21 +577,21 @@ private slots:
         QVERIFY(!image.empty());
         auto window = openWindow(image);
         QVERIFY(window);
-        FileListBox* list = shellState.listWindow;
+        FileListBox* list = window->listBox();
         QWidget* viewport = list->viewport();
         QTest::mousePress(viewport, Qt::RightButton, {}, list->itemRect(2).center());
         QTest::mouseMove(viewport, list->itemRect(6).center());
         QTest::mouseMove(viewport, list->itemRect(4).center());
         // The totals change only when the button is released.
-        QCOMPARE(fileListView.selectedCount, 0u);
+        QCOMPARE(window->fileList().selectedCount(), 0u);
         QTest::mouseRelease(viewport, Qt::RightButton, {}, list->itemRect(4).center());
         QList<int> selected;
         for (int row = 0; row < list->itemCount(); ++row)
             if (list->isItemSelected(row)) selected << row;
         QCOMPARE(selected, (QList<int>{2, 3, 4, 5, 6}));
-        QCOMPARE(fileListView.selectedCount, 5u);
-        QVERIFY(fileListView.entries[2].selected && fileListView.entries[6].selected);
-        QVERIFY(!fileListView.entries[7].selected);
+        QCOMPARE(window->fileList().selectedCount(), 5u);
+        QVERIFY(window->fileList().entries()[2].selected && window->fileList().entries()[6].selected);
+        QVERIFY(!window->fileList().entries()[7].selected);
     }
 
     void openAndSaveAsThroughFileDialogs() {
@@ -614,7 +617,7 @@ private slots:
         QTRY_COMPARE(window->windowTitle(),
                      QStringLiteral("Quorvane - ") + QString::fromStdString(copy + ".IMA"));
         QVERIFY(QFile::exists(QString::fromStdString(copy + ".IMA")));
-        QCOMPARE(shellState.modified, false);
+        QCOMPARE(window->state().modified, false);
         std::string listing;
         QCOMPARE(runShell("mdir -b -i " + shellQuoted(copy + ".IMA") + " ::", &listing), 0);
         QVERIFY2(QString::fromStdString(listing).contains(QStringLiteral("readme.txt"), Qt::CaseInsensitive),
@@ -636,8 +639,8 @@ private slots:
         QCOMPARE(message.dialogText(), QStringLiteral("Error reading file ") + QString::fromStdString(notImage));
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
         QCOMPARE(theImage.imagePresent, 0u);
-        QCOMPARE(shellState.listWindow->itemCount(), 0);
-        QVERIFY(!shellState.labelEdit->isEnabled());
+        QCOMPARE(window->listBox()->itemCount(), 0);
+        QVERIFY(!window->labelEdit()->isEnabled());
     }
 
     void commandNeedingImageSaysSo() {
@@ -667,10 +670,10 @@ private slots:
         QTRY_COMPARE(theImage.imageSize, 737280u);
         QCOMPARE(answerer.dialogTitle(), QStringLiteral("Capacity"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
-        QCOMPARE(shellState.imageFileName, std::string());
-        QCOMPARE(shellState.modified, false);
-        QCOMPARE(shellState.listWindow->itemCount(), 0);
-        QCOMPARE(shellState.labelEdit->text(), QString());
+        QCOMPARE(window->state().imageFileName, std::string());
+        QCOMPARE(window->state().modified, false);
+        QCOMPARE(window->listBox()->itemCount(), 0);
+        QCOMPARE(window->labelEdit()->text(), QString());
         QVERIFY(QString::fromStdString(window->statusPanel()->fieldTexts()[0])
                     .startsWith(QStringLiteral("720 Ko, 730112 byte free")));
     }
@@ -681,15 +684,15 @@ private slots:
         chooseMenuItem(*window, commandCloseImage);
         QTRY_COMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
         QCOMPARE(theImage.imagePresent, 0u);
-        QCOMPARE(shellState.listWindow->itemCount(), 0);
-        QVERIFY(!shellState.labelEdit->isEnabled());
+        QCOMPARE(window->listBox()->itemCount(), 0);
+        QVERIFY(!window->labelEdit()->isEnabled());
     }
 
     void extractTakesSelectionOrEverything() {
         auto window = openWindow(sampleImage);
         QVERIFY(window);
         QDir target(QString::fromStdString(settings.extractPath));
-        FileListBox* list = shellState.listWindow;
+        FileListBox* list = window->listBox();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(rowOf("readme.txt")).center());
         chooseMenuItem(*window, commandExtract);
         QTRY_COMPARE(target.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
@@ -699,7 +702,7 @@ private slots:
 
         // Nothing selected: every entry, and with the saved method NONE no directory.
         list->clearSelection();
-        QCOMPARE(fileListView.selectedCount, 0u);
+        QCOMPARE(window->fileList().selectedCount(), 0u);
         chooseMenuItem(*window, commandExtract);
         QTRY_COMPARE(target.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
                      (QStringList{"hello.bat", "readme.txt"}));
@@ -727,29 +730,29 @@ private slots:
         settings.driveDevice[1] = driveB.arg(base).toStdString();
         auto window = openWindow(sampleImage);
         QVERIFY(window);
-        Toolbar* toolbar = shellState.toolbarWindow;
+        Toolbar* toolbar = window->toolbar();
         QAction* useA = window->commandAction(commandUseDriveA);
         QAction* useB = window->commandAction(commandUseDriveB);
         QVERIFY(useA->isChecked());
-        QCOMPARE(shellState.currentDrive, uint8_t(0));
+        QCOMPARE(window->state().currentDrive, uint8_t(0));
         if (!buttons) {
             QVERIFY(!useA->isEnabled());
             QVERIFY(useB->isEnabled());
             QCOMPARE(toolbar->buttonState(commandUseDriveA), -1);
             QCOMPARE(toolbar->entryRect(commandReadDisk).left(), toolbar->entryRect(commandSelect).right() + 1 + 10);
             chooseMenuItem(*window, commandUseDriveB);
-            QTRY_COMPARE(shellState.currentDrive, uint8_t(1));
+            QTRY_COMPARE(window->state().currentDrive, uint8_t(1));
             QVERIFY(useB->isChecked() && !useA->isChecked());
             return;
         }
         QVERIFY(useA->isEnabled() && useB->isEnabled());
         QCOMPARE(toolbar->buttonState(commandUseDriveA), int(buttonDown));
         clickToolbarButton(*window, commandUseDriveB);
-        QTRY_COMPARE(shellState.currentDrive, uint8_t(1));
+        QTRY_COMPARE(window->state().currentDrive, uint8_t(1));
         QVERIFY(useB->isChecked() && !useA->isChecked());
         // From the menu, the toolbar's drive buttons follow as the sort buttons do.
         chooseMenuItem(*window, commandUseDriveA);
-        QTRY_COMPARE(shellState.currentDrive, uint8_t(0));
+        QTRY_COMPARE(window->state().currentDrive, uint8_t(0));
         QCOMPARE(toolbar->buttonState(commandUseDriveA), int(buttonDown));
         QCOMPARE(toolbar->buttonState(commandUseDriveB), int(buttonUp));
     }
@@ -772,7 +775,7 @@ private slots:
         QVERIFY(QFontInfo(text->font()).fixedPitch());
         helpWindow()->close();
         QTRY_VERIFY(!helpWindow());
-        QTest::keyClick(shellState.listWindow, Qt::Key_F1);
+        QTest::keyClick(window->listBox(), Qt::Key_F1);
         QTRY_VERIFY(helpWindow());
         // Closing the main window closes the help too.
         window->close();
@@ -817,9 +820,9 @@ private slots:
         QTRY_VERIFY(answerer.answered());
         QTRY_VERIFY(settings.listFontDescription.italic != 0);
         QVERIFY(settings.listFontDescription.height < -16);
-        QVERIFY(fileListView.itemHeight > 16);
-        QCOMPARE(shellState.listWindow->itemRect(1).height(), fileListView.itemHeight);
-        QCOMPARE(shellState.listWindow->font().italic(), true);
+        QVERIFY(window->listBox()->itemHeight() > 16);
+        QCOMPARE(window->listBox()->itemRect(1).height(), window->listBox()->itemHeight());
+        QCOMPARE(window->listBox()->font().italic(), true);
         window->close();
         QFile ini(QString::fromStdString(configFile("QUORVANE.INI")));
         QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -836,10 +839,10 @@ private slots:
         settings.truncateImage = false;
         auto window = openWindow(path);
         QVERIFY(window);
-        shellState.labelEdit->setText(QStringLiteral("SAVED"));
-        QCOMPARE(shellState.modified, true);
+        window->labelEdit()->setText(QStringLiteral("SAVED"));
+        QCOMPARE(window->state().modified, true);
         clickToolbarButton(*window, commandSave);
-        QTRY_COMPARE(shellState.modified, false);
+        QTRY_COMPARE(window->state().modified, false);
         std::string output;
         QCOMPARE(runShell("mlabel -s -i " + shellQuoted(path) + " ::", &output), 0);
         QVERIFY2(output.find("SAVED") != std::string::npos, output.c_str());
@@ -853,15 +856,15 @@ private slots:
         QVERIFY(QFile::copy(QString::fromStdString(sampleImage), QString::fromStdString(path)));
         auto window = openWindow(path);
         QVERIFY(window);
-        shellState.modified = true;
+        window->state().modified = true;
         QVERIFY(QDir(subfolder).removeRecursively());
         ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
         chooseMenuItem(*window, commandSave);
         QTRY_VERIFY(answerer.answered());
         QCOMPARE(answerer.dialogText(), QStringLiteral("Error writing file ") + QString::fromStdString(path));
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
-        QCOMPARE(shellState.imageFileName, std::string());
-        QCOMPARE(shellState.modified, true);
+        QCOMPARE(window->state().imageFileName, std::string());
+        QCOMPARE(window->state().modified, true);
         QCOMPARE(theImage.imagePresent, 1u);
     }
 
@@ -895,9 +898,9 @@ private slots:
         settings.listFontDescription.height = -8;
         auto window = openWindow(sampleImage);
         QVERIFY(window);
-        QCOMPARE(fileListView.itemHeight, 16);
-        QCOMPARE(shellState.listWindow->itemRect(0).height(), 16);
-        QVERIFY(fileListView.tabUnit > 0);
+        QCOMPARE(window->listBox()->itemHeight(), 16);
+        QCOMPARE(window->listBox()->itemRect(0).height(), 16);
+        QVERIFY(window->listBox()->tabUnit() > 0);
     }
 
     void centreWindowOverParentAndOnScreen() {
@@ -924,11 +927,11 @@ private slots:
         window->resize(500, 300);
         QTRY_COMPARE(window->clientArea()->width(), 500);
         int height = window->clientArea()->height();
-        QCOMPARE(shellState.toolbarWindow->geometry(), QRect(0, 0, 500, 29));
-        QCOMPARE(shellState.statusRect.height(), 4 * shellState.lineHeight / 3);
-        QCOMPARE(shellState.statusRect.bottom(), height - 1);
-        QCOMPARE(shellState.listWindow->geometry(),
-                 QRect(0, 29, 500, shellState.statusRect.top() - 29));
+        QCOMPARE(window->toolbar()->geometry(), QRect(0, 0, 500, 29));
+        QCOMPARE(window->statusRect().height(), 4 * window->lineHeight() / 3);
+        QCOMPARE(window->statusRect().bottom(), height - 1);
+        QCOMPARE(window->listBox()->geometry(),
+                 QRect(0, 29, 500, window->statusRect().top() - 29));
     }
 };
 

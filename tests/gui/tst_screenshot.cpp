@@ -10,7 +10,6 @@
 #include "resources/resource_ids.h"
 #include "shell/gui/commands.h"
 #include "shell/gui/main_window.h"
-#include "shell/gui/shell_state.h"
 #include "shell/settings.h"
 
 #include <QDir>
@@ -56,14 +55,13 @@ private slots:
             settings.driveDevice[drive] = "sim:" + disk.fileName().toStdString() +
                                           (drive == 0 ? ",type=1440" : ",type=1200");
         }
-        shellState.commandLine = image;
 
-        MainWindow window;
+        MainWindow window(image);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        FileListBox* list = shellState.listWindow;
+        FileListBox* list = window.listBox();
         QCOMPARE(list->itemCount(), 3);
         // A selected row and the caret show the list's highlight and focus frame.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(2).center());
@@ -90,11 +88,11 @@ private slots:
                 QTest::qWait(100);
                 saved = saveWindowShot(shown, QString::fromLatin1(dialog.file));
             });
-            dispatchCommand(&window, dialog.command);
+            dispatchCommand(window, dialog.command);
             QVERIFY(answer.answered());
             QVERIFY2(saved, dialog.file);
         }
-        dispatchCommand(&window, commandIndex);
+        dispatchCommand(window, commandIndex);
         QWidget* help = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->isVisible() && top->windowTitle().contains(QStringLiteral("Help"))) help = top;

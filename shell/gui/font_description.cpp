@@ -1,4 +1,4 @@
-#include "filelist/list_font.h"
+#include "shell/gui/font_description.h"
 
 #include <QFontInfo>
 #include <algorithm>

@@ -1,5 +1,5 @@
 #pragma once
-// The list font as the settings describe it, and back. A negative height is the pixel
+// A font as the settings describe it, and back. A negative height is the pixel
 // height of the characters; the family bits of pitchAndFamily give the style hint that
 // picks a similar font where the named face is missing.
 

@@ -1,0 +1,7 @@
+#pragma once
+// Places a window over the middle of its parent (or of the screen) and keeps it on the
+// screen.
+
+class QWidget;
+
+void centreWindow(QWidget* window);
