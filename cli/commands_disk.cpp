@@ -184,7 +184,6 @@ public:
                                const Result& cause) override {
         endProgressLine();
         std::string text = withCauseInline(diskErrorText(cylinder, head, code, cause));
-        lastCause = cause;
         retriesOfTrack = (cylinder == lastCylinder && head == lastHead) ? retriesOfTrack + 1 : 0;
         lastCylinder = cylinder;
         lastHead = head;
@@ -222,6 +221,8 @@ public:
             }
         }
         if (answer == MessageAnswer::Ignore) ++ignored;
+        // Only the step that stopped the transfer says why it failed.
+        lastCause = answer == MessageAnswer::Abort ? cause : Result();
         return answer;
     }
 
@@ -253,7 +254,7 @@ public:
     int ignored = 0;
     int differences = 0;
     int refusals = 0;
-    Result lastCause;  // of the last question or refusal
+    Result lastCause;  // of the question answered Abort, or of the refusal
 
 private:
     // How often --answer retry retries the steps of one track before it gives up.
