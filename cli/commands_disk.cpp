@@ -30,7 +30,10 @@ const CliCommand writeCommand = {
     "write",
     "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--verify|--no-verify] "
     "[--answer abort|retry|ignore] [--yes|--no] IMAGE",
-    "write the image to the floppy (formatting it if it is unformatted)", runWrite};
+    "write the image to a floppy of its layout; a disk whose first sector cannot be read is "
+    "formatted first, a disk of another layout (or formatted without a file system) is "
+    "refused: use format-write for it",
+    runWrite};
 const CliCommand formatWriteCommand = {
     "format-write",
     "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--verify|--no-verify] "
@@ -41,6 +44,56 @@ const CliCommand compareCommand = {
     "compare the floppy with the image, track by track", runCompare};
 const CliCommand drivesCommand = {"drives", "", "list drives A: and B: with their type and device",
                                   runDrives};
+
+// What the options of the transfers mean, and the exit statuses, for --help.
+const char* const transferHelp =
+    "options:\n"
+    "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device for this run\n"
+    "  --all-tracks, --used-tracks\n"
+    "                       move every track, or only those holding allocated data\n"
+    "                       (default: the preferences)\n"
+    "  --verify, --no-verify  read every track back after writing it, or only the\n"
+    "                       tracks in use on cylinders 0 and 1\n"
+    "  --answer abort|retry|ignore  the answer to every disk error (default: ask on\n"
+    "                       standard input; its end answers abort)\n"
+    "  --yes, --no          the answer to \"The disk isn't empty\" (default: ask)\n";
+const char* const exitStatusHelp =
+    "exit status:\n"
+    "  0 done   1 failed   2 wrong arguments\n"
+    "  3 the disk is write-protected   4 there is no disk in the drive\n"
+    "  5 the disk is not formatted or not of this layout\n";
+
+// The exit status that tells a script why a transfer failed.
+int exitStatusOf(const Result& cause) {
+    switch (cause.failure) {
+    case Failure::writeProtected: return 3;
+    case Failure::noDisk: return 4;
+    case Failure::notFormatted: return 5;
+    default: return 1;
+    }
+}
+
+// True (after printing the help on standard output) when the arguments ask for it.
+bool printedHelp(const CliCommand& command, const std::vector<std::string>& arguments,
+                 const char* details) {
+    for (const std::string& a : arguments) {
+        if (a != "--help" && a != "-h") continue;
+        std::printf("usage: quorvane-cli %s %s\n%s.\n\n%s", command.name, command.usage,
+                    command.summary, details);
+        return true;
+    }
+    return false;
+}
+
+// "Message\nThe cause." on one line for the terminal: "Message (the cause)".
+std::string withCauseInline(const std::string& text) {
+    size_t newline = text.find('\n');
+    if (newline == std::string::npos) return text;
+    std::string cause = text.substr(newline + 1);
+    if (!cause.empty() && cause.back() == '.') cause.pop_back();
+    if (!cause.empty() && cause[0] >= 'A' && cause[0] <= 'Z') cause[0] = char(cause[0] - 'A' + 'a');
+    return text.substr(0, newline) + " (" + cause + ")";
+}
 const CliCommandRegistration registerRead(readCommand);
 const CliCommandRegistration registerWrite(writeCommand);
 const CliCommandRegistration registerFormatWrite(formatWriteCommand);
@@ -111,8 +164,12 @@ public:
                               MessageButtons buttons) override {
         endProgressLine();
         if (buttons != MessageButtons::YesNo) {
-            reportError(text);
-            if (stringId == 1037) ++refusals;
+            reportError(withCauseInline(text));
+            if (stringId == 1037) {
+                ++refusals;
+                lastCause = Result(Failure::notFormatted);
+            }
+            if (stringId == 0) lastCause = Result(Failure::diskNotFat);
             return MessageAnswer::Ok;
         }
         if (options.yesNoAnswer != MessageAnswer::Ok) {
@@ -123,9 +180,10 @@ public:
         return askYesNoOnTerminal(text);
     }
 
-    MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t code) override {
+    MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t code,
+                               const Result& cause) override {
         endProgressLine();
-        std::string text = diskErrorText(cylinder, head, code);
+        std::string text = withCauseInline(diskErrorText(cylinder, head, code, cause));
         retriesOfTrack = (cylinder == lastCylinder && head == lastHead) ? retriesOfTrack + 1 : 0;
         lastCylinder = cylinder;
         lastHead = head;
@@ -163,6 +221,8 @@ public:
             }
         }
         if (answer == MessageAnswer::Ignore) ++ignored;
+        // Only the step that stopped the transfer says why it failed.
+        lastCause = answer == MessageAnswer::Abort ? cause : Result();
         return answer;
     }
 
@@ -194,6 +254,7 @@ public:
     int ignored = 0;
     int differences = 0;
     int refusals = 0;
+    Result lastCause;  // of the question answered Abort, or of the refusal
 
 private:
     // How often --answer retry retries the steps of one track before it gives up.
@@ -246,7 +307,24 @@ bool driveOrReport(uint8_t drive) {
     return false;
 }
 
+// The final line of a transfer that failed, with its cause; the status tells the cause.
+int reportFailure(const std::string& sentence, const Result& cause) {
+    if (cause) return reportError(sentence);
+    reportError(sentence + ": " + failureText(cause));
+    return exitStatusOf(cause);
+}
+
 int runRead(const std::vector<std::string>& arguments) {
+    if (printedHelp(readCommand, arguments,
+                    "options:\n"
+                    "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
+                    "  --all-tracks, --used-tracks\n"
+                    "                       read every track, or fill those without allocated\n"
+                    "                       data with 0xF6 (default: the preferences)\n"
+                    "  --answer abort|retry|ignore  the answer to every disk error\n")) {
+        std::printf("%s", exitStatusHelp);
+        return 0;
+    }
     loadSettings();
     TransferOptions options;
     if (!parseTransferOptions(arguments, false, false, options)) return reportUsage(readCommand);
@@ -260,8 +338,9 @@ int runRead(const std::vector<std::string>& arguments) {
         InterruptStopsTransfer interrupt;
         read = image.readDisk(terminal, options.drive, usedOnly ? readUsedTracks : readAllTracks);
     }
-    if (!read) return reportError("the disk in drive " + driveName(options.drive) +
-                                  " was not read");
+    if (!read)
+        return reportFailure("the disk in drive " + driveName(options.drive) + " was not read",
+                             terminal.lastCause);
     if (!saveImageFile(image, options.file, 0))
         return reportError("cannot write the image file " + options.file);
     if (terminal.ignored)
@@ -272,6 +351,14 @@ int runRead(const std::vector<std::string>& arguments) {
 
 int runTransfer(const CliCommand& command, const std::vector<std::string>& arguments,
                 uint32_t format, bool writes) {
+    if (printedHelp(command, arguments, writes ? transferHelp : "options:\n"
+                    "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
+                    "  --all-tracks, --used-tracks\n"
+                    "                       compare every track, or only those in use\n"
+                    "  --answer abort|retry|ignore  the answer to every difference or error\n")) {
+        std::printf("%s", exitStatusHelp);
+        return 0;
+    }
     loadSettings();
     TransferOptions options;
     if (!parseTransferOptions(arguments, writes, writes, options)) return reportUsage(command);
@@ -304,7 +391,9 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
             return reportError("the disk in drive " + drive + " differs from " + options.file +
                                " (" + std::to_string(terminal.differences) +
                                " differing tracks)");
-        if (!done) return reportError("the compare with drive " + drive + " did not finish");
+        if (!done)
+            return reportFailure("the compare with drive " + drive + " did not finish",
+                                 terminal.lastCause);
         // A track that could not be read was not compared at all.
         if (terminal.ignored)
             return reportError("the compare ignored " + std::to_string(terminal.ignored) +
@@ -313,7 +402,9 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
                     drive.c_str());
         return 0;
     }
-    if (!done) return reportError("the disk in drive " + drive + " was not written");
+    if (!done)
+        return reportFailure("the disk in drive " + drive + " was not written",
+                             terminal.lastCause);
     if (terminal.ignored)
         return reportError("written with " + std::to_string(terminal.ignored) +
                            " ignored disk errors");
@@ -338,11 +429,16 @@ const char* driveTypeName(uint8_t type) {
     case 2: return "5.25-inch 1.2 MB";
     case 3: return "3.5-inch 720 KB";
     case 4: return "3.5-inch 1.44 MB";
+    case 5: return "3.5-inch 2.88 MB";
     default: return "none";
     }
 }
 
 int runDrives(const std::vector<std::string>& arguments) {
+    if (printedHelp(drivesCommand, arguments,
+                    "Each line: the drive, its kind as its driver reports it (none: no such\n"
+                    "drive), and its device (DEVICEA and DEVICEB of the settings).\n"))
+        return 0;
     if (!arguments.empty()) return reportUsage(drivesCommand);
     loadSettings();
     probeFloppyDrives();

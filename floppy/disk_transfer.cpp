@@ -24,19 +24,30 @@ void pumpMessages(TransferObserver& observer) {
     if (!stopRequested) observer.pumpEvents();
 }
 
-std::string diskErrorText(uint32_t cylinder, uint32_t head, uint8_t errorCode) {
+std::string causeSentence(const Result& cause) {
+    std::string text = failureText(cause);
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
+    return text + ".";
+}
+
+std::string messageWithCause(const std::string& message, const Result& cause) {
+    return message + "\n" + causeSentence(cause);
+}
+
+std::string diskErrorText(uint32_t cylinder, uint32_t head, uint8_t errorCode,
+                          const Result& cause) {
     std::string text = loadString(1003);
     for (unsigned long value : {(unsigned long)errorCode, (unsigned long)cylinder,
                                 (unsigned long)head}) {
         size_t at = text.find("%lu");
         if (at != std::string::npos) text.replace(at, 3, std::to_string(value));
     }
-    return text;
+    return messageWithCause(text, cause);
 }
 
 MessageAnswer TransferObserver::askDiskError(uint32_t cylinder, uint32_t head,
-                                             uint8_t errorCode) {
-    return showMessage(1003, diskErrorText(cylinder, head, errorCode),
+                                             uint8_t errorCode, const Result& cause) {
+    return showMessage(1003, diskErrorText(cylinder, head, errorCode, cause),
                        MessageButtons::AbortRetryIgnore);
 }
 
@@ -101,12 +112,12 @@ private:
 // goes on as if it had succeeded, Abort asks the transfer to stop. With silentRetry the
 // step gets one more try before the first question. False when the step did not succeed.
 template <class Step>
-bool runStep(TransferObserver& observer, uint32_t cylinder, uint32_t head, const uint8_t& code,
-             bool silentRetry, Step step) {
+bool runStep(TransferObserver& observer, const FloppyDevice& device, uint32_t cylinder,
+             uint32_t head, const uint8_t& code, bool silentRetry, Step step) {
     if (step()) return true;
     if (silentRetry && step()) return true;
     for (;;) {
-        MessageAnswer answer = observer.askDiskError(cylinder, head, code);
+        MessageAnswer answer = observer.askDiskError(cylinder, head, code, device.cause);
         if (answer == MessageAnswer::Retry) {
             if (step()) return true;
             continue;
@@ -115,6 +126,9 @@ bool runStep(TransferObserver& observer, uint32_t cylinder, uint32_t head, const
         return false;
     }
 }
+
+// What "zero" stands for.
+const char* const noLayout = "its sectors per track, heads or sector count give no layout";
 
 std::unique_ptr<uint8_t[]> newTrackBuffer() {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[trackBufferBytes]());
@@ -134,14 +148,15 @@ uint32_t FatVolume::readDisk(TransferObserver& observer, uint8_t drive, uint32_t
     // The boot sector: one silent second try, then the question; Abort and Ignore both
     // end the read with nothing stored.
     auto readBoot = [&] { return readSectors(device.get(), 0, 0, 1, 1, buffer.get(), &code); };
-    if (!runStep(observer, 0, 0, code, true, readBoot)) {
+    if (!runStep(observer, *device, 0, 0, code, true, readBoot)) {
         stopRequested = 1;
         return 0;
     }
 
     DiskLayout layout = layoutOf(buffer.get());
     if (!layout.usable()) {
-        observer.showMessage(0, "zero", MessageButtons::Ok);
+        observer.showMessage(0, messageWithCause("zero", Result(Failure::diskNotFat, noLayout)),
+                             MessageButtons::Ok);
         return 0;
     }
     // The drive moves 512-byte sectors whatever the boot sector says, so a disk that
@@ -169,7 +184,7 @@ uint32_t FatVolume::readDisk(TransferObserver& observer, uint8_t drive, uint32_t
                 std::memset(buffer.get(), unwrittenByte, trackLength);
             } else {
                 // Ignore keeps whatever the failed read left in the buffer.
-                runStep(observer, c, h, code, false, [&] {
+                runStep(observer, *device, c, h, code, false, [&] {
                     return readSectors(device.get(), h, c, 1, layout.sectorsPerTrack,
                                        buffer.get(), &code);
                 });
@@ -200,7 +215,9 @@ uint32_t FatVolume::writeDisk(TransferObserver& observer, uint8_t drive, uint32_
     uint32_t trackLength = uint32_t(layout.sectorsPerTrack) * 512;
     if (trackLength > trackBufferBytes || layout.bytesPerSector != 512) return 0;
     if (!layout.usable()) {
-        observer.showMessage(0, "zero", MessageButtons::Ok);
+        observer.showMessage(0,
+                             messageWithCause("zero", Result(Failure::noBootSector, noLayout)),
+                             MessageButtons::Ok);
         return 0;
     }
     std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
@@ -262,15 +279,15 @@ uint32_t FatVolume::writeDisk(TransferObserver& observer, uint8_t drive, uint32_
 
             if (format && !stopRequested) {
                 // Only the operation's very first format attempt gets a silent second try.
-                runStep(observer, c, h, code, firstFormatAttempt,
-                        [&] { return formatTrack(device.get(), h, c) != 0; });
+                runStep(observer, *device, c, h, code, firstFormatAttempt,
+                        [&] { return formatTrack(device.get(), h, c, &code) != 0; });
                 firstFormatAttempt = false;
             }
             pumpMessages(observer);
             if (stopRequested) break;
 
             if (writeMode == writeAllTracks || (writeMode == writeUsedTracks && inUse)) {
-                runStep(observer, c, h, code, firstWriteAttempt, [&] {
+                runStep(observer, *device, c, h, code, firstWriteAttempt, [&] {
                     return writeSectors(device.get(), h, c, 1, layout.sectorsPerTrack,
                                         buffer.get(), &code) != 0;
                 });
@@ -282,7 +299,7 @@ uint32_t FatVolume::writeDisk(TransferObserver& observer, uint8_t drive, uint32_
             if (verifyMode == verifyAllTracks ||
                 (inUse && (verifyMode == verifyUsedTracks || c <= 1))) {
                 // Retry verifies again; it does not write again.
-                runStep(observer, c, h, code, false, [&] {
+                runStep(observer, *device, c, h, code, false, [&] {
                     return verifySectors(device.get(), h, c, 1, layout.sectorsPerTrack,
                                          buffer.get(), &code) != 0;
                 });

@@ -7,6 +7,16 @@
 
 uint32_t floppyDriveTypes[2] = {0, 0};
 
+namespace {
+
+// Takes the driver's cause of the failure into the record; 0 for "return failedCall(...)".
+uint32_t failedCall(FloppyDevice* device) {
+    device->cause = device->handle->lastFailure();
+    return 0;
+}
+
+}  // namespace
+
 std::string floppyDevicePath(uint8_t drive) {
     if (drive > 1) return std::string();
     return settings.driveDevice[drive];
@@ -40,6 +50,12 @@ void probeFloppyDrives() {
     for (uint8_t drive = 0; drive < 2; ++drive) {
         DriveHandle handle = openDriveHandle(drive, driveAccessQuery);
         if (!handle) continue;
+        // The driver's own word wins: a 2.88 MB drive also lists the 1.44 MB medium,
+        // which would end the walk below first.
+        if (uint32_t type = handle->driveType()) {
+            floppyDriveTypes[drive] = type;
+            continue;
+        }
         DiskGeometry media[mediaBufferBytes / sizeof(DiskGeometry)];
         uint32_t count = queryMediaTypes(handle.get(), media, mediaBufferBytes);
         // A drive listing the 1.2 MB or the 1.44 MB medium is typed by whichever comes
@@ -125,9 +141,9 @@ uint32_t readSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder, uin
     uint32_t offset = sectorOffset(device, head, cylinder, firstSector);
     uint32_t length = count * 512;
     *errorCode = 6;
-    if (!device->handle->seek(offset)) return 0;
+    if (!device->handle->seek(offset)) return failedCall(device);
     *errorCode = 3;
-    if (!device->handle->read(buffer, length)) return 0;
+    if (!device->handle->read(buffer, length)) return failedCall(device);
     *errorCode = 0;
     return 1;
 }
@@ -140,8 +156,8 @@ uint32_t writeSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder,
     uint32_t offset = sectorOffset(device, head, cylinder, firstSector);
     uint32_t length = count * 512;
     *errorCode = 3;
-    if (!device->handle->seek(offset)) return 0;
-    if (!device->handle->write(buffer, length)) return 0;
+    if (!device->handle->seek(offset)) return failedCall(device);
+    if (!device->handle->write(buffer, length)) return failedCall(device);
     *errorCode = 0;
     return 1;
 }
@@ -154,22 +170,40 @@ uint32_t verifySectors(FloppyDevice* device, uint32_t head, uint32_t cylinder,
     *errorCode = 2;
     uint32_t length = count * 512;
     std::unique_ptr<uint8_t[]> readBack(new (std::nothrow) uint8_t[length]);
-    if (!readBack) return 0;
+    if (!readBack) {
+        device->cause = Result(Failure::noMemory);
+        return 0;
+    }
+    // The driver keeps the track it has just written: without this the read-back would
+    // compare the image with itself, and a disk that lost the write would pass.
+    *errorCode = 3;
+    if (!device->handle->dropBuffers()) return failedCall(device);
     if (!readSectors(device, head, cylinder, firstSector, count, readBack.get(), errorCode))
         return 0;
     if (std::memcmp(readBack.get(), expected, length) != 0) {
         *errorCode = 7;
+        device->cause = Result(Failure::contentDiffers);
         return 0;
     }
     *errorCode = 0;
     return 1;
 }
 
-uint32_t formatTrack(FloppyDevice* device, uint32_t head, uint32_t cylinder) {
-    if (!device || !device->geometryValid) return 0;
+uint32_t formatTrack(FloppyDevice* device, uint32_t head, uint32_t cylinder,
+                     uint8_t* errorCode) {
+    // Format failures have their own number: the code of the call before would say
+    // nothing about the format, or even read 0, which means success.
+    *errorCode = 4;
+    if (!device) return 0;
+    if (!device->geometryValid) {
+        device->cause = Result(Failure::layoutNotFormattable);
+        return 0;
+    }
     FloppyDriver* handle = device->handle.get();
     lockVolume(handle);
-    uint32_t formatted = handle->formatTrack(device->geometry, cylinder, head) ? 1 : 0;
+    bool formatted = handle->formatTrack(device->geometry, cylinder, head);
     unlockVolume(handle);
-    return formatted;
+    if (!formatted) return failedCall(device);
+    *errorCode = 0;
+    return 1;
 }

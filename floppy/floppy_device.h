@@ -6,9 +6,11 @@
 //   0 success                       1 the drive could not be opened
 //   2 no device record (write), or no memory for the verify's buffer
 //   3 the driver refused the read or the write (for the write also the positioning)
+//   4 the track could not be formatted
 //   5 no device record (read, verify)   6 the positioning failed (read)
 //   7 the sectors read back differ from the expected bytes
-// formatTrack never touches the code.
+// The numbers are what the user sees in "Disk error n.%lu"; the device record's cause
+// says in words why the last failed call failed.
 
 #include "floppy/floppy_driver.h"
 
@@ -17,7 +19,7 @@
 #include <string>
 
 // Drive types of A: and B: in the PC numbering (0 none, 1 360 KB, 2 1.2 MB, 3 720 KB,
-// 4 1.44 MB). Written only by probeFloppyDrives.
+// 4 1.44 MB, 5 2.88 MB). Written only by probeFloppyDrives.
 extern uint32_t floppyDriveTypes[2];
 
 void probeFloppyDrives();
@@ -49,6 +51,7 @@ struct FloppyDevice {
     uint8_t heads = 0;
     uint32_t geometryValid = 0;  // geometry holds the listed medium of the layout
     DiskGeometry geometry;
+    Result cause;  // why the last failed transfer or format call failed
 };
 
 uint32_t openFloppyDevice(uint8_t drive, uint8_t* errorCode, FloppyDevice** device);
@@ -64,9 +67,11 @@ uint32_t readSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder, uin
 uint32_t writeSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder,
                       uint32_t firstSector, uint32_t count, const void* buffer,
                       uint8_t* errorCode);
-// 1 when the disk holds exactly the expected bytes.
+// 1 when the disk holds exactly the expected bytes, read from the medium itself.
 uint32_t verifySectors(FloppyDevice* device, uint32_t head, uint32_t cylinder,
                        uint32_t firstSector, uint32_t count, const void* expected,
                        uint8_t* errorCode);
-// Non-zero when the track was formatted; needs a layout the drive lists.
-uint32_t formatTrack(FloppyDevice* device, uint32_t head, uint32_t cylinder);
+// Non-zero when the track was formatted; needs a layout the drive lists. The code is 4
+// after a failure and 0 after a success.
+uint32_t formatTrack(FloppyDevice* device, uint32_t head, uint32_t cylinder,
+                     uint8_t* errorCode);

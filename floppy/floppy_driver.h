@@ -3,7 +3,9 @@
 // driver, another block device, or a simulated drive over a file. Every back end does the
 // same few things: open a drive exclusively, list the media it takes, move bytes at a
 // byte offset, and format one track of a listed medium. Nothing here shows a message or
-// throws; failures come back as false.
+// throws; failures come back as false, and lastFailure says why.
+
+#include "image/result.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,18 +53,39 @@ public:
     // can address it (the Linux floppy driver) take it here; others only note it.
     virtual void useLayout(uint32_t cylinders, uint32_t sectorsPerTrack, uint32_t heads,
                            const DiskGeometry* medium) = 0;
+    // The drive's own type in the PC numbering (floppy_media.h), 0 when the driver does
+    // not say; the media list then tells what kind of drive it is.
+    virtual uint32_t driveType() { return 0; }
     // Positions the next transfer at a byte offset from the start of the disk.
     virtual bool seek(uint64_t offset) = 0;
-    // Reads or writes exactly length bytes at the position and moves past them. A read
-    // always comes from the medium, never from a cache, so that it can verify a write;
-    // a write returns only once the medium holds the bytes.
+    // Reads or writes exactly length bytes at the position and moves past them. A write
+    // returns only once the medium holds the bytes. A read may be served from what the
+    // driver keeps of the track (the floppy driver keeps the last track it moved, also
+    // the one just written), so a read that must see the medium comes after dropBuffers.
     virtual bool read(void* buffer, uint32_t length) = 0;
     virtual bool write(const void* buffer, uint32_t length) = 0;
+    // Forgets whatever the driver keeps of the disk, so that the next read comes from the
+    // medium itself. False when the driver cannot promise that.
+    virtual bool dropBuffers() = 0;
     // Keeps other users off the disk while a track is formatted.
     virtual void lock() = 0;
     virtual void unlock() = 0;
     // Formats one track of a medium from listMedia, with the driver's own layout for it.
     virtual bool formatTrack(const DiskGeometry& medium, uint32_t cylinder, uint32_t head) = 0;
+
+    // Why the last call that failed did: no disk, a write-protected disk, an unformatted
+    // one... (driveFailed with the system's words when the driver cannot tell).
+    const Result& lastFailure() const { return failure; }
+
+protected:
+    // Records the cause and returns false, for "return failed(...)".
+    bool failed(Result cause) {
+        failure = std::move(cause);
+        return false;
+    }
+
+private:
+    Result failure{Failure::driveFailed};
 };
 
 // The driver behind a device string: "sim:FILE[,option...]" for a simulated drive, any

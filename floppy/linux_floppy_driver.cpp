@@ -73,7 +73,7 @@ bool floppyParameters(uint32_t driveType, uint32_t cylinders, uint32_t sectors, 
 class LinuxFloppyDriver : public FloppyDriver {
 public:
     LinuxFloppyDriver(std::string path, int fd, uint32_t driveType, bool isFloppy, bool direct)
-        : path(std::move(path)), fd(fd), driveType(driveType), isFloppy(isFloppy),
+        : path(std::move(path)), fd(fd), driveTypeValue(driveType), isFloppy(isFloppy),
           direct(direct) {}
     ~LinuxFloppyDriver() override {
         std::free(bounce);
@@ -81,14 +81,16 @@ public:
     }
 
     bool listMedia(std::vector<DiskGeometry>& media) override {
-        media = isFloppy ? mediaForDriveType(driveType, true)
+        media = isFloppy ? mediaForDriveType(driveTypeValue, true)
                          : mediaForDriveType(driveType1440, false);
         return true;
     }
 
+    uint32_t driveType() override { return isFloppy ? driveTypeValue : 0; }
+
     void useLayout(uint32_t cylinders, uint32_t sectorsPerTrack, uint32_t heads,
                    const DiskGeometry*) override {
-        layoutWanted = isFloppy && floppyParameters(driveType, cylinders, sectorsPerTrack,
+        layoutWanted = isFloppy && floppyParameters(driveTypeValue, cylinders, sectorsPerTrack,
                                                     heads, wantedLayout);
         layoutApplied = false;
     }
@@ -99,16 +101,30 @@ public:
     }
 
     bool read(void* buffer, uint32_t length) override {
-        bool ok = prepareTransfer(length) && transfer(buffer, length, false);
-        if (!ok) layoutApplied = false;  // a changed disk forgets it; set it again on retry
-        return ok;
+        errno = 0;
+        if (prepareTransfer(length) && transfer(buffer, length, false)) return true;
+        layoutApplied = false;  // a changed disk forgets it; set it again on retry
+        return failed(diagnose(false, errno));
     }
 
     bool write(const void* buffer, uint32_t length) override {
-        bool ok = prepareTransfer(length) && transfer(const_cast<void*>(buffer), length, true) &&
-                  fsync(fd) == 0;
-        if (!ok) layoutApplied = false;
-        return ok;
+        errno = 0;
+        if (prepareTransfer(length) && transfer(const_cast<void*>(buffer), length, true) &&
+            fsync(fd) == 0)
+            return true;
+        layoutApplied = false;
+        return failed(diagnose(true, errno));
+    }
+
+    bool dropBuffers() override {
+        if (isFloppy) {
+            if (ioctl(fd, FDFLUSH, nullptr) == 0) return true;
+        } else if (direct || ioctl(fd, BLKFLSBUF, nullptr) == 0) {
+            // O_DIRECT reads of other block devices come from the device itself.
+            return true;
+        }
+        return failed(Result(Failure::driveFailed,
+                             std::string("its buffers cannot be dropped: ") + std::strerror(errno)));
     }
 
     // The exclusive open already keeps everyone else off.
@@ -116,19 +132,54 @@ public:
     void unlock() override {}
 
     bool formatTrack(const DiskGeometry& medium, uint32_t cylinder, uint32_t head) override {
-        if (!isFloppy) return false;
-        if (!layoutApplied && !applyLayout()) return false;
+        if (!isFloppy)
+            return failed(Result(Failure::layoutNotFormattable, "only a floppy drive formats"));
+        if (!layoutApplied && !applyLayout()) return failed(diagnose(true, errno));
         format_descr track{};
         track.head = head;
         track.track = cylinder;
-        if (ioctl(fd, FDFMTBEG, nullptr) != 0) return false;
-        bool ok = ioctl(fd, FDFMTTRK, &track) == 0;
-        ok = ioctl(fd, FDFMTEND, nullptr) == 0 && ok;
-        if (!ok) layoutApplied = false;
-        return ok;
+        errno = 0;
+        bool ok = ioctl(fd, FDFMTBEG, nullptr) == 0;
+        if (ok) {
+            ok = ioctl(fd, FDFMTTRK, &track) == 0;
+            int error = errno;
+            ok = ioctl(fd, FDFMTEND, nullptr) == 0 && ok;
+            if (!ok && error) errno = error;
+        }
+        if (ok) return true;
+        layoutApplied = false;
+        return failed(diagnose(true, errno));
     }
 
 private:
+    // Why a transfer or a format failed, from the error and from what the drive says now.
+    Result diagnose(bool writing, int error) {
+        if (isFloppy) {
+            // A plain open makes the driver look at the drive: it fails with ENXIO when
+            // there is no disk, and leaves the drive's writable flag up to date.
+            int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (probe < 0 && errno == ENXIO) return Result(Failure::noDisk);
+            floppy_drive_struct state{};
+            bool stateKnown = probe >= 0 && ioctl(probe, FDGETDRVSTAT, &state) == 0;
+            floppy_struct format;
+            bool formatKnown = probe >= 0 && ioctl(probe, FDGETPRM, &format) == 0;
+            if (probe >= 0) ::close(probe);
+            if (writing && (error == EROFS || (stateKnown && !(state.flags & FD_DISK_WRITABLE))))
+                return Result(Failure::writeProtected);
+            // A disk the driver can find no format on is blank, or of no layout it knows.
+            if (probe >= 0 && !formatKnown) return Result(Failure::notFormatted);
+            if (error == EIO || error == 0) return Result(Failure::mediumError);
+            return Result(Failure::driveFailed, std::strerror(error));
+        }
+        switch (error) {
+        case EROFS: return Result(Failure::writeProtected);
+        case ENOMEDIUM: return Result(Failure::noDisk);
+        case EIO:
+        case 0: return Result(Failure::mediumError);
+        default: return Result(Failure::driveFailed, std::strerror(error));
+        }
+    }
+
     bool applyLayout() {
         if (!layoutWanted) return false;
         layoutApplied = ioctl(fd, FDSETPRM, &wantedLayout) == 0;
@@ -201,7 +252,7 @@ private:
 
     std::string path;
     int fd;
-    uint32_t driveType;
+    uint32_t driveTypeValue;
     bool isFloppy;
     bool direct;
     uint64_t position = 0;

@@ -10,7 +10,12 @@
 //   or from FDSETPRM, which also lets us address 82 cylinders and 10 or 21 sectors.
 // - Reads served from the page cache would "verify" a write that never reached the disk,
 //   and a write to a protected disk fails only when it is flushed; so every transfer goes
-//   through O_DIRECT and every write is followed by fsync.
+//   through O_DIRECT and every write is followed by fsync. O_DIRECT still passes through
+//   the driver's own track buffer, which holds the track just written: FDFLUSH drops it
+//   before a read that must come from the disk.
+// - An error says little (EIO for an empty drive, a protected disk or a bad sector), so a
+//   failure is looked into afterwards: a plain open fails with ENXIO when there is no
+//   disk, and the drive's state tells whether the disk is writable.
 // - Formatting takes the geometry set with FDSETPRM and fails while the drive is open twice.
 // Other block devices are read and written the same way; they list the standard 3.5-inch
 // media but cannot format, and a device larger than any floppy is refused, so that a

@@ -86,6 +86,8 @@ bool parseSimulatedDevice(const std::string& text, SimulatedDriveOptions& option
             options.writeProtected = true;
         else if (item == "unformatted")
             options.unformatted = true;
+        else if (item == "losewrites")
+            options.losesWrites = true;
         else if ((key == "badread" || key == "badwrite") &&
                  parseFault(value, key == "badwrite", fault))
             options.faults.push_back(fault);
@@ -188,36 +190,58 @@ bool SimulatedFloppyDriver::transferAllowed(SimulatedRequest request, uint32_t c
     if (options.removeAfterTrack >= 0 && lastTrack > uint64_t(options.removeAfterTrack))
         removed = true;
 
-    bool allowed = fd >= 0 && !removed && access != driveAccessQuery &&
-                   position % sectorBytes == 0 && count > 0 &&
-                   (firstSector + count) * sectorBytes <= diskBytes();
-    if (allowed && writing) allowed = (access & driveAccessWrite) && !options.writeProtected;
-    if (allowed && options.unformatted) {
-        for (uint64_t s = firstSector; s < firstSector + count && allowed; ++s)
-            allowed = s < formattedSectors.size() && formattedSectors[s];
-    }
-    if (allowed && faultHits(writing, firstSector, count)) allowed = false;
+    // The first cause that holds, in the order a real drive finds them.
+    Result cause;
+    if (fd < 0 || removed)
+        cause = Result(Failure::noDisk);
+    else if (access == driveAccessQuery)
+        cause = Result(Failure::driveFailed, "the drive was opened only to list its media");
+    else if (writing && (!(access & driveAccessWrite) || options.writeProtected))
+        cause = Result(Failure::writeProtected);
+    // A blank disk has no sectors to find, wherever they are looked for.
+    for (uint64_t s = firstSector; cause && options.unformatted && s < firstSector + count; ++s)
+        if (s >= formattedSectors.size() || !formattedSectors[s])
+            cause = Result(Failure::notFormatted);
+    if (cause && (position % sectorBytes != 0 || count == 0 ||
+                  (firstSector + count) * sectorBytes > diskBytes()))
+        cause = Result(Failure::mediumError, "past the end of the disk");
+    if (cause && faultHits(writing, firstSector, count)) cause = Result(Failure::mediumError);
 
+    bool allowed = bool(cause);
+    if (!allowed) failed(cause);
     simulatedDriveJournal().push_back(
         {request, track / layoutHeads, track % layoutHeads, count, allowed});
     return allowed;
 }
 
 bool SimulatedFloppyDriver::read(void* buffer, uint32_t length) {
-    if (length % sectorBytes != 0) return false;
+    if (length % sectorBytes != 0) return failed(Result(Failure::driveFailed, "partial sector"));
     if (!transferAllowed(SimulatedRequest::Read, length / sectorBytes)) return false;
-    ssize_t done = pread(fd, buffer, length, off_t(position));
-    if (done != ssize_t(length)) return false;
+    if (position == keptOffset && length == keptBytes.size()) {
+        std::memcpy(buffer, keptBytes.data(), length);
+        simulatedDriveJournal().back().fromBuffer = true;
+    } else if (pread(fd, buffer, length, off_t(position)) != ssize_t(length)) {
+        return failed(Result(Failure::driveFailed, std::strerror(errno)));
+    }
     position += length;
     return true;
 }
 
 bool SimulatedFloppyDriver::write(const void* buffer, uint32_t length) {
-    if (length % sectorBytes != 0) return false;
+    if (length % sectorBytes != 0) return failed(Result(Failure::driveFailed, "partial sector"));
     if (!transferAllowed(SimulatedRequest::Write, length / sectorBytes)) return false;
-    ssize_t done = pwrite(fd, buffer, length, off_t(position));
-    if (done != ssize_t(length)) return false;
+    if (!options.losesWrites && pwrite(fd, buffer, length, off_t(position)) != ssize_t(length))
+        return failed(Result(Failure::driveFailed, std::strerror(errno)));
+    auto bytes = static_cast<const uint8_t*>(buffer);
+    keptOffset = position;
+    keptBytes.assign(bytes, bytes + length);
     position += length;
+    return true;
+}
+
+bool SimulatedFloppyDriver::dropBuffers() {
+    keptBytes.clear();
+    simulatedDriveJournal().push_back({SimulatedRequest::DropBuffers, 0, 0, 0, true});
     return true;
 }
 
@@ -225,19 +249,28 @@ bool SimulatedFloppyDriver::formatTrack(const DiskGeometry& medium, uint32_t cyl
                                         uint32_t head) {
     uint32_t heads = medium.tracksPerCylinder;
     uint32_t sectors = medium.sectorsPerTrack;
-    bool allowed = fd >= 0 && !removed && (access & driveAccessWrite) &&
-                   !options.writeProtected && heads > 0 && sectors > 0 && head < heads &&
-                   cylinder < driveCylinders(options.driveType);
     uint64_t track = uint64_t(cylinder) * heads + head;
-    if (options.removeAfterTrack >= 0 && track > uint64_t(options.removeAfterTrack)) {
+    if (options.removeAfterTrack >= 0 && track > uint64_t(options.removeAfterTrack))
         removed = true;
-        allowed = false;
-    }
-    if (allowed) {
+    Result cause;
+    if (fd < 0 || removed)
+        cause = Result(Failure::noDisk);
+    else if (!(access & driveAccessWrite) || options.writeProtected)
+        cause = Result(Failure::writeProtected);
+    else if (heads == 0 || sectors == 0 || head >= heads ||
+             cylinder >= driveCylinders(options.driveType))
+        cause = Result(Failure::driveFailed, "the drive cannot reach that track");
+    bool allowed = bool(cause);
+    if (!allowed) failed(cause);
+    keptBytes.clear();
+    if (allowed && !options.losesWrites) {
         std::vector<uint8_t> filled(size_t(sectors) * sectorBytes, 0xF6);
         off_t offset = off_t(track * sectors * sectorBytes);
         allowed = pwrite(fd, filled.data(), filled.size(), offset) == ssize_t(filled.size());
-        if (allowed && options.unformatted) {
+        if (!allowed) failed(Result(Failure::driveFailed, std::strerror(errno)));
+    }
+    if (allowed) {
+        if (options.unformatted) {
             uint64_t end = (track + 1) * sectors;
             if (formattedSectors.size() < end) formattedSectors.resize(end, false);
             for (uint64_t s = track * sectors; s < end; ++s) formattedSectors[s] = true;

@@ -12,6 +12,9 @@
 //   badwrite=C/H/S[*N]            the same for writing
 //   removeafter=T                 the disk is taken out once a transfer goes past track T
 //                                 (tracks counted from 0, cylinder by cylinder)
+//   losewrites                    writes are taken and lost: the disk keeps its bytes
+// Like the floppy driver, the drive keeps the last track it wrote and answers reads of it
+// from there until its buffers are dropped: that is what lets a lost write "verify".
 // Formatting fills a track with 0xF6. Every request lands in a journal that tests read.
 
 #include "floppy/floppy_driver.h"
@@ -35,6 +38,7 @@ struct SimulatedDriveOptions {
     bool noDisk = false;
     bool writeProtected = false;
     bool unformatted = false;
+    bool losesWrites = false;
     std::vector<SimulatedFault> faults;
     int64_t removeAfterTrack = -1;  // -1: never
 };
@@ -42,7 +46,7 @@ struct SimulatedDriveOptions {
 // Parses the text after "sim:"; false for a missing file name or an unknown option.
 bool parseSimulatedDevice(const std::string& text, SimulatedDriveOptions& options);
 
-enum class SimulatedRequest { Read, Write, Format };
+enum class SimulatedRequest { Read, Write, Format, DropBuffers };
 
 struct SimulatedOperation {
     SimulatedRequest request;
@@ -50,6 +54,7 @@ struct SimulatedOperation {
     uint32_t head;
     uint32_t sectorCount;  // sectors per track for a format
     bool succeeded;
+    bool fromBuffer = false;  // a read answered from the kept track, not the disk
 };
 
 // What simulated drives were asked since the journal was last cleared, in order.
@@ -63,11 +68,13 @@ public:
     ~SimulatedFloppyDriver() override;
 
     bool listMedia(std::vector<DiskGeometry>& media) override;
+    uint32_t driveType() override { return options.driveType; }
     void useLayout(uint32_t cylinders, uint32_t sectorsPerTrack, uint32_t heads,
                    const DiskGeometry* medium) override;
     bool seek(uint64_t offset) override;
     bool read(void* buffer, uint32_t length) override;
     bool write(const void* buffer, uint32_t length) override;
+    bool dropBuffers() override;
     void lock() override {}
     void unlock() override {}
     bool formatTrack(const DiskGeometry& medium, uint32_t cylinder, uint32_t head) override;
@@ -88,4 +95,7 @@ private:
     uint32_t layoutHeads = 0;
     bool removed = false;
     std::vector<bool> formattedSectors;  // only looked at for an unformatted disk
+    // The last write, kept as the floppy driver keeps its track buffer.
+    uint64_t keptOffset = 0;
+    std::vector<uint8_t> keptBytes;
 };

@@ -9,8 +9,10 @@
 // askDiskError when a step fails and pumpEvents after the steps; closeProgress on every
 // way out once openProgress was called. Messages (showMessage of UserQuestions) can come
 // before openProgress or between the calls above: 1037 and the text "zero" (id 0) with an
-// OK button, 1038 with Yes and No.
+// OK button, 1038 with Yes and No. A message about a failure holds its cause: the
+// program's line, then the cause as a sentence on the next line.
 
+#include "image/result.h"
 #include "image/user_questions.h"
 
 #include <cstdint>
@@ -43,10 +45,16 @@ public:
     // stopRequested). Called only while stopRequested is clear.
     virtual void pumpEvents() = 0;
     // A drive step failed: "Disk error n.%lu on track %lu, head %lu" with the error code,
-    // cylinder and head, answered Abort, Retry or Ignore. The default shows string 1003
-    // through showMessage.
-    virtual MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t errorCode);
+    // cylinder and head, and why it failed, answered Abort, Retry or Ignore. The default
+    // shows diskErrorText through showMessage (string 1003).
+    virtual MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t errorCode,
+                                       const Result& cause);
 };
 
-// The text of that question.
-std::string diskErrorText(uint32_t cylinder, uint32_t head, uint8_t errorCode);
+// The cause as a sentence: "The disk is write-protected."
+std::string causeSentence(const Result& cause);
+// A message of the program followed by its cause on the next line.
+std::string messageWithCause(const std::string& message, const Result& cause);
+// The text of that question: "Disk error n.3 on track 0, head 0", then the cause.
+std::string diskErrorText(uint32_t cylinder, uint32_t head, uint8_t errorCode,
+                          const Result& cause);

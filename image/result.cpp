@@ -22,6 +22,11 @@ const char* causeText(Failure failure) {
     case Failure::writeProtected: return "the disk is write-protected";
     case Failure::noDisk: return "there is no disk in the drive";
     case Failure::notFormatted: return "the disk is not formatted or not of this layout";
+    case Failure::diskNotFat: return "the disk holds no FAT boot sector";
+    case Failure::mediumError: return "the track is damaged or not formatted in this layout";
+    case Failure::contentDiffers: return "the disk does not hold the bytes of the image";
+    case Failure::layoutNotFormattable: return "the drive cannot format this layout";
+    case Failure::driveFailed: return "the drive reported an error";
     case Failure::cancelled: return "cancelled";
     }
     return "unknown error";

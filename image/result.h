@@ -25,6 +25,11 @@ enum class Failure {
     writeProtected,
     noDisk,
     notFormatted,     // the disk is not formatted, or not of this layout
+    diskNotFat,       // the disk's boot sector gives no layout
+    mediumError,      // a track can't be read or written: damaged, or not formatted there
+    contentDiffers,   // the disk does not hold the image's bytes (a verify or a compare)
+    layoutNotFormattable,  // the drive lists no medium of the image's layout
+    driveFailed,      // the drive or its driver refused (detail: the system's words)
     cancelled,
 };
 

@@ -9,7 +9,7 @@ packages="
   qt6-base-dev fonts-dejavu-core
   mtools dosfstools
   xvfb xauth imagemagick
-  qemu-system-x86
+  qemu-system-x86 qemu-utils
   linux-image-amd64 busybox-static cpio xz-utils
 "
 

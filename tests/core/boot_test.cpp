@@ -10,16 +10,13 @@ namespace {
 TEST(Boot, NewImageShowsItsMessage) {
     if (runCommand("command -v qemu-system-i386 >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "qemu-system-i386 is not installed";
-    std::string bootText = std::string(QUORVANE_SOURCE_DIR) + "/../shared/tools/floppyvm/boot-text.sh";
-    if (runCommand("test -x " + shellQuote(bootText)) != 0)
-        GTEST_SKIP() << bootText << " is not there";
+    std::string bootText = std::string(QUORVANE_SOURCE_DIR) + "/tests/vm/boot-text.sh";
     ScratchFolder scratch;
     std::string image = scratch.file("boot.img");
     ASSERT_EQ(runCli("new " + shellQuote(image)), 0);
     std::string screen;
-    int status = runCommand(shellQuote(bootText) + " --until CTRL-ALT-SUP " + shellQuote(image) +
-                                " 2>&1",
-                            &screen);
+    int status =
+        runCommand(shellQuote(bootText) + " CTRL-ALT-SUP " + shellQuote(image) + " 2>&1", &screen);
     ASSERT_EQ(status, 0) << screen;
     EXPECT_NE(screen.find("Morvel 0.82 from ZANTREK"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Remove this disk and press CTRL-ALT-SUP"), std::string::npos) << screen;

@@ -170,7 +170,10 @@ TEST_F(DiskReadTest, BootSectorsWithoutAUsableLayout) {
         useSimulatedDrive(disk);
         EXPECT_EQ(volume.readDisk(answers, 0, readAllTracks), 0u) << c.what;
         EXPECT_EQ(answers.messageTexts,
-                  c.zeroMessage ? std::vector<std::string>{"zero"} : std::vector<std::string>{})
+                  c.zeroMessage ? std::vector<std::string>{"zero\nThe disk holds no FAT boot "
+                                                           "sector: its sectors per track, heads "
+                                                           "or sector count give no layout."}
+                                : std::vector<std::string>{})
             << c.what;
         EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 1u) << c.what;
         EXPECT_EQ(volume.imageSize, 0u) << c.what;

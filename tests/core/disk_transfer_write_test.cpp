@@ -69,6 +69,52 @@ TEST_F(DiskWriteTest, WriteWithVerifyReadsEveryTrackBack) {
     expectImageUntouched();
 }
 
+TEST_F(DiskWriteTest, VerifyReadsTheDiskNotWhatTheDriveKeptOfTheWrite) {
+    // The drive takes every write and loses it, but answers a read of the track it has
+    // just written from what it kept: only a read from the disk itself finds the loss.
+    useSimulatedDrive(disk, "losewrites");
+    observer.diskAnswers = {MessageAnswer::Ignore};
+    EXPECT_EQ(volume.writeDisk(observer, 0, 0, writeAllTracks, verifyAllTracks), 0u);
+    ASSERT_EQ(observer.questions.size(), 2u) << "track 0/1 holds the same bytes on both";
+    EXPECT_EQ(observer.questionTexts()[0], "0/0 code 7");
+    EXPECT_EQ(observer.questions[0].cause, Failure::contentDiffers);
+    EXPECT_EQ(observer.questionMessages[0],
+              "Disk error n.7 on track 0, head 0\nThe disk does not hold the bytes of the image.");
+    for (const SimulatedOperation& op : simulatedDriveJournal()) EXPECT_FALSE(op.fromBuffer);
+}
+
+TEST_F(DiskWriteTest, EveryFailureSaysWhy) {
+    struct Case {
+        const char* options;
+        uint32_t format;
+        Failure cause;
+    };
+    const Case cases[] = {
+        {"protect", 0, Failure::writeProtected},
+        {"protect", formatTracks, Failure::writeProtected},
+        {"nodisk", 0, Failure::noDisk},  // unreadable, so it is formatted first
+        {"nodisk", formatTracks, Failure::noDisk},
+        {"badwrite=0/0/3", 0, Failure::mediumError},
+    };
+    settings.checkDiskBeforeWrite = false;
+    for (const Case& c : cases) {
+        RecordingObserver answers;
+        useSimulatedDrive(disk, c.options);
+        EXPECT_EQ(volume.writeDisk(answers, 0, c.format, writeAllTracks, verifyAllTracks), 0u);
+        ASSERT_EQ(answers.questions.size(), 1u) << c.options;
+        EXPECT_EQ(answers.questions[0].cause, c.cause) << c.options << " " << c.format;
+    }
+    // An unformatted disk that is read says so.
+    RecordingObserver reading;
+    useSimulatedDrive(folder.file("blank.img"), "unformatted");
+    EXPECT_EQ(volume.readDisk(reading, 0, readAllTracks), 0u);
+    ASSERT_EQ(reading.questions.size(), 1u);
+    EXPECT_EQ(reading.questions[0].cause, Failure::notFormatted);
+    EXPECT_EQ(reading.questionMessages[0],
+              "Disk error n.3 on track 0, head 0\nThe disk is not formatted or not of this "
+              "layout.");
+}
+
 TEST_F(DiskWriteTest, ModesChooseTheTracksWrittenAndVerified) {
     struct Case {
         const char* what;
@@ -103,12 +149,15 @@ TEST_F(DiskWriteTest, UnformattedDiskIsFormattedFirst) {
               (std::vector<std::string>{"311 Writing", "312 Verify", "310 Formatting"}));
     std::vector<std::string> formats = journalTracks(SimulatedRequest::Format, true);
     EXPECT_EQ(formats.size(), 160u);
-    // Each track is formatted, written and verified before the next one.
+    // Each track is formatted, written and verified (from the disk, not from what the
+    // drive kept of the write) before the next one.
     const auto& journal = simulatedDriveJournal();
-    ASSERT_GE(journal.size(), 5u);
+    ASSERT_GE(journal.size(), 6u);
     EXPECT_EQ(journal[2].request, SimulatedRequest::Format);
     EXPECT_EQ(journal[3].request, SimulatedRequest::Write);
-    EXPECT_EQ(journal[4].request, SimulatedRequest::Read);
+    EXPECT_EQ(journal[4].request, SimulatedRequest::DropBuffers);
+    EXPECT_EQ(journal[5].request, SimulatedRequest::Read);
+    EXPECT_FALSE(journal[5].fromBuffer);
     EXPECT_TRUE(observer.questions.empty());
 }
 
@@ -129,7 +178,7 @@ TEST_F(DiskWriteTest, DiskOfAnotherLayoutIsRefused) {
     EXPECT_EQ(readHostFile(disk), diskBefore);
 }
 
-TEST_F(DiskWriteTest, UnlistedLayoutFailsItsFirstFormatTwiceAndAsksWithCodeZero) {
+TEST_F(DiskWriteTest, UnlistedLayoutFailsItsFirstFormatTwiceAndSaysWhy) {
     std::string image820 = folder.file("820.img");
     ASSERT_TRUE(makeFloppyFile(image820, "-t 82 -h 2 -s 10", 3000, folder));
     loadImage(image820);
@@ -138,8 +187,11 @@ TEST_F(DiskWriteTest, UnlistedLayoutFailsItsFirstFormatTwiceAndAsksWithCodeZero)
     useSimulatedDrive(disk, "standard");
     observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Abort};
     EXPECT_EQ(volume.writeDisk(observer, 0, formatTracks, writeAllTracks, verifyAllTracks), 0u);
+    // A format failure has its own number (0 would read as success) and its cause.
     EXPECT_EQ(observer.questionTexts(),
-              (std::vector<std::string>{"0/0 code 0", "0/1 code 0"}));
+              (std::vector<std::string>{"0/0 code 4", "0/1 code 4"}));
+    EXPECT_EQ(observer.questionMessages[0],
+              "Disk error n.4 on track 0, head 0\nThe drive cannot format this layout.");
     EXPECT_EQ(journalTracks(SimulatedRequest::Write), (std::vector<std::string>{"0/0"}))
         << "Ignore goes on to the write";
     EXPECT_TRUE(journalTracks(SimulatedRequest::Format).empty());
@@ -241,9 +293,12 @@ TEST_F(DiskWriteTest, OnlyTheVeryFirstFormatGetsASilentSecondTry) {
     observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Ignore,
                             MessageAnswer::Abort};
     EXPECT_EQ(volume.writeDisk(observer, 0, formatTracks, writeAllTracks, verifyAllTracks), 0u);
-    // The format questions show the code the previous call left: 0 after the open.
-    EXPECT_EQ(observer.questionTexts(), (std::vector<std::string>{"0/0 code 0", "0/0 code 3",
-                                                                  "0/0 code 7", "0/1 code 7"}));
+    EXPECT_EQ(observer.questionTexts(), (std::vector<std::string>{"0/0 code 4", "0/0 code 3",
+                                                                  "0/0 code 7", "0/1 code 4"}));
+    std::vector<Failure> causes;
+    for (const auto& question : observer.questions) causes.push_back(question.cause);
+    EXPECT_EQ(causes, (std::vector<Failure>{Failure::writeProtected, Failure::writeProtected,
+                                            Failure::contentDiffers, Failure::writeProtected}));
     EXPECT_EQ(journalCount(SimulatedRequest::Format, 0, 0), 2u);
     EXPECT_EQ(journalCount(SimulatedRequest::Format, 0, 1), 1u);
 }
@@ -349,7 +404,10 @@ TEST_F(DiskWriteTest, ImagesWithoutAUsableLayoutAreRefusedBeforeTheDialog) {
         EXPECT_EQ(volume.writeDisk(answers, 0, 0, writeAllTracks, verifyAllTracks), 0u) << c.what;
         EXPECT_EQ(answers.opened, 0) << c.what;
         EXPECT_EQ(answers.messageTexts,
-                  c.zeroMessage ? std::vector<std::string>{"zero"} : std::vector<std::string>{})
+                  c.zeroMessage ? std::vector<std::string>{"zero\nThe image holds no FAT boot "
+                                                           "sector: its sectors per track, heads "
+                                                           "or sector count give no layout."}
+                                : std::vector<std::string>{})
             << c.what;
         EXPECT_TRUE(simulatedDriveJournal().empty()) << c.what;
     }

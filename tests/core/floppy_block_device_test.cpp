@@ -59,11 +59,13 @@ TEST_F(BlockDeviceTest, ReadsWritesAndVerifiesButDoesNotFormat) {
     EXPECT_EQ(readHostFile(target), readHostFile(source));
     EXPECT_TRUE(observer.questions.empty());
 
-    // Formatting fails as for a layout the drive does not list: at once, code 0.
+    // Formatting fails as for a layout the drive does not list: at once, with the
+    // format's own number and why.
     RecordingObserver formatting;
     formatting.yesNoAnswer = MessageAnswer::Yes;
     EXPECT_EQ(volume.writeDisk(formatting, 1, formatTracks, writeAllTracks, verifyAllTracks), 0u);
-    EXPECT_EQ(formatting.questionTexts(), (std::vector<std::string>{"0/0 code 0"}));
+    EXPECT_EQ(formatting.questionTexts(), (std::vector<std::string>{"0/0 code 4"}));
+    EXPECT_EQ(formatting.questions[0].cause, Failure::layoutNotFormattable);
 }
 
 TEST_F(BlockDeviceTest, DevicesLargerThanAnyFloppyAreRefused) {

@@ -46,7 +46,8 @@ TEST_F(DiskCommandsTest, ReadThenCompareFindsNoDifference) {
     changed[(30 * 2 + 1) * 9216 + 5] ^= 1;
     writeHostFile(disk, changed);
     EXPECT_EQ(cli("compare --answer ignore " + drive(disk) + " " + shellQuote(out), &output), 1);
-    EXPECT_NE(output.find("Disk error n.7 on track 30, head 1: ignore"), std::string::npos)
+    EXPECT_NE(output.find("Disk error n.7 on track 30, head 1 (the disk does not hold the bytes of "
+                          "the image): ignore"), std::string::npos)
         << output;
     EXPECT_EQ(output.find("Disk error n.7 on track 31"), std::string::npos) << output;
 
@@ -56,7 +57,7 @@ TEST_F(DiskCommandsTest, ReadThenCompareFindsNoDifference) {
                       shellQuote(out),
                   &output),
               1);
-    EXPECT_NE(output.find("Disk error n.3 on track 10, head 0: ignore"), std::string::npos)
+    EXPECT_NE(output.find("Disk error n.3 on track 10, head 0 (the track is damaged or not formatted in this layout): ignore"), std::string::npos)
         << output;
     EXPECT_EQ(output.find("no difference"), std::string::npos) << output;
 }
@@ -87,7 +88,8 @@ TEST_F(DiskCommandsTest, ScriptedAnswersToABadSector) {
         int status =
             cli("write " + drive(disk, c.fault) + " " + shellQuote(image), &output, c.input);
         EXPECT_EQ(status, c.status) << c.what << "\n" << output;
-        EXPECT_NE(output.find("Disk error n.3 on track 5, head 1: Abort, Retry, Ignore?"),
+        EXPECT_NE(output.find("Disk error n.3 on track 5, head 1 (the track is damaged or not formatted in this layout): "
+                              "Abort, Retry, Ignore?"),
                   std::string::npos)
             << c.what << "\n" << output;
         std::vector<uint8_t> after = readHostFile(disk);
@@ -113,11 +115,12 @@ TEST_F(DiskCommandsTest, ScriptedRetriesGiveUpOnASectorThatNeverWorks) {
                             &output);
     EXPECT_EQ(status, 1) << output;
     size_t retries = 0;
-    for (size_t at = output.find("head 1: retry\n"); at != std::string::npos;
-         at = output.find("head 1: retry\n", at + 1))
+    for (size_t at = output.find("layout): retry\n"); at != std::string::npos;
+         at = output.find("layout): retry\n", at + 1))
         ++retries;
     EXPECT_EQ(retries, 10u) << output;
-    EXPECT_NE(output.find("Disk error n.3 on track 5, head 1: abort (after 10 retries)"),
+    EXPECT_NE(output.find("Disk error n.3 on track 5, head 1 (the track is damaged or not formatted in this layout): abort (after 10 "
+                          "retries)"),
               std::string::npos)
         << output;
 
@@ -127,6 +130,66 @@ TEST_F(DiskCommandsTest, ScriptedRetriesGiveUpOnASectorThatNeverWorks) {
     writeHostFile(disk, changed);
     EXPECT_EQ(cli("compare --answer retry " + drive(disk) + " " + shellQuote(image), &output), 1);
     EXPECT_NE(output.find("(1 differing tracks)"), std::string::npos) << output;
+}
+
+TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string device;
+        int status;
+        const char* words;
+    };
+    std::string blank = folder.file("blank.img");
+    const Case cases[] = {
+        {"write-protected", "write --yes --answer abort", drive(disk, "protect"), 3,
+         "was not written: the disk is write-protected"},
+        {"format on a protected disk", "format-write --yes --answer abort",
+         drive(disk, "protect"), 3, "Disk error n.4 on track 0, head 0 (the disk is write-protected)"},
+        {"empty drive, read", "read --answer abort", drive(disk, "nodisk"), 4,
+         "was not read: there is no disk in the drive"},
+        {"empty drive, write", "write --yes --answer abort", drive(disk, "nodisk"), 4,
+         "was not written: there is no disk in the drive"},
+        {"unformatted", "read --answer abort", drive(blank, "unformatted"), 5,
+         "was not read: the disk is not formatted or not of this layout"},
+        {"a bad sector is none of them", "read --answer abort", drive(disk, "badread=3/0/1"), 1,
+         "was not read: the track is damaged or not formatted in this layout"},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        std::string file = c.command.rfind("read", 0) == 0 ? folder.file("out.img") : disk;
+        EXPECT_EQ(cli(c.command + " " + c.device + " " + shellQuote(file), &output), c.status)
+            << c.what << "\n" << output;
+        EXPECT_NE(output.find(c.words), std::string::npos) << c.what << "\n" << output;
+    }
+
+    // A disk without a boot sector names it instead of a bare "zero".
+    std::vector<uint8_t> noLayout = readHostFile(disk);
+    noLayout[26] = noLayout[27] = 0;  // no heads
+    writeHostFile(disk, noLayout);
+    std::string output;
+    EXPECT_EQ(cli("read " + drive(disk) + " " + shellQuote(folder.file("out.img")), &output), 1);
+    EXPECT_NE(output.find("quorvane-cli: zero (the disk holds no FAT boot sector: "),
+              std::string::npos)
+        << output;
+}
+
+TEST_F(DiskCommandsTest, EveryDiskCommandAnswersHelp) {
+    for (const char* command : {"read", "write", "format-write", "compare", "drives"}) {
+        for (const char* flag : {"--help", "-h"}) {
+            std::string output;
+            int status = runCommand(std::string(QUORVANE_CLI_PATH) + " " + command + " " + flag +
+                                        " 2>/dev/null",
+                                    &output);
+            EXPECT_EQ(status, 0) << command << " " << flag;
+            EXPECT_EQ(output.find(std::string("usage: quorvane-cli ") + command), 0u)
+                << command << "\n" << output;
+        }
+    }
+    std::string output;
+    runCommand(std::string(QUORVANE_CLI_PATH) + " write --help", &output);
+    EXPECT_NE(output.find("use format-write"), std::string::npos) << output;
+    EXPECT_NE(output.find("3 the disk is write-protected"), std::string::npos) << output;
 }
 
 TEST_F(DiskCommandsTest, DrivesListsTypeAndDevice) {
@@ -144,6 +207,10 @@ TEST_F(DiskCommandsTest, DrivesListsTypeAndDevice) {
     ASSERT_EQ(cli("drives", &output), 0);
     EXPECT_NE(output.find("A:  3.5-inch 720 KB"), std::string::npos) << output;
     EXPECT_NE(output.find("B:  none"), std::string::npos) << output;
+
+    writeHostFile(ini + "/QUORVANE.INI", "[QUORVANE]\nDEVICEA=sim:" + disk + ",type=2880\n");
+    ASSERT_EQ(cli("drives", &output), 0);
+    EXPECT_NE(output.find("A:  3.5-inch 2.88 MB"), std::string::npos) << output;
 }
 
 }  // namespace

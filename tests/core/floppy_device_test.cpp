@@ -32,7 +32,7 @@ protected:
     std::string saved[2];
 };
 
-TEST_F(FloppyDeviceTest, ProbeTypesDrivesFromTheirMedia) {
+TEST_F(FloppyDeviceTest, ProbeTypesDrivesAsTheirDriversSay) {
     std::string disk = sectorNumberedDisk(1474560);
     struct Case {
         const char* device;
@@ -40,7 +40,8 @@ TEST_F(FloppyDeviceTest, ProbeTypesDrivesFromTheirMedia) {
     };
     const Case cases[] = {
         {"type=1440", 4},  // lists 720 KB first, then 1.44 MB
-        {"type=1440,standard", 4}, {"type=2880", 4}, {"type=720", 3},
+        {"type=1440,standard", 4}, {"type=2880", 5},  // also lists 1.44 MB, before 2.88
+        {"type=720", 3},
         {"type=1200", 2},  {"type=360", 1},
     };
     for (const Case& c : cases) {
@@ -144,8 +145,11 @@ TEST_F(FloppyDeviceTest, UnlistedLayoutsTransferButDoNotFormat) {
         EXPECT_EQ(writeSectors(device, 1, 81, 1, 10, track.data(), &code), 1u);
 
         code = 0;
-        EXPECT_EQ(formatTrack(device, 1, 81), listed ? 1u : 0u) << options;
-        EXPECT_EQ(code, 0) << "formatting never sets the code";
+        EXPECT_EQ(formatTrack(device, 1, 81, &code), listed ? 1u : 0u) << options;
+        EXPECT_EQ(code, listed ? 0 : 4) << "a failed format has its own number";
+        if (!listed) {
+            EXPECT_EQ(device->cause.failure, Failure::layoutNotFormattable);
+        }
         EXPECT_EQ(journalCount(SimulatedRequest::Format, 81, 1), listed ? 1u : 0u)
             << "an unlisted layout fails before it reaches the drive";
         closeFloppyDevice(device);

@@ -1,7 +1,8 @@
 // The Linux back end against the kernel's own floppy driver: quorvane-cli runs in a small
-// virtual machine (QEMU, software emulation) whose drives A: and B: are image files here.
-// Skipped where QEMU, a kernel or the harness is missing. QEMU's controller cannot do
-// everything a real one does: formatting writes nothing, and it has no 360 KB drive.
+// virtual machine (QEMU, software emulation) whose drives A: and B: are image files here,
+// set up by the project's harness tests/vm/run-in-vm.sh. Skipped where QEMU, a kernel or
+// busybox is missing. QEMU's controller cannot do everything a real one does: formatting
+// writes nothing, and it has no 360 KB drive.
 
 #include "floppy_test_support.h"
 
@@ -10,12 +11,10 @@
 
 namespace {
 
-const std::string harness =
-    std::string(QUORVANE_SOURCE_DIR) + "/../shared/tools/floppyvm/run-in-vm.sh";
+const std::string harness = std::string(QUORVANE_SOURCE_DIR) + "/tests/vm/run-in-vm.sh";
 
 bool virtualMachineAvailable(std::string& missing) {
-    if (!std::filesystem::exists(harness)) missing = "the floppyvm harness";
-    else if (runCommand("command -v qemu-system-x86_64 >/dev/null") != 0) missing = "QEMU";
+    if (runCommand("command -v qemu-system-x86_64 >/dev/null") != 0) missing = "QEMU";
     else if (runCommand("ls /boot/vmlinuz-* >/dev/null 2>&1") != 0) missing = "a kernel";
     else if (!std::filesystem::exists("/bin/busybox")) missing = "busybox";
     else if (runCommand("command -v cpio >/dev/null") != 0) missing = "cpio";
@@ -37,8 +36,8 @@ protected:
         std::string script = "cli() { " + cli + " \"$@\"; }; " + commands;
         std::string output;
         int status = runCommand(harness + " --timeout 100 --share " + shellQuote(folder.path()) +
-                                    " --file " + shellQuote(cli) + " " + driveOptions +
-                                    " --guest-cmd " + shellQuote(script) + " 2>&1",
+                                    " --file " + shellQuote(cli) + " " + driveOptions + " " +
+                                    shellQuote(script) + " 2>&1",
                                 &output);
         EXPECT_EQ(status, 0) << output;
         return output;
@@ -56,8 +55,10 @@ TEST_F(LinuxFloppyTest, ProbesDriveTypesAndMissingDrives) {
     EXPECT_NE(output.find("A:  3.5-inch 1.44 MB   /dev/fd0"), std::string::npos) << output;
     EXPECT_NE(output.find("B:  3.5-inch 720 KB    /dev/fd1"), std::string::npos) << output;
 
-    output = runInMachine("--fda " + file("a.img"),
+    // A 2.88 MB drive also takes 1.44 MB disks; it is listed as what the driver says.
+    output = runInMachine("--fda " + file("a.img") + " --fda-type 288",
                           "cli drives; cli read --drive b /host/b.out 2>&1; echo status=$?");
+    EXPECT_NE(output.find("A:  3.5-inch 2.88 MB   /dev/fd0"), std::string::npos) << output;
     EXPECT_NE(output.find("B:  none"), std::string::npos) << output;
     EXPECT_NE(output.find("drive B: (/dev/fd1) cannot be opened"), std::string::npos) << output;
     EXPECT_NE(output.find("status=1"), std::string::npos) << output;
@@ -125,29 +126,68 @@ TEST_F(LinuxFloppyTest, WritesAndVerifiesAndRefusesWhatItMustNotWrite) {
     EXPECT_NE(readHostFile(file("a.img")), blank);
 }
 
-TEST_F(LinuxFloppyTest, ProtectedAndMissingDisksFailTheirFirstStep) {
+TEST_F(LinuxFloppyTest, ProtectedAndMissingDisksSayWhyAndExitWithTheirStatus) {
     SKIP_WITHOUT_VIRTUAL_MACHINE();
     ASSERT_TRUE(makeFloppyFile(file("image.img"), "-f 1440", 30000, folder, 31));
     ASSERT_TRUE(makeFloppyFile(file("a.img"), "-f 1440", 0, folder));
     std::vector<uint8_t> before = readHostFile(file("a.img"));
     std::string output = runInMachine(
         "--fda " + file("a.img") + " --fda-ro --fdb-empty",
-        "cli write --drive a /host/image.img 2>&1 | grep -v %;"
+        "cli write --drive a /host/image.img 2>&1; echo write=$?;"
+        "cli format-write --drive a --yes /host/image.img 2>&1; echo format=$?;"
         "cli read --drive a /host/a.out 2>/dev/null; echo protected-read=$?;"
-        "cli read --drive b /host/b.out 2>&1 | grep -v %");
-    // The write is refused on its first track (after the silent second try), the disk is
-    // still readable, and the empty drive fails on its boot sector.
-    EXPECT_NE(output.find("Disk error n.3 on track 0, head 0: Abort, Retry, Ignore? abort\n"
-                          "quorvane-cli: the disk in drive A: (/dev/fd0) was not written"),
+        "cli read --drive b /host/b.out 2>&1; echo empty-read=$?;"
+        "cli write --drive b /host/image.img 2>&1; echo empty-write=$?");
+    // The write is refused on its first track (after the silent second try), the format
+    // on its first format; the disk is still readable.
+    EXPECT_NE(output.find("Disk error n.3 on track 0, head 0 (the disk is write-protected): "
+                          "Abort, Retry, Ignore? abort\n"
+                          "quorvane-cli: the disk in drive A: (/dev/fd0) was not written: the "
+                          "disk is write-protected\nwrite=3"),
               std::string::npos)
         << output;
+    EXPECT_NE(output.find("Disk error n.4 on track 0, head 0 (the disk is write-protected)"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("format=3"), std::string::npos) << output;
     EXPECT_NE(output.find("protected-read=0"), std::string::npos) << output;
-    EXPECT_NE(output.find("Disk error n.3 on track 0, head 0: Abort, Retry, Ignore? abort\n"
-                          "quorvane-cli: the disk in drive B: (/dev/fd1) was not read"),
+    // The empty drive fails on its boot sector; the write takes it for unformatted and
+    // fails on its first format.
+    EXPECT_NE(output.find("Disk error n.3 on track 0, head 0 (there is no disk in the drive): "
+                          "Abort, Retry, Ignore? abort\n"
+                          "quorvane-cli: the disk in drive B: (/dev/fd1) was not read: there is "
+                          "no disk in the drive\nempty-read=4"),
               std::string::npos)
         << output;
+    EXPECT_NE(output.find("Disk error n.4 on track 0, head 0 (there is no disk in the drive)"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("empty-write=4"), std::string::npos) << output;
     EXPECT_EQ(readHostFile(file("a.img")), before);
     EXPECT_EQ(readHostFile(file("a.out")), before);
+}
+
+TEST_F(LinuxFloppyTest, VerifyFindsADiskThatLostTheWrite) {
+    SKIP_WITHOUT_VIRTUAL_MACHINE();
+    if (runCommand("command -v qemu-img >/dev/null") != 0) GTEST_SKIP() << "no qemu-img";
+    // B: reads as a freshly formatted disk, takes every write and keeps none of it: the
+    // driver still holds the written track, so only a read from the disk finds the loss.
+    ASSERT_TRUE(makeFloppyFile(file("image.img"), "-f 1440", 30000, folder, 51));
+    ASSERT_TRUE(makeFloppyFile(file("a.img"), "-f 1440", 0, folder));
+    ASSERT_TRUE(makeFloppyFile(file("blank.img"), "-f 1440", 0, folder));
+    std::vector<uint8_t> blank = readHostFile(file("blank.img"));
+    std::string output = runInMachine(
+        "--fda " + file("a.img") + " --fdb-lossy " + file("blank.img"),
+        "cli write --drive b --verify /host/image.img 2>&1; echo lossy=$?;"
+        "cli write --drive a --verify /host/image.img 2>&1; echo normal=$?");
+    EXPECT_NE(output.find("Disk error n.7 on track 0, head 0 (the disk does not hold the bytes "
+                          "of the image): Abort, Retry, Ignore? abort"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("lossy=1"), std::string::npos) << output;
+    EXPECT_NE(output.find("normal=0"), std::string::npos) << output;
+    EXPECT_EQ(readHostFile(file("a.img")), readHostFile(file("image.img")));
+    EXPECT_EQ(readHostFile(file("blank.img")), blank) << "the lossy disk's image is never changed";
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ public:
     struct Question {
         uint32_t cylinder, head;
         uint8_t code;
+        Failure cause;
     };
 
     // Answers to disk errors, in order; Abort once they run out.
@@ -67,6 +68,7 @@ public:
     uint32_t cancelAtPump = 0;
 
     std::vector<Question> questions;
+    std::vector<std::string> questionMessages;  // the text the GUI would show
     std::vector<uint32_t> messages;  // string ids; 0 for "zero"
     std::vector<std::string> messageTexts;
     std::vector<uint32_t> percents;
@@ -83,8 +85,10 @@ public:
         messageTexts.push_back(text);
         return buttons == MessageButtons::YesNo ? yesNoAnswer : MessageAnswer::Ok;
     }
-    MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t code) override {
-        questions.push_back({cylinder, head, code});
+    MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t code,
+                               const Result& cause) override {
+        questions.push_back({cylinder, head, code, cause.failure});
+        questionMessages.push_back(diskErrorText(cylinder, head, code, cause));
         if (diskAnswers.empty()) return MessageAnswer::Abort;
         MessageAnswer answer = diskAnswers.front();
         diskAnswers.pop_front();

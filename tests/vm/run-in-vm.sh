@@ -1,0 +1,191 @@
+#!/bin/bash
+# Runs a shell snippet inside a small virtual machine whose Linux kernel (the distribution's
+# own, with its floppy.ko) drives QEMU's emulated PC floppy controller, with image files
+# of this machine as drives A: (/dev/fd0) and B: (/dev/fd1). Image files are changed in
+# place, so the caller sees what was written.
+#
+# usage: run-in-vm.sh [options] COMMANDS
+#   --fda IMG | --fdb IMG   the disk in drive A: / B: (a raw image file)
+#   --fda-ro | --fdb-ro     that disk is write-protected
+#   --fda-empty | --fdb-empty   the drive is there, with no disk in it
+#   --fdb-lossy IMG         B: holds a disk that reads as IMG until a sector is written,
+#                           and loses every write: written sectors read back as zeros
+#                           (IMG itself is never changed)
+#   --fda-type T | --fdb-type T   144 (default), 288, 120, or 720 (a 1.44 MB drive that
+#                           the kernel is told is a 720 KB drive)
+#   --file PATH             copy this program (with the libraries it needs) in, same path
+#   --share DIR             DIR is mounted read-write at /host
+#   --timeout SEC           limit for the whole run (default 120)
+#   --cache DIR             where the unpacked kernel is kept between runs
+#                           (default $QUORVANE_VM_CACHE, else a folder under /tmp)
+# COMMANDS run under busybox sh as root in /tmp. Their standard output and error come
+# back on standard output, in order; the exit status is theirs. 124: timed out,
+# 125: the machine could not be set up or did not finish.
+set -u -o pipefail
+
+fail() { echo "run-in-vm: $*" >&2; exit 125; }
+
+declare -A image=() readonly_=() empty=() type=([0]=144 [1]=144)
+lossy= share= timeout=120 cache=${QUORVANE_VM_CACHE:-/tmp/quorvane-vm-cache-$(id -u)}
+files=()
+while [ $# -gt 1 ]; do
+  case "$1" in
+    --fda|--fdb) unit=$([ "$1" = --fda ] && echo 0 || echo 1); image[$unit]=$2; shift 2 ;;
+    --fda-ro) readonly_[0]=1; shift ;;
+    --fdb-ro) readonly_[1]=1; shift ;;
+    --fda-empty) empty[0]=1; shift ;;
+    --fdb-empty) empty[1]=1; shift ;;
+    --fdb-lossy) lossy=$2; shift 2 ;;
+    --fda-type) type[0]=$2; shift 2 ;;
+    --fdb-type) type[1]=$2; shift 2 ;;
+    --file) files+=("$2"); shift 2 ;;
+    --share) share=$2; shift 2 ;;
+    --timeout) timeout=$2; shift 2 ;;
+    --cache) cache=$2; shift 2 ;;
+    *) fail "unknown option $1" ;;
+  esac
+done
+[ $# -eq 1 ] || fail "usage: run-in-vm.sh [options] COMMANDS"
+commands=$1
+
+for tool in qemu-system-x86_64 cpio modinfo; do
+  command -v $tool >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
+done
+[ -x /bin/busybox ] || fail "/bin/busybox is missing (busybox-static)"
+kernel=$(ls -1 /boot/vmlinuz-* 2>/dev/null | sort -V | tail -1)
+[ -n "$kernel" ] || fail "no kernel in /boot (linux-image-amd64)"
+version=${kernel#/boot/vmlinuz-}
+[ -d "/lib/modules/$version" ] || fail "no modules for $version"
+
+work=$(mktemp -d /tmp/quorvane-vm.XXXXXX) || fail "no temporary folder"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$cache" || fail "cannot make $cache"
+
+# Under software emulation, unpacking the compressed kernel takes seconds on every boot;
+# the unpacked ELF kernel boots directly (PVH entry). It is unpacked once per version.
+unpacked=$cache/vmlinux-$version
+if [ ! -s "$unpacked" ]; then
+  for format in '\xfd7zXZ\x00 xz -dc' '\x28\xb5\x2f\xfd zstd -dcq' '\x1f\x8b\x08 gzip -dc'; do
+    set -- $format
+    command -v "$2" >/dev/null || continue
+    for at in $(LC_ALL=C grep -aboP "$1" "$kernel" | cut -d: -f1 | head -5); do
+      tail -c +$((at + 1)) "$kernel" | "${@:2}" > "$work/vmlinux" 2>/dev/null
+      if [ "$(head -c 4 "$work/vmlinux" | od -An -tx1 | tr -d ' ')" = 7f454c46 ]; then
+        mv "$work/vmlinux" "$unpacked.$$" && mv "$unpacked.$$" "$unpacked"
+        break 2
+      fi
+    done
+  done
+fi
+boot=$kernel
+[ -s "$unpacked" ] && boot=$unpacked
+
+# The initial file system: busybox, the modules in load order, the program and its libraries.
+root=$work/root
+mkdir -p "$root"/{bin,dev,proc,sys,tmp,host,modules}
+cp /bin/busybox "$root/bin/busybox"
+modules=()
+declare -A added=()
+add_module() {
+  local name=$1 dependency path
+  [ -n "${added[$name]:-}" ] && return
+  added[$name]=1
+  for dependency in $(modinfo -k "$version" -F depends "$name" 2>/dev/null | tr , ' '); do
+    add_module "$dependency"
+  done
+  path=$(modinfo -k "$version" -n "$name" 2>/dev/null) || return 0  # built in
+  case "$path" in /*) ;; *) return 0 ;; esac
+  case "$path" in
+    *.xz) xz -dc "$path" > "$root/modules/$name.ko" ;;
+    *.zst) zstd -dcq "$path" > "$root/modules/$name.ko" ;;
+    *) cp "$path" "$root/modules/$name.ko" ;;
+  esac || fail "cannot copy module $name"
+  modules+=("$name")
+}
+add_module floppy
+[ -n "$share" ] && for m in virtio_pci 9pnet_virtio 9p; do add_module $m; done
+
+copy_in() {
+  mkdir -p "$root$(dirname "$1")" && cp -L "$1" "$root$1" || fail "cannot copy $1"
+}
+for file in "${files[@]}"; do
+  file=$(realpath "$file") || fail "no $file"
+  copy_in "$file"
+  for library in $(ldd "$file" 2>/dev/null | grep -o '/[^ ]*'); do
+    [ -e "$root$library" ] || copy_in "$library"
+  done
+done
+
+# The drives. QEMU has no 720 KB drive: the kernel is told (floppy=UNIT,3,cmos).
+machine=(-M pc -m 256 -nodefaults -no-user-config -display none -vga none -no-reboot -accel tcg)
+floppy_options=
+for unit in 0 1; do
+  drive_type=${type[$unit]}
+  if [ "$drive_type" = 720 ]; then drive_type=144; floppy_options="$floppy_options $unit,3,cmos"; fi
+  device="floppy,unit=$unit,drive=fd$unit,drive-type=$drive_type"
+  if [ "$unit" = 1 ] && [ -n "$lossy" ]; then
+    # A qcow2 overlay whose backing file is the image and whose data goes to a null
+    # device: written clusters are recorded in the overlay, their bytes go nowhere, and
+    # reading them gives zeros.
+    command -v qemu-img >/dev/null || fail "qemu-img is missing (qemu-utils)"
+    bytes=$(stat -c %s "$lossy") || fail "no image $lossy"
+    qemu-img create -q -f qcow2 -o data_file="$work/lost.raw",data_file_raw=off \
+      -b "$(realpath "$lossy")" -F raw "$work/lossy.qcow2" "$bytes" || fail "qemu-img failed"
+    machine+=(-blockdev "driver=file,filename=$(realpath "$lossy"),node-name=backing-file,read-only=on"
+              -blockdev "driver=raw,file=backing-file,node-name=backing,read-only=on"
+              -blockdev "driver=null-co,node-name=nowhere,size=$bytes,read-zeroes=on"
+              -blockdev "driver=file,filename=$work/lossy.qcow2,node-name=overlay-file"
+              -blockdev "driver=qcow2,file=overlay-file,backing=backing,data-file=nowhere,node-name=fd1"
+              -device "$device")
+  elif [ -n "${empty[$unit]:-}" ]; then
+    machine+=(-drive "if=none,id=fd$unit" -device "$device")
+  elif [ -n "${image[$unit]:-}" ]; then
+    file=$(realpath "${image[$unit]}") || fail "no image ${image[$unit]}"
+    option="if=none,id=fd$unit,format=raw,file=$file"
+    [ -n "${readonly_[$unit]:-}" ] && option="$option,readonly=on"
+    machine+=(-drive "$option" -device "$device")
+  fi
+done
+
+quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
+cat > "$root/init" <<EOF
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+export PATH=/bin HOME=/tmp TERM=dumb
+mount -t proc proc /proc; mount -t sysfs sysfs /sys; mount -t devtmpfs devtmpfs /dev
+for m in ${modules[*]}; do
+  if [ \$m = floppy ]; then insmod /modules/floppy.ko floppy="$(echo $floppy_options)"
+  else insmod /modules/\$m.ko; fi || echo "insmod \$m failed"
+done
+stty -F /dev/ttyS1 raw -echo; stty -F /dev/ttyS2 raw -echo
+[ -n "$share" ] && mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 host /host
+cd /tmp
+# Through a pipe, so that the commands see no terminal, as under a script.
+(sh -c $(quote "$commands") 2>&1 </dev/null; echo "status=\$?" >/dev/ttyS2) | cat >/dev/ttyS1
+[ -n "$share" ] && umount /host
+sync
+poweroff -f
+EOF
+chmod +x "$root/init"
+(cd "$root" && find . | cpio -o -H newc --quiet) > "$work/initrd" || fail "cpio failed"
+
+machine+=(-serial "file:$work/console" -serial "file:$work/output" -serial "file:$work/status"
+          -kernel "$boot" -initrd "$work/initrd"
+          -append "console=ttyS0 rdinit=/init panic=-1 loglevel=4 8250.nr_uarts=3")
+[ -n "$share" ] && machine+=(-virtfs "local,path=$(realpath "$share"),mount_tag=host,security_model=none,id=host")
+
+timeout -k 5 "$timeout" qemu-system-x86_64 "${machine[@]}" </dev/null >"$work/qemu.log" 2>&1
+qemu_status=$?
+cat "$work/output" 2>/dev/null
+status=$(sed -n 's/^status=\([0-9]*\).*/\1/p' "$work/status" 2>/dev/null)
+if [ "$qemu_status" = 124 ] || [ "$qemu_status" = 137 ]; then
+  echo "run-in-vm: timed out after $timeout s" >&2
+  exit 124
+fi
+if [ -z "$status" ]; then
+  echo "run-in-vm: the machine ended without a status (QEMU $qemu_status)" >&2
+  cat "$work/qemu.log" >&2
+  tail -20 "$work/console" 2>/dev/null | tr -d '\r' >&2
+  exit 125
+fi
+exit "$status"
