@@ -117,9 +117,9 @@ bool isSubdirectory(const FileEntry& entry) { return entry.isDirectory && entry.
 
 // Lists the current directory; with recurse, each subdirectory's contents follow its line.
 bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse) {
-    char path[80];
-    if (!image.getCurrentPath(path, sizeof path)) return false;
-    std::string directoryPath = imageTextToDisplay(path, std::strlen(path));
+    std::string path;
+    if (!image.getCurrentPath(path)) return false;
+    std::string directoryPath = imageTextToDisplay(path.data(), path.size());
     std::vector<FileEntry> entries(image.listEntryCount());
     if (!image.fillFileList(entries.data(), sortKey)) return false;
     for (const FileEntry& entry : entries) {
@@ -130,12 +130,11 @@ bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse) {
             // directory may have no ".." entry at all.
             DirNode* nodes = image.currentNodes;
             uint32_t count = image.currentCount;
-            // A path too long to enter is listed without its contents.
             if (!image.changeDirectory('4', entry.nodeIndex)) continue;
             bool ok = listDirectory(image, sortKey, true);
             image.currentNodes = nodes;
             image.currentCount = count;
-            std::strcpy(image.currentPath, path);
+            image.currentPath = path;
             if (!ok) return false;
         }
     }

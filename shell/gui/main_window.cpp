@@ -104,10 +104,10 @@ StatusPanelContent gatherStatusContent() {
     content.freeBytes = theImage.freeBytes();
     selectionTotals(content.selected.files, content.selected.bytes, true);
     selectionTotals(content.all.files, content.all.bytes, false);
-    char path[80] = {};
-    if (theImage.getCurrentPath(path, sizeof path)) {
+    std::string path;
+    if (theImage.getCurrentPath(path)) {
         // The image's names are in its own code page; shown as the list shows them.
-        content.currentPath = imageTextToDisplay(path, std::strlen(path));
+        content.currentPath = imageTextToDisplay(path.data(), path.size());
     }
     return content;
 }
