@@ -38,7 +38,6 @@ int runInfo(const std::vector<std::string>& arguments) {
     uint32_t headerLength = 0;
     findBootSector(path, headerLength);
 
-    const uint8_t* b = image.bootParams;
     uint32_t totalBytes = uint32_t(image.dataClusterCount) * image.clusterBytes;
     uint32_t free = image.freeBytes();
     char label[12];
@@ -47,17 +46,19 @@ int runInfo(const std::vector<std::string>& arguments) {
 
     std::printf("image:              %s\n", path.c_str());
     std::printf("header skipped:     %u bytes\n", headerLength);
-    std::printf("bytes per sector:   %u\n", readLe16(b + 11));
-    std::printf("sectors per cluster: %u\n", b[13]);
-    std::printf("reserved sectors:   %u\n", readLe16(b + 14));
-    std::printf("FATs:               %u\n", b[16]);
-    std::printf("root entries:       %u\n", readLe16(b + 17));
-    std::printf("total sectors:      %u\n", readLe16(b + 19));
-    std::printf("sectors per FAT:    %u\n", readLe16(b + 22));
-    std::printf("sectors per track:  %u\n", readLe16(b + 24));
-    std::printf("heads:              %u\n", readLe16(b + 26));
-    uint32_t trackSectors = uint32_t(readLe16(b + 24)) * readLe16(b + 26);
-    std::printf("cylinders:          %u\n", trackSectors ? readLe16(b + 19) / trackSectors : 0);
+    // The decoded layout: a disk of the first DOS has no parameter block to print.
+    const BootSector& layout = image.bootSector;
+    std::printf("bytes per sector:   %u\n", layout.bytesPerSector);
+    std::printf("sectors per cluster: %u\n", layout.sectorsPerCluster);
+    std::printf("reserved sectors:   %u\n", layout.reservedSectors);
+    std::printf("FATs:               %u\n", layout.fatCount);
+    std::printf("root entries:       %u\n", layout.rootEntries);
+    std::printf("total sectors:      %u\n", layout.totalSectors);
+    std::printf("sectors per FAT:    %u\n", layout.sectorsPerFat);
+    std::printf("sectors per track:  %u\n", layout.sectorsPerTrack);
+    std::printf("heads:              %u\n", layout.heads);
+    uint32_t trackSectors = uint32_t(layout.sectorsPerTrack) * layout.heads;
+    std::printf("cylinders:          %u\n", trackSectors ? layout.totalSectors / trackSectors : 0);
     std::printf("FAT width:          %u bits, %u entries\n", image.isFat12() ? 12 : 16,
                 image.fatEntryCount);
     std::printf("data clusters:      %u of %u bytes\n", image.dataClusterCount,

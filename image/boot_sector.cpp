@@ -16,6 +16,8 @@ bool isPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) =
 // near one (E9 xx xx).
 bool startsWithJump(const uint8_t* sector) { return sector[0] == 0xEB || sector[0] == 0xE9; }
 
+bool isSectorSize(uint32_t bytes) { return isPowerOfTwo(bytes) && bytes >= 512 && bytes <= 4096; }
+
 // FAT media bytes: F0 for every removable disk of no fixed kind, F8 to FF for the rest.
 bool isMediaByte(uint8_t media) { return media == 0xF0 || media >= 0xF8; }
 
@@ -74,8 +76,7 @@ Result decodeBootSector(const uint8_t* sector, BootSector& layout) {
     read.heads = le16(sector + 26);
 
     // Each field is checked on its own, before anything divides by it or adds it up.
-    if (!isPowerOfTwo(read.bytesPerSector) || read.bytesPerSector < 512 ||
-        read.bytesPerSector > 4096)
+    if (!isSectorSize(read.bytesPerSector))
         return bad("bytes per sector " + std::to_string(read.bytesPerSector) +
                    " is not a power of two from 512 to 4096");
     if (!isPowerOfTwo(read.sectorsPerCluster))
@@ -105,8 +106,11 @@ Result decodeBootSector(const uint8_t* sector, BootSector& layout) {
 }
 
 Result layoutFromMediaByte(const uint8_t* sector, const uint8_t* fatStart, BootSector& layout) {
-    if (!startsWithJump(sector) || !fatStart || fatStart[1] != 0xFF || fatStart[2] != 0xFF)
+    // Only a sector with no parameter block at all: one whose sector size is no sector
+    // size. A block that is there but damaged keeps its own reason.
+    if (!startsWithJump(sector) || isSectorSize(le16(sector + 11)))
         return {Failure::noBootSector};
+    if (!fatStart || fatStart[1] != 0xFF || fatStart[2] != 0xFF) return {Failure::noBootSector};
     for (const FirstDosLayout& known : firstDosLayouts) {
         if (known.media != fatStart[0]) continue;
         BootSector read;

@@ -177,7 +177,7 @@ public:
     // Whether a converted name can be entered at all: not blank, no leading dot.
     static bool isUsableShortName(const char* name);
     // 1 if the current directory can take one more entry and enough clusters are free
-    // for bytes (one more when the directory has to grow; cluster 2 is never counted).
+    // for bytes (one more when the directory has to grow).
     uint32_t hasRoomFor(uint32_t bytes);
     // With null: 0 no slot and no growth, 1 the subdirectory can grow by a cluster, 2 a
     // free slot exists. With a 32-byte entry: also writes it into the current directory.
