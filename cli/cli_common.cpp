@@ -49,26 +49,29 @@ bool loadImageOrReport(FatVolume& volume, const std::string& path) {
         return false;
     }
     uint32_t headerLength = 0;
-    if (!findBootSector(path, headerLength)) {
-        if (!HostFileReader(path).isOpen())
+    Result found = locateBootSector(path, headerLength);
+    if (!found) {
+        if (found.failure == Failure::hostReadFailed)
             reportError("The file " + path + " cannot be read.");
         else
             reportError("The file " + path +
-                        " is not a floppy image: no boot sector in its first 1024 bytes.");
+                        " is not a floppy image: no boot sector in its first 1024 bytes (" +
+                        failureText(found) + ").");
         return false;
     }
-    if (!loadImageFile(volume, path)) {
-        reportError("The image " + path +
-                    " is damaged: its FAT cannot be read, or the file ends before the data "
-                    "it holds.");
+    Result loaded = readImageFile(volume, path);
+    if (!loaded) {
+        reportError("The image " + path + " cannot be loaded: " + failureText(loaded) + ".");
         return false;
     }
     return true;
 }
 
 bool mountOrReport(FatVolume& volume, const std::string& path) {
-    if (volume.mountTree()) return true;
-    reportError("The directories of the image " + path + " cannot be read: the image is damaged.");
+    Result mounted = volume.mount();
+    if (mounted) return true;
+    reportError("The directories of the image " + path + " cannot be read: " +
+                failureText(mounted) + ".");
     return false;
 }
 

@@ -38,7 +38,6 @@ int runInfo(const std::vector<std::string>& arguments) {
     uint32_t headerLength = 0;
     findBootSector(path, headerLength);
 
-    const uint8_t* b = image.bootParams;
     uint32_t totalBytes = uint32_t(image.dataClusterCount) * image.clusterBytes;
     uint32_t free = image.freeBytes();
     char label[12];
@@ -47,17 +46,19 @@ int runInfo(const std::vector<std::string>& arguments) {
 
     std::printf("image:              %s\n", path.c_str());
     std::printf("header skipped:     %u bytes\n", headerLength);
-    std::printf("bytes per sector:   %u\n", readLe16(b + 11));
-    std::printf("sectors per cluster: %u\n", b[13]);
-    std::printf("reserved sectors:   %u\n", readLe16(b + 14));
-    std::printf("FATs:               %u\n", b[16]);
-    std::printf("root entries:       %u\n", readLe16(b + 17));
-    std::printf("total sectors:      %u\n", readLe16(b + 19));
-    std::printf("sectors per FAT:    %u\n", readLe16(b + 22));
-    std::printf("sectors per track:  %u\n", readLe16(b + 24));
-    std::printf("heads:              %u\n", readLe16(b + 26));
-    uint32_t trackSectors = uint32_t(readLe16(b + 24)) * readLe16(b + 26);
-    std::printf("cylinders:          %u\n", trackSectors ? readLe16(b + 19) / trackSectors : 0);
+    // The decoded layout: a disk of the first DOS has no parameter block to print.
+    const BootSector& layout = image.bootSector;
+    std::printf("bytes per sector:   %u\n", layout.bytesPerSector);
+    std::printf("sectors per cluster: %u\n", layout.sectorsPerCluster);
+    std::printf("reserved sectors:   %u\n", layout.reservedSectors);
+    std::printf("FATs:               %u\n", layout.fatCount);
+    std::printf("root entries:       %u\n", layout.rootEntries);
+    std::printf("total sectors:      %u\n", layout.totalSectors);
+    std::printf("sectors per FAT:    %u\n", layout.sectorsPerFat);
+    std::printf("sectors per track:  %u\n", layout.sectorsPerTrack);
+    std::printf("heads:              %u\n", layout.heads);
+    uint32_t trackSectors = uint32_t(layout.sectorsPerTrack) * layout.heads;
+    std::printf("cylinders:          %u\n", trackSectors ? layout.totalSectors / trackSectors : 0);
     std::printf("FAT width:          %u bits, %u entries\n", image.isFat12() ? 12 : 16,
                 image.fatEntryCount);
     std::printf("data clusters:      %u of %u bytes\n", image.dataClusterCount,
@@ -117,9 +118,9 @@ bool isSubdirectory(const FileEntry& entry) { return entry.isDirectory && entry.
 
 // Lists the current directory; with recurse, each subdirectory's contents follow its line.
 bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse) {
-    char path[80];
-    if (!image.getCurrentPath(path, sizeof path)) return false;
-    std::string directoryPath = imageTextToDisplay(path, std::strlen(path));
+    std::string path;
+    if (!image.getCurrentPath(path)) return false;
+    std::string directoryPath = imageTextToDisplay(path.data(), path.size());
     std::vector<FileEntry> entries(image.listEntryCount());
     if (!image.fillFileList(entries.data(), sortKey)) return false;
     for (const FileEntry& entry : entries) {
@@ -130,12 +131,11 @@ bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse) {
             // directory may have no ".." entry at all.
             DirNode* nodes = image.currentNodes;
             uint32_t count = image.currentCount;
-            // A path too long to enter is listed without its contents.
             if (!image.changeDirectory('4', entry.nodeIndex)) continue;
             bool ok = listDirectory(image, sortKey, true);
             image.currentNodes = nodes;
             image.currentCount = count;
-            std::strcpy(image.currentPath, path);
+            image.currentPath = path;
             if (!ok) return false;
         }
     }

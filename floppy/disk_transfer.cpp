@@ -10,6 +10,7 @@
 #include "resources/string_table.h"
 #include "shell/settings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -67,15 +68,30 @@ struct DiskLayout {
     bool usable() const { return trackSides != 0 && cylinders != 0 && heads <= 0xFF; }
 };
 
-DiskLayout layoutOf(const uint8_t* boot) {
+// The layout of a decoded boot sector (image/boot_sector.h checks every field first).
+DiskLayout layoutOf(const BootSector& boot) {
     DiskLayout layout;
-    layout.bytesPerSector = readLe16(boot + 11);
-    layout.totalSectors = readLe16(boot + 19);
-    layout.sectorsPerTrack = uint8_t(readLe16(boot + 24));
-    layout.heads = readLe16(boot + 26);
+    layout.bytesPerSector = boot.bytesPerSector;
+    layout.totalSectors = uint16_t(std::min<uint32_t>(boot.totalSectors, 0xFFFF));
+    layout.sectorsPerTrack = uint8_t(boot.sectorsPerTrack);
+    layout.heads = boot.heads;
     layout.trackSides = uint32_t(layout.sectorsPerTrack) * layout.heads;
     layout.cylinders = layout.trackSides ? uint8_t(layout.totalSectors / layout.trackSides) : 0;
     return layout;
+}
+
+// Whether a sector could be one of the first DOS's, whose layout is in the FAT: the
+// media byte test passes for some media byte when the FAT's start is not yet known.
+bool mayHaveNoParameterBlock(const uint8_t* sector) {
+    const uint8_t anyFat[3] = {0xFD, 0xFF, 0xFF};
+    BootSector unused;
+    return layoutFromMediaByte(sector, anyFat, unused).failure == Failure::none;
+}
+
+// The "zero" message of a layout that can't be moved, with the reason on the next line.
+std::string unusableBootSectorText(const char* whose, const Result& cause) {
+    return std::string("zero\nThe ") + whose + "'s boot sector gives no layout that can be read: " +
+           failureText(cause) + ".";
 }
 
 bool sameLayout(const uint8_t* a, const uint8_t* b) {
@@ -128,7 +144,6 @@ bool runStep(TransferObserver& observer, const FloppyDevice& device, uint32_t cy
 }
 
 // What "zero" stands for.
-const char* const noLayout = "its sectors per track, heads or sector count give no layout";
 
 std::unique_ptr<uint8_t[]> newTrackBuffer() {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[trackBufferBytes]());
@@ -153,10 +168,24 @@ uint32_t FatVolume::readDisk(TransferObserver& observer, uint8_t drive, uint32_t
         return 0;
     }
 
-    DiskLayout layout = layoutOf(buffer.get());
-    if (!layout.usable()) {
-        observer.showMessage(0, messageWithCause("zero", Result(Failure::diskNotFat, noLayout)),
-                             MessageButtons::Ok);
+    // The boot sector is checked as an image's is, so that no field of it can make the
+    // image (or a later mount) huge or wrong; a disk without a parameter block has its
+    // layout in the media byte of the FAT, in the next sector.
+    BootSector boot;
+    Result decoded = decodeBootSector(buffer.get(), boot);
+    if (!decoded && mayHaveNoParameterBlock(buffer.get()) &&
+        readSectors(device.get(), 0, 0, 1, 2, buffer.get(), &code) &&
+        layoutFromMediaByte(buffer.get(), buffer.get() + 512, boot))
+        decoded = Result::ok();
+    if (decoded && boot.bytesPerSector != 512)
+        decoded = {Failure::badField, "sectors of " + std::to_string(boot.bytesPerSector) +
+                                          " bytes; only 512-byte sectors can be held"};
+    DiskLayout layout = layoutOf(boot);
+    if (decoded && !layout.usable())
+        decoded = {Failure::badField, "no whole cylinder of " + std::to_string(layout.heads) +
+                                          " heads"};
+    if (!decoded) {
+        observer.showMessage(0, unusableBootSectorText("disk", decoded), MessageButtons::Ok);
         return 0;
     }
     // The drive moves 512-byte sectors whatever the boot sector says, so a disk that
@@ -211,15 +240,17 @@ uint32_t FatVolume::writeDisk(TransferObserver& observer, uint8_t drive, uint32_
     if (!imagePresent) return 0;
     uint8_t imageBoot[62];
     if (!readBytes(0, sizeof imageBoot, imageBoot)) return 0;
-    DiskLayout layout = layoutOf(imageBoot);
+    Result decoded = decodeBootParameters();
+    DiskLayout layout = layoutOf(bootSector);
     uint32_t trackLength = uint32_t(layout.sectorsPerTrack) * 512;
-    if (trackLength > trackBufferBytes || layout.bytesPerSector != 512) return 0;
-    if (!layout.usable()) {
-        observer.showMessage(0,
-                             messageWithCause("zero", Result(Failure::noBootSector, noLayout)),
-                             MessageButtons::Ok);
+    if (decoded && !layout.usable())
+        decoded = {Failure::badField, "no whole cylinder of " + std::to_string(layout.heads) +
+                                          " heads"};
+    if (!decoded) {
+        observer.showMessage(0, unusableBootSectorText("image", decoded), MessageButtons::Ok);
         return 0;
     }
+    if (trackLength > trackBufferBytes) return 0;
     std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
     if (!buffer) return 0;
 

@@ -54,14 +54,16 @@ uint32_t FatVolume::makeDirectory(const std::string& name) {
     putDotEntry(&contents[0], ".", cluster, date, time);
     putDotEntry(&contents[directoryEntryBytes], "..", parentCluster, date, time);
 
+    // A failure anywhere puts back every byte written, the FAT table with them.
+    beginChange();
     setFatEntry(cluster, fatEndOfChain);
     if (!writeCluster(cluster, contents.get(), clusterBytes) || !flushFat() ||
         !addDirEntry(parentEntry)) {
-        setFatEntry(cluster, 0);
-        flushFat();
+        undoChange();
         delete[] level;
         return 0;
     }
+    endChange();
 
     // "." refers to the new level, ".." to the current array; appendNode repoints the
     // latter when the current array is resized.

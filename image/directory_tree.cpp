@@ -9,8 +9,9 @@
 
 namespace {
 
-// Deeper trees could never be entered (paths hold 79 characters); refusing them keeps a
-// damaged image from recursing without bound.
+// A directory chain that leads back into the tree is caught by its clusters; the depth
+// bound keeps the recursion itself small. DOS paths hold 64 characters, so no tree a DOS
+// wrote comes near it.
 constexpr uint32_t maxDirectoryDepth = 64;
 
 bool isDeleted(const uint8_t* entry) { return entry[0] == 0xE5; }
@@ -77,7 +78,7 @@ void FatVolume::freeTree(DirNode* array, uint32_t count) {
 // (visitedClusters) mean a chain that leads back into the tree: the build fails.
 DirNode* FatVolume::buildLevel(const uint8_t* entries, uint32_t maxEntries, DirNode* parent,
                                uint32_t parentCount, uint32_t& count, uint32_t depth,
-                               uint8_t* visitedClusters, bool& ok) {
+                               uint8_t* visitedClusters, Result& status) {
     count = 0;
     uint32_t listed = 0;
     for (uint32_t i = 0; i < maxEntries; ++i) {
@@ -90,12 +91,12 @@ DirNode* FatVolume::buildLevel(const uint8_t* entries, uint32_t maxEntries, DirN
     // The labels are taken in the same walk order as the nodes below.
     DirNode* nodes = listed ? new (std::nothrow) DirNode[listed]() : nullptr;
     if (listed && !nodes) {
-        ok = false;
+        status = Failure::noMemory;
         return nullptr;
     }
 
     uint32_t filled = 0;
-    for (uint32_t i = 0; i < maxEntries && ok; ++i) {
+    for (uint32_t i = 0; i < maxEntries && status; ++i) {
         const uint8_t* entry = entries + i * directoryEntryBytes;
         if (isEndOfDirectory(entry)) break;
         if (isDeleted(entry) || isLongNamePiece(entry)) continue;
@@ -115,25 +116,11 @@ DirNode* FatVolume::buildLevel(const uint8_t* entries, uint32_t maxEntries, DirN
             node.children = nodes;
             node.childCount = listed;
         } else {
-            ok = depth + 1 < maxDirectoryDepth && chainLength(node.startCluster) != 0;
-            for (uint16_t c = node.startCluster; ok && c < fatChainEnd; c = fat[c]) {
-                ok = !visitedClusters[c];
-                visitedClusters[c] = 1;
-            }
-            uint32_t size = 0;
-            std::unique_ptr<uint8_t[]> chain;
-            if (ok) chain = readChain(node.startCluster, size);
-            ok = ok && chain;
-            if (ok) {
-                node.children = buildLevel(chain.get(), size / directoryEntryBytes, nodes, listed,
-                                           node.childCount, depth + 1, visitedClusters, ok);
-                // A directory with no entry at all, not even its dot entries, is damaged.
-                ok = ok && node.childCount != 0;
-            }
+            status = enterSubdirectory(node, nodes, listed, depth, visitedClusters);
         }
     }
 
-    if (!ok) {
+    if (!status) {
         if (nodes) freeTree(nodes, listed);
         count = 0;
         return nullptr;
@@ -142,31 +129,66 @@ DirNode* FatVolume::buildLevel(const uint8_t* entries, uint32_t maxEntries, DirN
     return nodes;
 }
 
-uint32_t FatVolume::mountTree() {
-    if (!imagePresent) return 0;
-    if (treeLoaded) return 1;
-    if (!loadFat()) return 0;
+Result FatVolume::enterSubdirectory(DirNode& node, DirNode* level, uint32_t levelCount,
+                                   uint32_t depth, uint8_t* visitedClusters) {
+    char display[13];
+    formatDisplayName(display, node.name, node.ext);
+    std::string name = display;
+    if (depth + 1 >= maxDirectoryDepth)
+        return {Failure::directoryBroken, "directories nested more than " +
+                                              std::to_string(maxDirectoryDepth) + " deep"};
+    if (chainLength(node.startCluster) == 0)
+        return {Failure::directoryBroken, "the cluster chain of directory " + name + " is broken"};
+    for (uint16_t c = node.startCluster; c < fatChainEnd; c = fat[c]) {
+        if (visitedClusters[c])
+            return {Failure::directoryBroken, "directory " + name + " leads back into the tree"};
+        visitedClusters[c] = 1;
+    }
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> chain = readChain(node.startCluster, size);
+    if (!chain) return {Failure::outsideImage, "directory " + name};
+    Result status;
+    node.children = buildLevel(chain.get(), size / directoryEntryBytes, level, levelCount,
+                               node.childCount, depth + 1, visitedClusters, status);
+    if (!status) return status;
+    // A directory with no entry at all, not even its dot entries, is damaged.
+    if (node.childCount == 0)
+        return {Failure::directoryBroken, "directory " + name + " holds no entry"};
+    return status;
+}
+
+Result FatVolume::mount() {
+    if (!imagePresent) return {Failure::imageReadFailed, "no image is loaded"};
+    if (treeLoaded) return Result::ok();
+    Result table = loadFatTable();
+    if (!table) return table;
+    // Every cluster the boot sector counts must lie inside the image.
+    uint64_t dataEnd = uint64_t(dataOffset) + uint64_t(dataClusterCount) * clusterBytes;
+    if (dataEnd > imageSize)
+        return {Failure::outsideImage, "its data area ends at byte " + std::to_string(dataEnd) +
+                                           ", the image at " + std::to_string(imageSize)};
     hasLabel = 0;
     std::memset(label, 0, sizeof label);
 
     uint32_t rootBytes = uint32_t(rootEntryCount) * directoryEntryBytes;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[rootBytes + 1]());
     std::unique_ptr<uint8_t[]> visited(new (std::nothrow) uint8_t[fatEntryCount]());
-    if (!buffer || !visited || !readBytes(rootOffset, rootBytes, buffer.get())) return 0;
+    if (!buffer || !visited) return Failure::noMemory;
+    if (!readBytes(rootOffset, rootBytes, buffer.get())) return Failure::imageReadFailed;
 
-    bool ok = true;
+    Result status;
     uint32_t count = 0;
     DirNode* nodes = buildLevel(buffer.get(), rootEntryCount, nullptr, 0, count, 0,
-                                visited.get(), ok);
-    if (!ok) {
+                                visited.get(), status);
+    if (!status) {
         hasLabel = 0;
-        return 0;
+        return status;
     }
     rootNodes = currentNodes = nodes;
     rootCount = currentCount = count;
-    std::strcpy(currentPath, "\\");
+    currentPath = "\\";
     treeLoaded = 1;
-    return 1;
+    return Result::ok();
 }
 
 void FatVolume::forgetTree() {
@@ -223,7 +245,7 @@ uint32_t FatVolume::changeDirectory(uint8_t mode, uint32_t index) {
     if (mode == '2') {
         currentNodes = rootNodes;
         currentCount = rootCount;
-        std::strcpy(currentPath, "\\");
+        currentPath = "\\";
         return 1;
     }
     if (mode == '3') {
@@ -241,21 +263,17 @@ uint32_t FatVolume::changeDirectory(uint8_t mode, uint32_t index) {
 
     // The path follows the node's own name, so that a directory without dot entries
     // can't cut the path where it should grow.
-    char path[sizeof currentPath];
-    std::strcpy(path, currentPath);
     if (!inRoot && isParent) {
-        char* last = std::strrchr(path, '\\');
-        if (last) *last = 0;
-        if (path[0] == 0) std::strcpy(path, "\\");
+        size_t last = currentPath.rfind('\\');
+        currentPath.erase(last == std::string::npos ? 0 : last);
+        if (currentPath.empty()) currentPath = "\\";
     } else if (inRoot || node.name[0] != '.') {
         char display[13];
         formatDisplayName(display, node.name, node.ext);
-        if (std::strcmp(path, "\\") == 0) path[0] = 0;
-        if (std::strlen(path) + 1 + std::strlen(display) >= sizeof path) return 0;
-        std::strcat(path, "\\");
-        std::strcat(path, display);
+        if (currentPath == "\\") currentPath.clear();
+        currentPath += '\\';
+        currentPath += display;
     }
-    std::strcpy(currentPath, path);
     currentNodes = node.children;
     currentCount = node.childCount;
     return 1;
@@ -263,10 +281,16 @@ uint32_t FatVolume::changeDirectory(uint8_t mode, uint32_t index) {
 
 uint32_t FatVolume::getCurrentPath(char* buffer, uint32_t capacity) {
     if (!mountTree()) return 0;
-    size_t length = std::strlen(currentPath);
+    size_t length = currentPath.size();
     if (capacity != 0 && length >= capacity) return 0;
-    std::memcpy(buffer, currentPath, length + 1);
+    std::memcpy(buffer, currentPath.c_str(), length + 1);
     return 1;
+}
+
+bool FatVolume::getCurrentPath(std::string& path) {
+    if (!mountTree()) return false;
+    path = currentPath;
+    return true;
 }
 
 uint32_t FatVolume::getLabel(char* buffer) {

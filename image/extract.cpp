@@ -9,6 +9,8 @@
 #include "resources/string_table.h"
 #include "shell/settings.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 #include <vector>
@@ -24,21 +26,37 @@ bool somethingToReplace(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// One record; folderUsable is false below a folder that could not be made (or was a
-// link), where every file fails without touching the host.
+// Whether the host can take a path of that length: the whole path within PATH_MAX, its
+// last part within NAME_MAX (names from an image are short; the folder may not be).
+Result hostPathFits(const std::string& path) {
+    size_t slash = path.rfind('/');
+    size_t nameLength = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    if (path.size() >= PATH_MAX || nameLength > NAME_MAX)
+        return {Failure::hostPathTooLong, std::to_string(path.size()) + " bytes"};
+    return Result::ok();
+}
+
+// One record; folderState is a failure below a folder that could not be made (or was a
+// link), where every file fails with that cause without touching the host.
 uint32_t extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
-                       const std::string& folder, ExtractMethod method, bool folderUsable) {
+                       const std::string& folder, ExtractMethod method,
+                       const Result& folderState) {
     std::string hostName = hostNameFromImageName(record.name, record.ext);
     if (!record.isDirectory) {
         std::string hostPath = joinHostPath(folder, hostName);
-        if (folderUsable && settings.confirmOverwrite && somethingToReplace(hostPath) &&
+        if (folderState && settings.confirmOverwrite && somethingToReplace(hostPath) &&
             questions.showMessage(messageReplaceExisting,
                                   formatString(messageReplaceExisting, hostPath),
                                   MessageButtons::YesNo) != MessageAnswer::Yes)
             return 0;
         std::string outPath = hostPath;
-        if (folderUsable && volume.extractFile(record.nodeIndex, folder, &outPath)) return 1;
-        questions.showMessage(messageErrorWriting, formatString(messageErrorWriting, outPath),
+        Result result = folderState;
+        if (result) result = volume.copyFileOut(record.nodeIndex, folder, &outPath);
+        if (result) return 1;
+        // The program's own words, then what really went wrong.
+        questions.showMessage(messageErrorWriting,
+                              formatString(messageErrorWriting, outPath) + ": " +
+                                  failureText(result),
                               MessageButtons::Ok);
         return 0;
     }
@@ -51,11 +69,14 @@ uint32_t extractRecord(FatVolume& volume, UserQuestions& questions, const FileEn
     if (!node.children) return 0;
 
     std::string target = folder;
-    bool targetUsable = folderUsable;
+    Result targetState = folderState;
     if (method == ExtractMethod::CREATE) {
         target = joinHostPath(folder, hostName);
-        // A failure is not reported here: each file inside then fails on its own.
-        targetUsable = folderUsable && makeExtractFolder(target);
+        // A failure is not reported here: each file inside then fails on its own, with
+        // the folder's cause.
+        if (targetState) targetState = hostPathFits(target);
+        if (targetState && !makeExtractFolder(target))
+            targetState = {Failure::hostWriteFailed, "the folder " + target + " can't be made"};
         target += '/';
     }
 
@@ -70,7 +91,7 @@ uint32_t extractRecord(FatVolume& volume, UserQuestions& questions, const FileEn
     std::vector<FileEntry> records(count);
     if (count) volume.fillFileList(records.data(), sortNone);
     for (const FileEntry& inner : records)
-        extractRecord(volume, questions, inner, target, method, targetUsable);
+        extractRecord(volume, questions, inner, target, method, targetState);
 
     volume.currentNodes = savedNodes;
     volume.currentCount = savedCount;
@@ -79,14 +100,18 @@ uint32_t extractRecord(FatVolume& volume, UserQuestions& questions, const FileEn
 
 }  // namespace
 
-uint32_t FatVolume::extractFile(uint32_t nodeIndex, const std::string& folder,
-                                std::string* outPath) {
+Result FatVolume::copyFileOut(uint32_t nodeIndex, const std::string& folder,
+                              std::string* outPath) {
     if (outPath) outPath->clear();
-    if (!mountTree() || nodeIndex >= currentCount) return 0;
+    Result mounted = mount();
+    if (!mounted) return mounted;
+    if (nodeIndex >= currentCount) return {Failure::directoryBroken, "no such entry"};
     const DirNode& node = currentNodes[nodeIndex];
-    if (node.children) return 0;
+    if (node.children) return {Failure::directoryBroken, "a directory is no file"};
     std::string hostPath = joinHostPath(folder, hostNameFromImageName(node.name, node.ext));
     if (outPath) *outPath = hostPath;
+    Result fits = hostPathFits(hostPath);
+    if (!fits) return fits;
 
     // The chain is read first and only when it is whole: it must end, never loop, and
     // cover the size, so a damaged entry yields no host file at all rather than one
@@ -95,18 +120,21 @@ uint32_t FatVolume::extractFile(uint32_t nodeIndex, const std::string& folder,
     uint32_t size = node.size;
     if (size != 0) {
         data = readChain(node.startCluster, size);
-        if (!data) return 0;
+        if (!data) return Failure::chainBroken;
     }
 
     // A failed write (a full disk, say) leaves the host as it was: no partial file, and
     // a file being replaced keeps its contents.
+    errno = 0;
     ExtractedFile file(hostPath);
-    if (!file.isOpen() || !file.write(data.get(), size)) return 0;
-    file.setTime(node.date, node.time);
-    return file.commit() ? 1 : 0;
+    bool written = file.isOpen() && file.write(data.get(), size);
+    if (written) file.setTime(node.date, node.time);
+    if (written && file.commit()) return Result::ok();
+    int cause = errno;
+    return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
 }
 
 uint32_t FatVolume::extractEntry(UserQuestions& questions, const FileEntry& record,
                                  const std::string& folder, ExtractMethod method) {
-    return extractRecord(*this, questions, record, folder, method, true);
+    return extractRecord(*this, questions, record, folder, method, Result::ok());
 }

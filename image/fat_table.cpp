@@ -6,43 +6,40 @@
 #include <cstring>
 #include <new>
 
-uint32_t FatVolume::readBootParameters() {
-    if (!readBytes(0, sizeof bootParams, bootParams)) return 0;
-    const uint8_t* b = bootParams;
-    uint32_t bytesPerSector = readLe16(b + 11);
-    uint32_t sectorsPerCluster = b[13];
-    uint32_t reservedSectors = readLe16(b + 14);
-    uint32_t fats = b[16];
-    uint32_t rootEntries = readLe16(b + 17);
-    uint32_t totalSectors = readLe16(b + 19);
-    uint32_t sectorsPerFat = readLe16(b + 22);
-
-    // Each field that would make the geometry meaningless refuses the boot sector, before
-    // anything divides by it or wraps around.
-    if (bytesPerSector == 0 || sectorsPerCluster == 0) return 0;  // no cluster size
-    if (reservedSectors == 0) return 0;  // the FAT would lie on the boot sector
-    if (fats == 0 || sectorsPerFat == 0) return 0;  // no FAT
-    if (totalSectors == 0) return 0;  // no disk
+Result FatVolume::decodeBootParameters() {
+    if (!readBytes(0, sizeof bootParams, bootParams)) return Failure::imageReadFailed;
+    BootSector decoded;
+    Result result = decodeBootSector(bootParams, decoded);
+    if (!result) {
+        // Without a parameter block, the first bytes of the FAT may still give the layout.
+        uint8_t fatStart[3];
+        if (!readBytes(512, sizeof fatStart, fatStart)) return Failure::imageReadFailed;
+        if (!layoutFromMediaByte(bootParams, fatStart, decoded)) return result;
+    }
+    // The image, its transfers and its offsets are all in 512-byte sectors.
+    if (decoded.bytesPerSector != 512)
+        return {Failure::badField, "sectors of " + std::to_string(decoded.bytesPerSector) +
+                                       " bytes; only 512-byte sectors can be held"};
+    uint32_t newFatOffset = uint32_t(decoded.reservedSectors) * 512;
+    uint32_t newFatBytes = uint32_t(decoded.sectorsPerFat) * 512;
+    uint32_t newRootOffset = newFatBytes * decoded.fatCount + newFatOffset;
+    uint32_t newDataOffset = decoded.systemSectors() * 512;
     // The positions are 16-bit: the system area of every floppy ends below 64 KB.
-    uint32_t newFatOffset = reservedSectors * 512;
-    uint32_t newFatBytes = sectorsPerFat * 512;
-    uint32_t newRootOffset = newFatBytes * fats + newFatOffset;
-    uint32_t newDataOffset = rootEntries * 32 + newRootOffset;
-    if (newFatBytes > 0xFFFF || newRootOffset > 0xFFFF || newDataOffset > 0xFFFF) return 0;
-    uint32_t newClusterBytes = bytesPerSector * sectorsPerCluster;
-    uint32_t newClusterCount = totalSectors / sectorsPerCluster;
-    if (newDataOffset / newClusterBytes >= newClusterCount) return 0;  // no data area
+    if (newFatBytes > 0xFFFF || newRootOffset > 0xFFFF || newDataOffset > 0xFFFF)
+        return {Failure::badField, "the FATs and the root directory end past 64 KB"};
 
+    bootSector = decoded;
     fatOffset = uint16_t(newFatOffset);
     fatBytes = uint16_t(newFatBytes);
-    clusterCount = uint16_t(newClusterCount);
-    clusterBytes = newClusterBytes;
-    fatCount = uint16_t(fats);
+    clusterCount = uint16_t(std::min<uint32_t>(decoded.totalSectors / decoded.sectorsPerCluster, 0xFFFF));
+    clusterBytes = uint32_t(decoded.bytesPerSector) * decoded.sectorsPerCluster;
+    fatCount = decoded.fatCount;
     rootOffset = uint16_t(newRootOffset);
-    rootEntryCount = uint16_t(rootEntries);
+    rootEntryCount = decoded.rootEntries;
     dataOffset = uint16_t(newDataOffset);
-    dataClusterCount = uint16_t(newClusterCount - newDataOffset / newClusterBytes);
-    return 1;
+    // Clusters that fit whole after the system area, counted from the sectors.
+    dataClusterCount = uint16_t(decoded.dataClusters());
+    return Result::ok();
 }
 
 uint32_t FatVolume::clusterScanEnd() const {
@@ -59,15 +56,17 @@ void FatVolume::advanceFirstFreeCluster() {
     while (firstFreeCluster < end && fat[firstFreeCluster] != 0) ++firstFreeCluster;
 }
 
-uint32_t FatVolume::loadFat() {
-    if (fatLoaded) return 1;
-    if (!readBootParameters()) return 0;
+Result FatVolume::loadFatTable() {
+    if (fatLoaded) return Result::ok();
+    Result geometry = decodeBootParameters();
+    if (!geometry) return geometry;
     uint16_t entries = uint16_t(isFat12() ? fatBytes * 2 / 3 : fatBytes / 2);
 
     std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[fatBytes]());
-    if (!raw || !readBytes(fatOffset, fatBytes, raw.get())) return 0;
+    if (!raw) return Failure::noMemory;
+    if (!readBytes(fatOffset, fatBytes, raw.get())) return Failure::imageReadFailed;
     uint16_t* table = new (std::nothrow) uint16_t[entries]();
-    if (!table) return 0;
+    if (!table) return Failure::noMemory;
 
     if (isFat12()) {
         // A 12-bit FAT packs two entries into three bytes:
@@ -91,13 +90,15 @@ uint32_t FatVolume::loadFat() {
     firstFreeCluster = 2;
     advanceFirstFreeCluster();
     fatLoaded = 1;
-    return 1;
+    return Result::ok();
 }
 
 uint32_t FatVolume::flushFat() {
     if (!fatLoaded) return 0;
+    // The table is encoded over the FAT's present bytes, so that bits no entry covers
+    // (the last half byte of a 12-bit FAT) stay as they are.
     std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[fatBytes]());
-    if (!raw) return 0;
+    if (!raw || !readBytes(fatOffset, fatBytes, raw.get())) return 0;
     if (isFat12()) {
         // Held end marks go back to 12 bits: 0xFFFF -> 0x0FFF, 0xFFF7 -> 0x0FF7.
         auto packed = [this](uint32_t i) {
@@ -123,13 +124,13 @@ uint32_t FatVolume::flushFat() {
     }
     // Every copy gets the same bytes; after a failed write the others are left alone.
     for (uint32_t copy = 0; copy < fatCount; ++copy) {
-        if (!writeBytes(fatOffset + copy * uint32_t(fatBytes), fatBytes, raw.get())) return 0;
+        if (!changeBytes(fatOffset + copy * uint32_t(fatBytes), fatBytes, raw.get())) return 0;
     }
     return 1;
 }
 
-uint16_t FatVolume::getFatEntry(uint16_t cluster) {
-    if (!loadFat() || cluster >= fatEntryCount) return 0;
+std::optional<uint16_t> FatVolume::getFatEntry(uint16_t cluster) {
+    if (!loadFat() || cluster >= fatEntryCount) return std::nullopt;
     return fat[cluster];
 }
 
@@ -199,7 +200,7 @@ uint32_t FatVolume::writeCluster(uint16_t cluster, const void* buffer, uint32_t 
     uint32_t n = (length != 0 && length < clusterBytes) ? length : clusterBytes;
     uint64_t offset = uint64_t(cluster - 2) * clusterBytes + dataOffset;
     if (offset + n > imageSize) return 0;
-    return writeBytes(uint32_t(offset), n, buffer);
+    return changeBytes(uint32_t(offset), n, buffer);
 }
 
 uint32_t FatVolume::chainLength(uint16_t startCluster) {
@@ -236,4 +237,40 @@ std::unique_ptr<uint8_t[]> FatVolume::readChain(uint16_t startCluster, uint32_t&
         if (done < size) cluster = fat[cluster];
     }
     return buffer;
+}
+
+void FatVolume::beginChange() {
+    changeOpen = true;
+    changeRanges.clear();
+    changeFat.assign(fat, fat + (fatLoaded ? fatEntryCount : 0));
+    changeFirstFree = firstFreeCluster;
+}
+
+uint32_t FatVolume::changeBytes(uint32_t offset, uint32_t length, const void* buffer) {
+    if (changeOpen) {
+        SavedRange saved{offset, std::vector<uint8_t>(length)};
+        if (length && !readBytes(offset, length, saved.bytes.data())) return 0;
+        changeRanges.push_back(std::move(saved));
+    }
+    return writeBytes(offset, length, buffer);
+}
+
+void FatVolume::undoChange() {
+    if (!changeOpen) return;
+    // Newest first, so that a range written twice gets its first bytes back. Each range
+    // was written once already, so its storage exists and the write back can't fail
+    // for want of memory.
+    for (auto range = changeRanges.rbegin(); range != changeRanges.rend(); ++range)
+        writeBytes(range->offset, uint32_t(range->bytes.size()), range->bytes.data());
+    if (fatLoaded && changeFat.size() == fatEntryCount) {
+        std::copy(changeFat.begin(), changeFat.end(), fat);
+        firstFreeCluster = changeFirstFree;
+    }
+    endChange();
+}
+
+void FatVolume::endChange() {
+    changeOpen = false;
+    changeRanges.clear();
+    changeFat.clear();
 }

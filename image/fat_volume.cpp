@@ -21,6 +21,9 @@ void FatVolume::init() {
     dataClusterCount = 0;
     dataOffset = 0;
     rootOffset = 0;
+    bootSector = BootSector();
+    currentPath.clear();
+    endChange();
 }
 
 void FatVolume::clear() {

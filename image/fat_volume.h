@@ -4,9 +4,14 @@
 // where the bytes live. Results follow one rule throughout: non-zero is success, zero is
 // failure; no exception leaves these operations.
 
+#include "image/boot_sector.h"
+#include "image/result.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class UserQuestions;
 class TransferObserver;
@@ -87,10 +92,16 @@ public:
     virtual uint32_t writeBytes(uint32_t offset, uint32_t length, const void* buffer) = 0;
 
     // Boot parameters, the FAT and cluster chains (fat_table.cpp).
-    uint32_t readBootParameters();
-    uint32_t loadFat();
+    // Reads the boot sector (or, without a parameter block, the media byte that starts
+    // the FAT) and derives the geometry; the failure names the field that can't be right.
+    Result decodeBootParameters();
+    uint32_t readBootParameters() { return decodeBootParameters() ? 1 : 0; }
+    Result loadFatTable();
+    uint32_t loadFat() { return loadFatTable() ? 1 : 0; }
     uint32_t flushFat();
-    uint16_t getFatEntry(uint16_t cluster);
+    // The entry (0 is a free cluster), or nothing when the FAT can't be decoded or the
+    // cluster lies past it.
+    std::optional<uint16_t> getFatEntry(uint16_t cluster);
     uint16_t setFatEntry(uint16_t cluster, uint16_t value);
     uint16_t findFreeCluster();
     uint32_t freeBytes();
@@ -106,14 +117,28 @@ public:
     // (loops, leaves the data area, or reaches a free entry).
     uint32_t chainLength(uint16_t startCluster);
     bool isDataCluster(uint16_t cluster) const;
-    bool isFat12() const { return clusterCount <= 4079; }
+    // The width follows the number of data clusters, as every FAT implementation has it.
+    bool isFat12() const { return dataClusterCount < 4085; }
+
+    // A change of several writes (injection, a new directory, a grown directory) happens
+    // whole or not at all: from beginChange every byte that changeBytes replaces is kept,
+    // with the FAT table, and undoChange puts them all back. endChange forgets them.
+    void beginChange();
+    void undoChange();
+    void endChange();
+    // writeBytes, keeping the bytes it replaces while a change is open.
+    uint32_t changeBytes(uint32_t offset, uint32_t length, const void* buffer);
 
     // The directory tree and the file list (directory_tree.cpp).
-    uint32_t mountTree();
+    // Reads the whole tree unless it is read; the failure says what stopped it.
+    Result mount();
+    uint32_t mountTree() { return mount() ? 1 : 0; }
     uint32_t listEntryCount();
     uint32_t fillFileList(FileEntry* records, uint8_t sortKey);
     uint32_t changeDirectory(uint8_t mode, uint32_t index);
     uint32_t getCurrentPath(char* buffer, uint32_t capacity);
+    // The whole path, however deep; false when there is no tree.
+    bool getCurrentPath(std::string& path);
     uint32_t getLabel(char* buffer);
     static void formatDisplayName(char* buffer, const char* name, const char* ext);
     static void freeTree(DirNode* array, uint32_t count);
@@ -126,7 +151,12 @@ public:
     // date and time. outPath (if given) receives the host path tried, or stays empty when
     // nothing was tried. 1 on success; a failure leaves the host as it was (no partial
     // file, a file being replaced unchanged).
-    uint32_t extractFile(uint32_t nodeIndex, const std::string& folder, std::string* outPath);
+    uint32_t extractFile(uint32_t nodeIndex, const std::string& folder, std::string* outPath) {
+        return copyFileOut(nodeIndex, folder, outPath) ? 1 : 0;
+    }
+    // extractFile with the cause of a failure (a broken chain, a host write, a host path
+    // too long).
+    Result copyFileOut(uint32_t nodeIndex, const std::string& folder, std::string* outPath);
     // Extracts one record of the current directory's file list: a file (asking 1024
     // through questions before replacing a host file when settings.confirmOverwrite is
     // on, reporting 1041 on failure), or a directory by the method (NONE skips it, FLAT
@@ -147,7 +177,7 @@ public:
     // Whether a converted name can be entered at all: not blank, no leading dot.
     static bool isUsableShortName(const char* name);
     // 1 if the current directory can take one more entry and enough clusters are free
-    // for bytes (one more when the directory has to grow; cluster 2 is never counted).
+    // for bytes (one more when the directory has to grow).
     uint32_t hasRoomFor(uint32_t bytes);
     // With null: 0 no slot and no growth, 1 the subdirectory can grow by a cluster, 2 a
     // free slot exists. With a 32-byte entry: also writes it into the current directory.
@@ -194,7 +224,7 @@ public:
     DirNode* currentNodes = nullptr;
     uint32_t rootCount = 0;
     uint32_t currentCount = 0;
-    char currentPath[80] = {};
+    std::string currentPath;  // "\\" for the root; no length limit
     char label[12] = {};
     uint16_t fatOffset = 0;
     uint16_t clusterCount = 0;
@@ -209,8 +239,21 @@ public:
     uint8_t bootParams[62] = {};
     uint32_t imageSize = 0;
     uint32_t imagePresent = 0;
+    // The decoded boot sector behind the geometry above (a DOS 1.x disk's has no
+    // parameter block of its own in bootParams).
+    BootSector bootSector;
 
 private:
+    // What a change replaced: ranges of image bytes, oldest first, and the FAT table.
+    struct SavedRange {
+        uint32_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    bool changeOpen = false;
+    std::vector<SavedRange> changeRanges;
+    std::vector<uint16_t> changeFat;
+    uint16_t changeFirstFree = 0;
+
     // One past the highest cluster number a scan may look at.
     uint32_t clusterScanEnd() const;
     void advanceFirstFreeCluster();
@@ -218,9 +261,12 @@ private:
     void forgetTree();
     // Whether the current directory holds an entry of that 8+3-byte short name.
     bool currentDirectoryHolds(const char* shortName) const;
+    // Reads a subdirectory's chain and builds its level below node.
+    Result enterSubdirectory(DirNode& node, DirNode* level, uint32_t levelCount, uint32_t depth,
+                             uint8_t* visitedClusters);
     DirNode* buildLevel(const uint8_t* entries, uint32_t maxEntries, DirNode* parent,
                         uint32_t parentCount, uint32_t& count, uint32_t depth,
-                        uint8_t* visitedClusters, bool& ok);
+                        uint8_t* visitedClusters, Result& status);
 };
 
 // Little-endian field access in on-disk structures.

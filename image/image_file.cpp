@@ -2,6 +2,7 @@
 
 #include "image/image_file.h"
 
+#include "image/boot_sector.h"
 #include "image/fat_volume.h"
 #include "platform/host_file.h"
 
@@ -15,67 +16,111 @@ constexpr uint32_t searchBytes = 1536;
 constexpr uint32_t maxHeaderLength = 1023;
 constexpr uint32_t blockBytes = 32768;
 
-bool looksLikeBootSector(const uint8_t* sector) {
-    return sector[0] == 0xEB && sector[510] == 0x55 && sector[511] == 0xAA &&
-           readLe16(sector + 11) == 512 && readLe16(sector + 26) <= 2;
-}
+bool hasSignature(const uint8_t* sector) { return sector[510] == 0x55 && sector[511] == 0xAA; }
 
 }  // namespace
 
-uint32_t findBootSector(const std::string& path, uint32_t& headerLength) {
+Result locateBootSector(const std::string& path, uint32_t& headerLength) {
     HostFileReader file(path);
-    if (!file.isOpen()) return 0;
+    if (!file.isOpen()) return Failure::hostReadFailed;
     uint8_t start[searchBytes];
     // Files shorter than 1536 bytes are never images.
-    if (file.read(start, searchBytes) != ssize_t(searchBytes)) return 0;
-    for (uint32_t offset = 0; offset <= maxHeaderLength; ++offset) {
-        if (looksLikeBootSector(start + offset)) {
+    ssize_t got = file.read(start, searchBytes);
+    if (got < 0) return Failure::hostReadFailed;
+    if (got != ssize_t(searchBytes))
+        return {Failure::noBootSector, "the file is shorter than 1536 bytes"};
+    BootSector layout;
+    // The file's own start comes first: many disks carry no signature.
+    Result atStart = decodeBootSector(start, layout);
+    if (atStart) {
+        headerLength = 0;
+        return Result::ok();
+    }
+    // Behind a header the signature is asked for too, so that bytes of the header are
+    // not taken for a boot sector.
+    for (uint32_t offset = 1; offset <= maxHeaderLength; ++offset) {
+        if (hasSignature(start + offset) && decodeBootSector(start + offset, layout)) {
             headerLength = offset;
-            return 1;
+            return Result::ok();
         }
     }
-    return 0;
+    if (layoutFromMediaByte(start, start + 512, layout)) {
+        headerLength = 0;
+        return Result::ok();
+    }
+    return atStart;
+}
+
+uint32_t findBootSector(const std::string& path, uint32_t& headerLength) {
+    return locateBootSector(path, headerLength) ? 1 : 0;
 }
 
 uint32_t loadImageFile(FatVolume& volume, const std::string& path) {
+    return readImageFile(volume, path) ? 1 : 0;
+}
+
+Result readImageFile(FatVolume& volume, const std::string& path) {
     volume.clear();
     uint32_t headerLength = 0;
-    if (!findBootSector(path, headerLength)) return 0;
+    Result found = locateBootSector(path, headerLength);
+    if (!found) return found;
     HostFileReader file(path);
-    if (!file.isOpen()) return 0;
+    if (!file.isOpen()) return Failure::hostReadFailed;
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockBytes]);
-    if (!block) return 0;
+    if (!block) return Failure::noMemory;
+    if (!file.seek(headerLength)) return Failure::hostReadFailed;
 
-    bool ok = file.seek(headerLength);
+    // The whole file up to the end of the disk, which the boot sector gives. Bytes past
+    // it are never saved or written to a floppy, so a long file is stored only up to the
+    // block that holds the disk's last byte.
     uint64_t position = 0;
-    ssize_t got = ok ? file.read(block.get(), blockBytes) : 0;
-    if (got < 62 || readLe16(block.get() + 11) != 512) ok = false;
-    uint32_t diskBytes = ok ? uint32_t(readLe16(block.get() + 19)) * 512 : 0;
-    // Bytes past the end of the disk are never saved or written to a floppy, so a long
-    // file is stored only up to the block that holds the disk's last byte.
-    while (ok && got > 0 && position < diskBytes) {
-        if (!volume.writeBytes(uint32_t(position), uint32_t(got), block.get())) ok = false;
+    ssize_t got = file.read(block.get(), blockBytes);
+    Result stored;
+    uint64_t diskBytes = uint64_t(blockBytes);  // until the boot sector is decoded
+    bool decoded = false;
+    while (stored && got > 0 && position < diskBytes) {
+        if (!volume.writeBytes(uint32_t(position), uint32_t(got), block.get())) {
+            stored = Failure::noMemory;
+            break;
+        }
         position += uint64_t(got);
-        if (ok) got = file.read(block.get(), blockBytes);
+        if (!decoded) {
+            // The first block holds the boot sector and the FAT's first bytes.
+            stored = volume.decodeBootParameters();
+            if (!stored) break;
+            diskBytes = uint64_t(volume.bootSector.totalSectors) * 512;
+            if (diskBytes > UINT32_MAX) stored = {Failure::badField, "the disk is over 4 GB"};
+            decoded = true;
+        }
+        if (stored && position < diskBytes) got = file.read(block.get(), blockBytes);
     }
-    if (got < 0) ok = false;  // a read error is no short file
+    if (stored && got < 0) stored = Failure::hostReadFailed;  // a read error is no short file
+    if (stored && !decoded) stored = volume.decodeBootParameters();
 
-    volume.imageSize = diskBytes;
-    if (ok) {
-        uint32_t end = volume.usedDataEnd();
+    if (stored) {
+        volume.imageSize = uint32_t(diskBytes);
+        Result table = volume.loadFatTable();
+        uint32_t end = table ? volume.usedDataEnd() : 0;
         // The file must supply every byte up to the end of the last allocated cluster.
-        ok = end != 0 && position >= end;
+        if (!table)
+            stored = table;
+        else if (end == 0 || position < end)
+            stored = {Failure::outsideImage, "the file ends at byte " + std::to_string(position) +
+                                                 ", before the data it holds"};
     }
-    if (!ok) volume.clear();
-    volume.imagePresent = ok;
-    return ok;
+    if (!stored) {
+        volume.clear();
+        return stored;
+    }
+    volume.imagePresent = 1;
+    return stored;
 }
 
 uint32_t truncatedImageLength(FatVolume& volume) {
     uint32_t end = volume.usedDataEnd();
     if (end == 0) return 0;
     uint32_t cylinderBytes =
-        uint32_t(readLe16(volume.bootParams + 24)) * readLe16(volume.bootParams + 26) * 512;
+        uint32_t(volume.bootSector.sectorsPerTrack) * volume.bootSector.heads * 512;
     // Without a usable geometry there are no cylinders to round to.
     if (cylinderBytes == 0) return end;
     uint64_t rounded = (uint64_t(end) + cylinderBytes - 1) / cylinderBytes * cylinderBytes;
@@ -96,8 +141,8 @@ uint32_t saveImageFile(FatVolume& volume, const std::string& path, uint32_t trun
     if (!file.isOpen()) return 0;
     for (uint32_t position = 0; position < total;) {
         uint32_t n = std::min(total - position, blockBytes);
-        volume.readBytes(position, n, block.get());
-        if (!file.write(block.get(), n)) return 0;
+        // A block the image can't supply is no saved image.
+        if (!volume.readBytes(position, n, block.get()) || !file.write(block.get(), n)) return 0;
         position += n;
     }
     return file.commit();

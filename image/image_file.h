@@ -2,15 +2,23 @@
 // Image files: raw sector dumps from the boot sector on. A header of up to 1023 bytes
 // before the boot sector (left by other tools) is found and dropped on loading.
 
+#include "image/result.h"
+
 #include <cstdint>
 #include <string>
 
 class FatVolume;
 
-// 1 and the header length when the file's first 1536 bytes hold a boot sector at an
-// offset from 0 to 1023.
+// Finds the boot sector in the file's first 1536 bytes: a consistent parameter block at
+// offset 0, one at an offset up to 1023 that also ends in the 55 AA signature, or a disk
+// of the first DOS (no parameter block; the media byte that starts its FAT) at offset 0.
+// The failure says why the file holds none.
+Result locateBootSector(const std::string& path, uint32_t& headerLength);
+// 1 and the header length when locateBootSector finds one.
 uint32_t findBootSector(const std::string& path, uint32_t& headerLength);
-// Replaces the volume's contents with the file; on failure the volume is left empty.
+// Replaces the volume's contents with the file; on failure the volume is left empty and
+// the result names the cause.
+Result readImageFile(FatVolume& volume, const std::string& path);
 uint32_t loadImageFile(FatVolume& volume, const std::string& path);
 // Writes the image whole, or cut after the last cylinder holding data. The old file is
 // replaced only once every byte is written.

@@ -70,11 +70,10 @@ uint32_t FatVolume::hasRoomFor(uint32_t bytes) {
     if (status == 0) return 0;
     uint32_t needed = uint32_t((uint64_t(bytes) + clusterBytes - 1) / clusterBytes);
     if (status == 1) needed += 1;
-    // Cluster 2 is left out of the count, as it always was; the count may therefore
-    // come out one short, never one too many.
+    // Every data cluster counts, the first one (cluster 2) included.
     uint32_t end = std::min<uint32_t>(uint32_t(dataClusterCount) + 2, fatEntryCount);
     uint32_t free = 0;
-    for (uint32_t cluster = 3; cluster < end; ++cluster)
+    for (uint32_t cluster = 2; cluster < end; ++cluster)
         if (fat[cluster] == 0) ++free;
     return free >= needed ? 1 : 0;
 }
@@ -135,7 +134,7 @@ uint32_t FatVolume::addDirEntry(const uint8_t* entry) {
 
     bool written = true;
     if (!inSubdirectory) {
-        written = writeBytes(rootOffset, directoryBytes, directory.get());
+        written = changeBytes(rootOffset, directoryBytes, directory.get());
     } else {
         uint32_t done = 0;
         uint16_t cluster = directoryCluster;
@@ -227,7 +226,8 @@ uint32_t FatVolume::injectFile(const std::string& hostPath) {
         return 0;
 
     // Each cluster is the lowest free one, so the file fills earlier holes first and
-    // lies in ascending order.
+    // lies in ascending order. A failure anywhere puts back every byte written.
+    beginChange();
     std::vector<uint16_t> taken;
     bool ok = true;
     for (uint32_t done = 0; ok && done < size; done += clusterBytes) {
@@ -241,10 +241,10 @@ uint32_t FatVolume::injectFile(const std::string& hostPath) {
     writeLe16(entry + 26, taken.empty() ? 0 : taken.front());
     ok = ok && flushFat() && addDirEntry(entry) != 0;
     if (!ok) {
-        for (uint16_t cluster : taken) setFatEntry(cluster, 0);
-        flushFat();
+        undoChange();
         return 0;
     }
+    endChange();
 
     DirNode node;
     nodeFromEntry(entry, node);

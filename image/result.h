@@ -19,6 +19,7 @@ enum class Failure {
     badName,          // a name FAT can't hold
     hostReadFailed,   // a host file can't be read
     hostWriteFailed,  // a host file or folder can't be written
+    hostPathTooLong,  // a host path would pass the host's limit
     imageReadFailed,  // the image's bytes can't be read
     imageWriteFailed, // the image's bytes can't be written
     noMemory,

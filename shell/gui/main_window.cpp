@@ -102,10 +102,10 @@ StatusPanelContent gatherStatusContent(const FileListView& view) {
     content.freeBytes = theImage.freeBytes();
     content.selected = entryTotals(view.entries(), true);
     content.all = entryTotals(view.entries(), false);
-    char path[80] = {};
-    if (theImage.getCurrentPath(path, sizeof path)) {
+    std::string path;
+    if (theImage.getCurrentPath(path)) {
         // The image's names are in its own code page; shown as the list shows them.
-        content.currentPath = imageTextToDisplay(path, std::strlen(path));
+        content.currentPath = imageTextToDisplay(path.data(), path.size());
     }
     return content;
 }

@@ -77,7 +77,7 @@ TEST_F(DirectoryTest, ExistingNameOrNoRoomChangesNothing) {
 
     // No free cluster at all.
     for (uint16_t c = 2; c < 2849; ++c)
-        if (!image.getFatEntry(c)) image.setFatEntry(c, fatEndOfChain);
+        if (image.getFatEntry(c) == 0) image.setFatEntry(c, fatEndOfChain);
     EXPECT_FALSE(image.makeDirectory("full"));
 }
 

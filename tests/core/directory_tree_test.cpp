@@ -143,9 +143,9 @@ TEST(DirectoryTree, DisplayNames) {
     EXPECT_STREQ(buffer, "\xE5xtra.txt");  // 0x05 first stands for a first byte 0xE5
 }
 
-TEST(DirectoryTree, PathsThatWouldNotFitAreRefused) {
-    // A chain of nested directories, each named with eight letters: "\dddddddd" nine
-    // characters a level, so the ninth level would need 81 characters.
+TEST(DirectoryTree, DeepPathsAreEnteredWhole) {
+    // A chain of nested directories, each named with eight letters: "\\dddddddd" nine
+    // characters a level, eleven levels: a path of 99 characters.
     TestImage test;
     test.putRootEntry(0, "DDDDDDDD   ", 0x10, 2);
     for (uint16_t level = 0; level < 10; ++level) {
@@ -159,8 +159,19 @@ TEST(DirectoryTree, PathsThatWouldNotFitAreRefused) {
     ASSERT_EQ(image.changeDirectory('4', 0), 1u);
     int entered = 1;
     while (image.changeDirectory('4', 2)) ++entered;
-    EXPECT_EQ(entered, 8);
-    EXPECT_EQ(std::strlen(image.currentPath), 72u);
+    EXPECT_EQ(entered, 11);
+    std::string path;
+    ASSERT_TRUE(image.getCurrentPath(path));
+    EXPECT_EQ(path.size(), 99u);
+    EXPECT_EQ(path.substr(path.size() - 18), "\\dddddddd\\dddddddd");
+    // A caller's fixed buffer that can't take the path gets nothing, never a cut path.
+    char small[80] = "untouched";
+    EXPECT_EQ(image.getCurrentPath(small, sizeof small), 0u);
+    EXPECT_STREQ(small, "untouched");
+    // Back up level by level to the root.
+    for (int up = 1; up < entered; ++up) ASSERT_EQ(image.changeDirectory('3', 0), 1u);
+    ASSERT_TRUE(image.getCurrentPath(path));
+    EXPECT_EQ(path, "\\dddddddd");
 }
 
 TEST(DirectoryTree, EmptySubdirectoryClusterFailsTheMount) {

@@ -169,24 +169,47 @@ TEST_F(DiskReadTest, BootSectorsWithoutAUsableLayout) {
         RecordingObserver answers;
         useSimulatedDrive(disk);
         EXPECT_EQ(volume.readDisk(answers, 0, readAllTracks), 0u) << c.what;
-        EXPECT_EQ(answers.messageTexts,
-                  c.zeroMessage ? std::vector<std::string>{"zero\nThe disk holds no FAT boot "
-                                                           "sector: its sectors per track, heads "
-                                                           "or sector count give no layout."}
-                                : std::vector<std::string>{})
-            << c.what;
+        // A refused layout is said with its reason.
+        EXPECT_EQ(answers.messageTexts.size(), c.zeroMessage ? 1u : 0u) << c.what;
+        if (c.zeroMessage && !answers.messageTexts.empty()) {
+            EXPECT_EQ(answers.messageTexts[0].rfind(
+                          "zero\nThe disk's boot sector gives no layout that can be read: ", 0),
+                      0u)
+                << answers.messageTexts[0];
+        }
         EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 1u) << c.what;
         EXPECT_EQ(volume.imageSize, 0u) << c.what;
     }
 }
 
-TEST_F(DiskReadTest, OtherSectorSizeIsReadAsTheLayoutInPlainSectors) {
-    std::vector<uint8_t> bytes = source;
-    writeLe16(bytes.data() + 11, 1024);
-    writeHostFile(disk, bytes);
-    useSimulatedDrive(disk);
-    ASSERT_EQ(volume.readDisk(observer, 0, readAllTracks), 1u);
-    EXPECT_EQ(imageBytes(0, 1474560), bytes);
+TEST_F(DiskReadTest, BootSectorsThatCantBeMountedAreRefusedWithTheirReason) {
+    // 65535-byte sectors and 255-sector clusters would make a mount of the stored disk
+    // allocate gigabytes; 1024-byte sectors are no layout of this program's images.
+    struct Case {
+        const char* what;
+        uint16_t bytesPerSector;
+        uint8_t sectorsPerCluster;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"65535-byte sectors", 65535, 255, "bytes per sector 65535 is not a power of two"},
+        {"255-sector clusters", 512, 255, "sectors per cluster 255 is not a power of two"},
+        {"1024-byte sectors", 1024, 1, "only 512-byte sectors"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = source;
+        writeLe16(bytes.data() + 11, c.bytesPerSector);
+        bytes[13] = c.sectorsPerCluster;
+        writeHostFile(disk, bytes);
+        volume.clear();
+        RecordingObserver answers;
+        useSimulatedDrive(disk);
+        EXPECT_EQ(volume.readDisk(answers, 0, readAllTracks), 0u) << c.what;
+        ASSERT_EQ(answers.messageTexts.size(), 1u) << c.what;
+        EXPECT_NE(answers.messageTexts[0].find(c.reason), std::string::npos)
+            << answers.messageTexts[0];
+        EXPECT_EQ(volume.imageSize, 0u) << c.what;
+    }
 }
 
 TEST_F(DiskReadTest, DiskTakenOutMidwayAsksAndAbortEmpties) {

@@ -389,7 +389,7 @@ TEST_F(DiskWriteTest, ImagesWithoutAUsableLayoutAreRefusedBeforeTheDialog) {
     };
     const Case cases[] = {
         {"no heads", 26, 0, true},
-        {"1024-byte sectors", 11, 1024, false},
+        {"1024-byte sectors", 11, 1024, true},
         {"22 sectors per track", 24, 22, false},
         // 14 cylinders, but the drive's record holds 8 bits of heads: 257 would be 1.
         {"more heads than the drive can address", 26, 257, true, 65535},
@@ -403,12 +403,14 @@ TEST_F(DiskWriteTest, ImagesWithoutAUsableLayoutAreRefusedBeforeTheDialog) {
         useSimulatedDrive(disk);
         EXPECT_EQ(volume.writeDisk(answers, 0, 0, writeAllTracks, verifyAllTracks), 0u) << c.what;
         EXPECT_EQ(answers.opened, 0) << c.what;
-        EXPECT_EQ(answers.messageTexts,
-                  c.zeroMessage ? std::vector<std::string>{"zero\nThe image holds no FAT boot "
-                                                           "sector: its sectors per track, heads "
-                                                           "or sector count give no layout."}
-                                : std::vector<std::string>{})
-            << c.what;
+        // A refused layout is said with its reason.
+        EXPECT_EQ(answers.messageTexts.size(), c.zeroMessage ? 1u : 0u) << c.what;
+        if (c.zeroMessage && !answers.messageTexts.empty()) {
+            EXPECT_EQ(answers.messageTexts[0].rfind(
+                          "zero\nThe image's boot sector gives no layout that can be read: ", 0),
+                      0u)
+                << answers.messageTexts[0];
+        }
         EXPECT_TRUE(simulatedDriveJournal().empty()) << c.what;
     }
     volume.clear();

@@ -151,7 +151,8 @@ TEST_F(ExtractTest, LinkAtTheDestinationIsNeverFollowed) {
     EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "readme"), out, ExtractMethod::NONE));
     EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "command.com"), out, ExtractMethod::NONE));
     EXPECT_EQ(questions.ids, std::vector<uint32_t>({1041, 1041}));
-    EXPECT_EQ(questions.texts[0], "Error writing file " + out + "/readme");
+    EXPECT_EQ(questions.texts[0].rfind("Error writing file " + out + "/readme: the host file can't be written", 0), 0u)
+        << questions.texts[0];
     EXPECT_EQ(readHostFile(victim).size(), 8u);
     EXPECT_FALSE(std::filesystem::exists(scratch.file("nowhere")));
 
@@ -200,7 +201,9 @@ TEST_F(ExtractTest, FailedWriteLeavesTheHostAsItWas) {
     EXPECT_FALSE(withFullDisk([&] {
         return image.extractEntry(questions, recordNamed(image, "readme"), out, ExtractMethod::NONE);
     }));
-    EXPECT_EQ(questions.texts, std::vector<std::string>(2, "Error writing file " + existing));
+    EXPECT_EQ(questions.texts,
+              std::vector<std::string>(2, "Error writing file " + existing +
+                                              ": the host file can't be written: File too large"));
     // Neither a partial file nor a temporary one is left.
     EXPECT_TRUE(std::filesystem::is_empty(out));
 
@@ -233,14 +236,18 @@ TEST_F(ExtractTest, BrokenChainWritesNoHostFile) {
     EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "readme"), out, ExtractMethod::NONE));
     EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "command.com"), out, ExtractMethod::NONE));
     EXPECT_EQ(questions.ids, std::vector<uint32_t>({1041, 1041}));
+    // The message names the image's fault, not a host write.
+    EXPECT_EQ(questions.texts[0],
+              "Error writing file " + out + "/readme: the file's cluster chain is broken");
     EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 
 TEST_F(ExtractTest, MissingFolderFailsEachFile) {
     EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "readme"),
                                     scratch.file("absent"), ExtractMethod::NONE));
-    EXPECT_EQ(questions.texts, std::vector<std::string>{"Error writing file " +
-                                                        scratch.file("absent") + "/readme"});
+    EXPECT_EQ(questions.texts, std::vector<std::string>{
+                                   "Error writing file " + scratch.file("absent") +
+                                   "/readme: the host file can't be written: No such file or directory"});
 }
 
 TEST(HostFileTime, SetsTheWriteTimeAndKeepsTheAccessTime) {

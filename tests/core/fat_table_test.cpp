@@ -78,7 +78,8 @@ TEST(FatTable, EntriesPastTheTableAreRefused) {
     MemoryImage image;
     TestImage().loadInto(image);
     ASSERT_EQ(image.loadFat(), 1u);
-    EXPECT_EQ(image.getFatEntry(image.fatEntryCount), 0);
+    // Past the table is no answer at all, which can't be taken for a free cluster.
+    EXPECT_EQ(image.getFatEntry(image.fatEntryCount), std::nullopt);
     EXPECT_EQ(image.setFatEntry(image.fatEntryCount, 5), 0);
 }
 

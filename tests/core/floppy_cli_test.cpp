@@ -169,7 +169,7 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
     writeHostFile(disk, noLayout);
     std::string output;
     EXPECT_EQ(cli("read " + drive(disk) + " " + shellQuote(folder.file("out.img")), &output), 1);
-    EXPECT_NE(output.find("quorvane-cli: zero (the disk holds no FAT boot sector: "),
+    EXPECT_NE(output.find("quorvane-cli: zero (the disk's boot sector gives no layout that can be read: "),
               std::string::npos)
         << output;
 }

@@ -13,18 +13,19 @@
 
 namespace {
 
-// A 1536-byte file with a boot sector-like candidate at the given offset.
+// A 1536-byte file (or length) holding a 1.44 MB boot sector at the given offset, with
+// its signature, sector size and heads as given.
 std::vector<uint8_t> candidateAt(size_t offset, uint16_t bytesPerSector = 512,
-                                 uint16_t heads = 2, size_t length = 1536) {
+                                 bool signature = true, size_t length = 1536) {
     std::vector<uint8_t> bytes(length, 0);
-    if (offset + 512 <= length) {
-        bytes[offset] = 0xEB;
-        bytes[offset + 11] = uint8_t(bytesPerSector);
-        bytes[offset + 12] = uint8_t(bytesPerSector >> 8);
-        bytes[offset + 26] = uint8_t(heads);
-        bytes[offset + 510] = 0x55;
-        bytes[offset + 511] = 0xAA;
-    }
+    TestImage image;
+    image.bytes[11] = uint8_t(bytesPerSector);
+    image.bytes[12] = uint8_t(bytesPerSector >> 8);
+    if (!signature) image.bytes[510] = image.bytes[511] = 0;
+    if (offset < length)
+        std::copy(image.bytes.begin(),
+                  image.bytes.begin() + std::min<size_t>(512, length - offset),
+                  bytes.begin() + offset);
     return bytes;
 }
 
@@ -36,19 +37,20 @@ TEST(ImageFile, BootSectorSearchBounds) {
         uint32_t found;
         uint32_t header;
     };
-    std::vector<uint8_t> twoCandidates = candidateAt(100, 1024);
+    std::vector<uint8_t> twoCandidates = candidateAt(100, 3000);
     std::vector<uint8_t> good = candidateAt(300);
     std::copy(good.begin() + 300, good.begin() + 812, twoCandidates.begin() + 300);
-    std::vector<uint8_t> threeHeadsFirst = candidateAt(10, 512, 3);
+    std::vector<uint8_t> unsignedFirst = candidateAt(10, 512, false);
     std::vector<uint8_t> later = candidateAt(600);
-    std::copy(later.begin() + 600, later.begin() + 1112, threeHeadsFirst.begin() + 600);
+    std::copy(later.begin() + 600, later.begin() + 1112, unsignedFirst.begin() + 600);
     const Case cases[] = {
         {"at 0", candidateAt(0), 1, 0},
+        {"at 0 without signature", candidateAt(0, 512, false), 1, 0},
         {"at 1023", candidateAt(1023), 1, 1023},
         {"at 1024", candidateAt(1024), 0, 0},
-        {"1535 bytes", candidateAt(0, 512, 2, 1535), 0, 0},
-        {"1024-byte sectors skipped", twoCandidates, 1, 300},
-        {"three heads skipped", threeHeadsFirst, 1, 600},
+        {"1535 bytes", candidateAt(0, 512, true, 1535), 0, 0},
+        {"3000-byte sectors skipped", twoCandidates, 1, 300},
+        {"unsigned behind a header skipped", unsignedFirst, 1, 600},
     };
     for (const Case& c : cases) {
         std::string path = folder.file("candidate");
@@ -61,6 +63,7 @@ TEST(ImageFile, BootSectorSearchBounds) {
     }
     uint32_t header;
     EXPECT_EQ(findBootSector(folder.file("missing"), header), 0u);
+    EXPECT_EQ(locateBootSector(folder.file("missing"), header).failure, Failure::hostReadFailed);
 }
 
 TEST(ImageFile, HeaderIsDroppedAndSavingStartsWithTheBootSector) {

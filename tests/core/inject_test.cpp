@@ -138,13 +138,18 @@ TEST_F(InjectTest, NotEnoughRoomChangesNothing) {
     EXPECT_EQ(imageBytes(image), before);
 }
 
-TEST_F(InjectTest, RoomCheckLeavesOutClusterTwo) {
+TEST_F(InjectTest, RoomCheckCountsClusterTwo) {
     // Exactly five clusters free, cluster 2 among them.
     image.loadFat();
     for (uint16_t c = 2; c < 2849; ++c) image.setFatEntry(c, fatEndOfChain);
     for (uint16_t c : {2, 100, 200, 300, 400}) image.setFatEntry(c, 0);
-    EXPECT_FALSE(image.hasRoomFor(5 * 512));
-    EXPECT_TRUE(image.hasRoomFor(4 * 512));
+    EXPECT_TRUE(image.hasRoomFor(5 * 512));
+    EXPECT_FALSE(image.hasRoomFor(5 * 512 + 1));
+    // With only cluster 2 free, a file of one cluster goes there.
+    for (uint16_t c : {100, 200, 300, 400}) image.setFatEntry(c, fatEndOfChain);
+    ASSERT_TRUE(image.injectFile(hostFile("last.bin", patternBytes(512))));
+    EXPECT_EQ(image.getFatEntry(2), fatEndOfChain);
+    EXPECT_FALSE(image.injectFile(hostFile("more.bin", patternBytes(1))));
 }
 
 TEST(InjectSlots, DeletedSlotReusedAndEndMarkerMoved) {

@@ -293,7 +293,8 @@ private slots:
         std::string field = window->statusPanel()->fieldTexts()[0];
         QVERIFY2(QString::fromStdString(field).startsWith(capacity), field.c_str());
         QVERIFY(field.find(" byte free") != std::string::npos);
-        QCOMPARE(window->statusPanel()->fieldTexts()[2], std::string("\\"));
+        // A disk that reaches past a shortened image does not mount: no path to show.
+        QCOMPARE(window->statusPanel()->fieldTexts()[2], std::string(imageSize ? "" : "\\"));
     }
 
     void statusPanelTotalsOfSelection() {
