@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -766,10 +767,11 @@ private slots:
         QTRY_VERIFY(helpWindow());
         auto* text = helpWindow()->findChild<QPlainTextEdit*>();
         QVERIFY(text && text->toPlainText().contains(QStringLiteral("THE FILE MENU")));
-        // Readable: on the screen beside the window, in columns a fixed pitch keeps.
+        // Readable: on the screen beside the window, in the desktop's fixed-pitch font
+        // (asked for by name: what a font says of its own pitch varies between fonts).
         QRect screen = helpWindow()->screen()->availableGeometry();
         QVERIFY2(screen.contains(helpWindow()->frameGeometry()), "help window off the screen");
-        QVERIFY(QFontInfo(text->font()).fixedPitch());
+        QCOMPARE(text->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
         helpWindow()->close();
         QTRY_VERIFY(!helpWindow());
         QTest::keyClick(shellState.listWindow, Qt::Key_F1);
