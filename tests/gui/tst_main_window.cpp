@@ -164,7 +164,7 @@ private slots:
         ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
         auto window = openWindow(folder + "/missing.img");
         QVERIFY(window);
-        QTest::qWait(50);
+        handlePostedEvents();
         QVERIFY(!answerer.answered());
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
         QCOMPARE(theImage.imagePresent, 0u);
@@ -199,7 +199,7 @@ private slots:
         QSignalSpy held(toolbar, &Toolbar::buttonHeld);
         QSignalSpy clicked(toolbar, &Toolbar::buttonClicked);
         clickToolbarButton(*window, commandSortByName);
-        QTest::qWait(30);
+        handlePostedEvents();
         QCOMPARE(held.count(), 0);
         QCOMPARE(clicked.count(), 0);
         QVERIFY(!window->statusPanel()->helpLineShown());
@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(held.at(1).at(0).toInt(), 0);
         QCOMPARE(clicked.count(), 0);
         QVERIFY(!window->statusPanel()->helpLineShown());
-        QTest::qWait(30);
+        handlePostedEvents();
         QVERIFY2(!answerer.answered(), "the New command ran");
     }
 
@@ -519,7 +519,7 @@ private slots:
         QCOMPARE(shellState.listWindow->itemIconKind(0), int(iconParent));
         // A plain data file opens nothing.
         doubleClickRow(rowOf("data.bin"));
-        QTest::qWait(20);
+        handlePostedEvents();
         QCOMPARE(listedNames(), (QStringList{"..", "old", "data.bin"}));
         QVERIFY(openedByDesktop.empty());
         doubleClickRow(rowOf(".."));

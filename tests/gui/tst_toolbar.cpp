@@ -128,7 +128,7 @@ private slots:
         const QPoint name = toolbar->entryRect(commandSortByName).center();
         sendMouse(toolbar, QEvent::MouseButtonPress, name);
         sendMouse(toolbar, QEvent::MouseButtonRelease, name);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();  // what the toolbar posted
         QVERIFY2(posted.isEmpty(), qPrintable(posted.join(", ")));
         QCOMPARE(toolbar->buttonState(commandSortByName), int(buttonDown));
         QCOMPARE(toolbar->buttonLook(commandSortByName), int(buttonDown));
@@ -183,7 +183,7 @@ private slots:
         QFETCH(QPoint, where);
         sendMouse(toolbar, QEvent::MouseButtonPress, where);
         sendMouse(toolbar, QEvent::MouseButtonRelease, where);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();  // what the toolbar posted
         QVERIFY2(posted.isEmpty(), qPrintable(posted.join(", ")));
     }
 
