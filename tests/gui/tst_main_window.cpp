@@ -11,6 +11,7 @@
 #include "image/image_file.h"
 #include "image/memory_image.h"
 #include "resources/resource_ids.h"
+#include "resources/string_table.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/shell_state.h"
 #include "shell/settings.h"
@@ -168,6 +169,53 @@ private slots:
         QVERIFY(!answerer.answered());
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
         QCOMPARE(theImage.imagePresent, 0u);
+    }
+
+    // The bar's buttons, found through the menu's commands rather than a copy of the
+    // bar's own table: each shows its command's help line while held, and a radio button
+    // clicked moves its group's down button and the menu's check mark alike.
+    void everyToolbarButtonActsForItsMenuCommand() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        Toolbar* toolbar = shellState.toolbarWindow;
+        std::vector<uint16_t> buttons;
+        for (QAction* title : window->menuBar()->actions())
+            for (QAction* item : title->menu()->actions())
+                if (!item->isSeparator() && toolbar->entryRect(uint16_t(item->data().toInt())).isValid())
+                    buttons.push_back(uint16_t(item->data().toInt()));
+        QVERIFY2(buttons.size() >= 10, "few toolbar buttons have a menu item");
+        QCOMPARE(int(buttons.size()) + 2, toolbar->entryCount());  // with the label's two
+        const QRect caption = toolbar->entryRect(controlLabelCaption);
+        for (uint16_t id : buttons) {
+            const QRect button = toolbar->entryRect(id);
+            QVERIFY2(button.right() < caption.left(), qPrintable(QString::number(id)));
+            // Held: the command's help line; released off the button: no command.
+            QTest::mousePress(toolbar, Qt::LeftButton, {}, button.center());
+            const bool radioDown = toolbar->buttonState(id) == buttonDown;
+            if (!radioDown) {
+                QTRY_VERIFY(window->statusPanel()->helpLineShown());
+                QCOMPARE(window->statusPanel()->helpLine(), std::string(loadString(helpStringOf(id))));
+            }
+            QTest::mouseMove(toolbar, QPoint(button.center().x(), 27));
+            QTest::mouseRelease(toolbar, Qt::LeftButton, {}, QPoint(button.center().x(), 27));
+            QTRY_VERIFY(!window->statusPanel()->helpLineShown());
+        }
+        // Radio buttons (the sort keys, the drives) clicked in turn.
+        for (uint16_t id : buttons) {
+            QAction* item = window->commandAction(id);
+            if (!item->isCheckable()) continue;
+            clickToolbarButton(*window, id);
+            QTRY_VERIFY2(item->isChecked(), qPrintable(item->text()));
+            QCOMPARE(toolbar->buttonState(id), int(buttonDown));
+            for (uint16_t other : buttons) {
+                QAction* otherItem = window->commandAction(other);
+                const bool sameGroup = otherItem->isCheckable() && other != id &&
+                                       (other >= commandUseDriveA) == (id >= commandUseDriveA);
+                if (!sameGroup) continue;
+                QVERIFY(!otherItem->isChecked());
+                QCOMPARE(toolbar->buttonState(other), int(buttonUp));
+            }
+        }
     }
 
     void sortFromMenuMovesToolbarAndBack() {
