@@ -11,6 +11,7 @@ packages="
   xvfb xauth imagemagick
   qemu-system-x86 qemu-utils
   linux-image-amd64 busybox-static cpio xz-utils
+  clang-14 libclang-rt-14-dev
 "
 
 missing=""

@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -194,30 +195,63 @@ TEST(CommandLineErrors, UnknownDirectoryInsideAnImage) {
 
 namespace {
 
-// Walks everything a user could reach: every directory, every file's chain.
-void walkEverything(FatVolume& image, int depth) {
-    std::vector<FileEntry> entries(image.listEntryCount());
-    if (!image.fillFileList(entries.data(), sortByDate)) return;
+// Walks everything a user could reach of a mounted tree and checks what mounting
+// promises: each directory starts in the data area, its chain stays inside the image
+// and shares no cluster with another directory, the list matches the directory, and
+// going in and back up returns to the same place.
+void checkTree(FatVolume& image, int depth, std::set<uint16_t>& directoryClusters) {
+    const uint32_t count = image.listEntryCount();
+    std::vector<FileEntry> entries(count);
+    ASSERT_TRUE(count == 0 || image.fillFileList(entries.data(), sortByDate));
+    const std::string path = image.currentPath;
     for (const FileEntry& e : entries) {
-        if (e.isDirectory && e.displayName[0] != '.' && depth < 8 &&
-            image.changeDirectory('4', e.nodeIndex)) {
-            walkEverything(image, depth + 1);
-            image.changeDirectory('3', 0);
-        } else if (!e.isDirectory) {
-            uint32_t size = std::min<uint32_t>(e.size, 1 << 20);
-            image.readChain(image.currentNodes[e.nodeIndex].startCluster, size);
+        ASSERT_LT(e.nodeIndex, image.currentCount) << path;
+        const DirNode& node = image.currentNodes[e.nodeIndex];
+        if (!e.isDirectory) {
+            // A file's size may promise more than its chain holds; then the read fails.
+            uint32_t size = e.size;
+            auto bytes = image.readChain(node.startCluster, size);
+            if (bytes) {
+                EXPECT_EQ(size, e.size) << path;
+            }
+            continue;
         }
+        if (e.displayName[0] == '.') continue;
+        ASSERT_LT(depth, 64) << path;
+        ASSERT_TRUE(image.isDataCluster(node.startCluster)) << path << " " << e.displayName;
+        const uint32_t clusters = image.chainLength(node.startCluster);
+        ASSERT_NE(clusters, 0u) << path << " " << e.displayName;
+        uint16_t cluster = node.startCluster;
+        for (uint32_t i = 0; i < clusters; ++i, cluster = image.getFatEntry(cluster).value_or(0)) {
+            ASSERT_TRUE(image.isDataCluster(cluster));
+            EXPECT_LE(image.dataOffset + (cluster - 2u + 1u) * image.clusterBytes, image.imageSize)
+                << "directory cluster " << cluster << " past the end of the image";
+            EXPECT_TRUE(directoryClusters.insert(cluster).second)
+                << "cluster " << cluster << " in two directories";
+        }
+        if (!image.changeDirectory('4', e.nodeIndex)) continue;
+        checkTree(image, depth + 1, directoryClusters);
+        if (!image.changeDirectory('3', 0)) {
+            // A directory without "..": back to the root, as a user would.
+            ASSERT_TRUE(image.changeDirectory('2', 0));
+            return;
+        }
+        EXPECT_EQ(std::string(image.currentPath), path);
     }
 }
 
-TEST(HostileImages, RandomDamageToTheSystemAreaNeverBreaksTheVolume) {
+TEST(HostileImages, RandomDamageToTheSystemAreaFailsOrLeavesASoundTree) {
     TestImage base = withSubdirectory();
     base.putRootEntry(1, "OTHER      ", 0x10, 5);
     base.makeDirectoryCluster(5, 0);
     base.putEntry(base.clusterOffset(5) + 64, "INNER      ", 0x10, 6, 0);
     base.makeDirectoryCluster(6, 5);
+    ScratchFolder folder;
+    const std::string path = folder.file("damaged.img");
     std::mt19937 random(20261220);
+    int mounted = 0;
     for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
         TestImage test = base;
         int changes = 1 + int(random() % 40);
         for (int i = 0; i < changes; ++i) {
@@ -225,14 +259,26 @@ TEST(HostileImages, RandomDamageToTheSystemAreaNeverBreaksTheVolume) {
             size_t at = 11 + random() % (test.clusterOffset(8) - 11);
             test.bytes[at] = uint8_t(random());
         }
+        test.save(path);
         MemoryImage image;
-        test.loadInto(image);
-        image.mountTree();
-        walkEverything(image, 0);
-        image.freeBytes();
-        image.usedDataEnd();
-        truncatedImageLength(image);
+        if (!loadImageFile(image, path)) {
+            EXPECT_EQ(image.imagePresent, 0u);
+            continue;
+        }
+        EXPECT_LE(image.freeBytes(), image.imageSize);
+        EXPECT_LE(image.usedDataEnd(), image.imageSize);
+        EXPECT_LE(truncatedImageLength(image), image.imageSize);
+        if (!image.mountTree()) {
+            EXPECT_EQ(image.listEntryCount(), 0u);
+            continue;
+        }
+        ++mounted;
+        std::set<uint16_t> directoryClusters;
+        checkTree(image, 0, directoryClusters);
+        if (HasFatalFailure()) return;
     }
+    // The damage is light enough that many images still mount and get checked.
+    EXPECT_GT(mounted, 30);
 }
 
 }  // namespace

@@ -78,6 +78,15 @@ void clickToolbarButton(MainWindow& window, uint16_t commandId) {
     QTest::mouseClick(toolbar, Qt::LeftButton, {}, toolbar->entryRect(commandId).center());
 }
 
+void handlePostedEvents() {
+    // A few rounds: a handler may post again (a click posts a command, which posts a
+    // dialog).
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 int runShell(const std::string& command, std::string* output) {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;

@@ -49,6 +49,11 @@ void chooseMenuItem(MainWindow& window, uint16_t commandId);
 // Clicks a toolbar button.
 void clickToolbarButton(MainWindow& window, uint16_t commandId);
 
+// Handles every event posted so far (queued signals, zero timers, what their handlers
+// post in turn), so that a test can check that an action had no effect without waiting
+// for a fixed time. A modal dialog opened meanwhile is met by an armed ModalAnswerer.
+void handlePostedEvents();
+
 // Makes a 1.44 MB image with mtools: a label, files and directories of known dates.
 // Returns its path inside folder.
 std::string makeSampleImage(const std::string& folder, const std::string& name = "sample.img");

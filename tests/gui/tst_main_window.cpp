@@ -12,6 +12,7 @@
 #include "image/image_file.h"
 #include "image/memory_image.h"
 #include "resources/resource_ids.h"
+#include "resources/string_table.h"
 #include "shell/gui/main_window.h"
 #include "shell/settings.h"
 
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QFontDialog>
 #include <QLabel>
@@ -166,10 +168,57 @@ private slots:
         ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
         auto window = openWindow(folder + "/missing.img");
         QVERIFY(window);
-        QTest::qWait(50);
+        handlePostedEvents();
         QVERIFY(!answerer.answered());
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
         QCOMPARE(theImage.imagePresent, 0u);
+    }
+
+    // The bar's buttons, found through the menu's commands rather than a copy of the
+    // bar's own table: each shows its command's help line while held, and a radio button
+    // clicked moves its group's down button and the menu's check mark alike.
+    void everyToolbarButtonActsForItsMenuCommand() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        Toolbar* toolbar = window->toolbar();
+        std::vector<uint16_t> buttons;
+        for (QAction* title : window->menuBar()->actions())
+            for (QAction* item : title->menu()->actions())
+                if (!item->isSeparator() && toolbar->entryRect(uint16_t(item->data().toInt())).isValid())
+                    buttons.push_back(uint16_t(item->data().toInt()));
+        QVERIFY2(buttons.size() >= 10, "few toolbar buttons have a menu item");
+        QCOMPARE(int(buttons.size()) + 2, toolbar->entryCount());  // with the label's two
+        const QRect caption = toolbar->entryRect(controlLabelCaption);
+        for (uint16_t id : buttons) {
+            const QRect button = toolbar->entryRect(id);
+            QVERIFY2(button.right() < caption.left(), qPrintable(QString::number(id)));
+            // Held: the command's help line; released off the button: no command.
+            QTest::mousePress(toolbar, Qt::LeftButton, {}, button.center());
+            const bool radioDown = toolbar->buttonState(id) == buttonDown;
+            if (!radioDown) {
+                QTRY_VERIFY(window->statusPanel()->helpLineShown());
+                QCOMPARE(window->statusPanel()->helpLine(), std::string(loadString(helpStringOf(id))));
+            }
+            QTest::mouseMove(toolbar, QPoint(button.center().x(), 27));
+            QTest::mouseRelease(toolbar, Qt::LeftButton, {}, QPoint(button.center().x(), 27));
+            QTRY_VERIFY(!window->statusPanel()->helpLineShown());
+        }
+        // Radio buttons (the sort keys, the drives) clicked in turn.
+        for (uint16_t id : buttons) {
+            QAction* item = window->commandAction(id);
+            if (!item->isCheckable()) continue;
+            clickToolbarButton(*window, id);
+            QTRY_VERIFY2(item->isChecked(), qPrintable(item->text()));
+            QCOMPARE(toolbar->buttonState(id), int(buttonDown));
+            for (uint16_t other : buttons) {
+                QAction* otherItem = window->commandAction(other);
+                const bool sameGroup = otherItem->isCheckable() && other != id &&
+                                       (other >= commandUseDriveA) == (id >= commandUseDriveA);
+                if (!sameGroup) continue;
+                QVERIFY(!otherItem->isChecked());
+                QCOMPARE(toolbar->buttonState(other), int(buttonUp));
+            }
+        }
     }
 
     void sortFromMenuMovesToolbarAndBack() {
@@ -201,7 +250,7 @@ private slots:
         QSignalSpy held(toolbar, &Toolbar::buttonHeld);
         QSignalSpy clicked(toolbar, &Toolbar::buttonClicked);
         clickToolbarButton(*window, commandSortByName);
-        QTest::qWait(30);
+        handlePostedEvents();
         QCOMPARE(held.count(), 0);
         QCOMPARE(clicked.count(), 0);
         QVERIFY(!window->statusPanel()->helpLineShown());
@@ -226,7 +275,7 @@ private slots:
         QCOMPARE(held.at(1).at(0).toInt(), 0);
         QCOMPARE(clicked.count(), 0);
         QVERIFY(!window->statusPanel()->helpLineShown());
-        QTest::qWait(30);
+        handlePostedEvents();
         QVERIFY2(!answerer.answered(), "the New command ran");
     }
 
@@ -522,7 +571,7 @@ private slots:
         QCOMPARE(window->listBox()->itemIconKind(0), int(iconParent));
         // A plain data file opens nothing.
         doubleClickRow(rowOf("data.bin"));
-        QTest::qWait(20);
+        handlePostedEvents();
         QCOMPARE(listedNames(), (QStringList{"..", "old", "data.bin"}));
         QVERIFY(openedByDesktop.empty());
         doubleClickRow(rowOf(".."));
@@ -770,10 +819,11 @@ private slots:
         QTRY_VERIFY(helpWindow());
         auto* text = helpWindow()->findChild<QPlainTextEdit*>();
         QVERIFY(text && text->toPlainText().contains(QStringLiteral("THE FILE MENU")));
-        // Readable: on the screen beside the window, in columns a fixed pitch keeps.
+        // Readable: on the screen beside the window, in the desktop's fixed-pitch font
+        // (asked for by name: what a font says of its own pitch varies between fonts).
         QRect screen = helpWindow()->screen()->availableGeometry();
         QVERIFY2(screen.contains(helpWindow()->frameGeometry()), "help window off the screen");
-        QVERIFY(QFontInfo(text->font()).fixedPitch());
+        QCOMPARE(text->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
         helpWindow()->close();
         QTRY_VERIFY(!helpWindow());
         QTest::keyClick(window->listBox(), Qt::Key_F1);

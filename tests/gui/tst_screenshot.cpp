@@ -24,9 +24,21 @@ QString artifactPath(const QString& name) {
     return QDir(QString::fromLocal8Bit(qgetenv("QUORVANE_ARTIFACTS"))).filePath(name);
 }
 
+// What the X server shows of a window, once it shows what the window last painted (the
+// server draws a little after the program); null when it never does.
+QPixmap shotOnceShown(QWidget* window) {
+    QPixmap shot;
+    const bool shown = QTest::qWaitFor([&] {
+        const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        shot = window->screen()->grabWindow(window->winId());
+        return !shot.isNull() && shot.toImage().convertToFormat(QImage::Format_RGB32) == painted;
+    }, 5000);
+    return shown ? shot : QPixmap();
+}
+
 // Saves what a window shows on the screen; false when nothing could be grabbed.
 bool saveWindowShot(QWidget* window, const QString& name) {
-    QPixmap shot = window->screen()->grabWindow(window->winId());
+    QPixmap shot = shotOnceShown(window);
     if (shot.isNull() || !shot.save(artifactPath(name))) return false;
     qInfo("screenshot: %s", qPrintable(artifactPath(name)));
     return true;
@@ -65,9 +77,8 @@ private slots:
         QCOMPARE(list->itemCount(), 3);
         // A selected row and the caret show the list's highlight and focus frame.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(2).center());
-        QTest::qWait(200);
-
-        QPixmap shot = window.screen()->grabWindow(window.winId());
+        QPixmap shot = shotOnceShown(&window);
+        QVERIFY2(!shot.isNull(), "the screen never showed the window as painted");
         QString path = QDir(QString::fromLocal8Bit(artifacts)).filePath(QStringLiteral("main-window.png"));
         QVERIFY(shot.save(path));
         // A real picture: the toolbar's light grey and the list's white both appear.
@@ -85,7 +96,6 @@ private slots:
             bool saved = false;
             ModalAnswerer answer([&](QWidget* shown) {
                 (void)QTest::qWaitForWindowExposed(shown);
-                QTest::qWait(100);
                 saved = saveWindowShot(shown, QString::fromLatin1(dialog.file));
             });
             dispatchCommand(window, dialog.command);
@@ -98,7 +108,6 @@ private slots:
             if (top->isVisible() && top->windowTitle().contains(QStringLiteral("Help"))) help = top;
         QVERIFY(help);
         QVERIFY(QTest::qWaitForWindowExposed(help));
-        QTest::qWait(100);
         QVERIFY(saveWindowShot(help, QStringLiteral("help-window.png")));
         help->close();
         theImage.clear();

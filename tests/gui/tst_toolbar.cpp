@@ -3,7 +3,6 @@
 
 #include "controls/toolbar.h"
 #include "resources/pictures.h"
-#include "resources/resource_ids.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,33 +14,14 @@
 
 namespace {
 
-struct ButtonRow {
-    uint16_t id;
-    uint16_t image;
-    uint8_t kind;
-    int gapBefore;
-    int gapAfter;
-    uint16_t groupFirst;
-    uint16_t groupLast;
-};
-
-// The main window's row, with both drives present.
-constexpr ButtonRow startRow[] = {
-    {commandNew, 0, toolbarPushButton, 0, 0, 0, 0},
-    {commandOpen, 1, toolbarPushButton, 0, 0, 0, 0},
-    {commandSave, 2, toolbarPushButton, 0, 0, 0, 0},
-    {commandExtractAs, 6, toolbarPushButton, 5, 0, 0, 0},
-    {commandInject, 7, toolbarPushButton, 0, 0, 0, 0},
-    {commandSelect, 16, toolbarPushButton, 0, 5, 0, 0},
-    {commandUseDriveA, 12, toolbarRadioButton, 0, 0, 140, 141},
-    {commandUseDriveB, 14, toolbarRadioButton, 0, 0, 140, 141},
-    {commandReadDisk, 3, toolbarPushButton, 5, 0, 0, 0},
-    {commandWriteDisk, 4, toolbarPushButton, 0, 0, 0, 0},
-    {commandFormatAndWriteDisk, 5, toolbarPushButton, 0, 0, 0, 0},
-    {commandSortByName, 8, toolbarRadioButton, 5, 0, 131, 134},
-    {commandSortByType, 9, toolbarRadioButton, 0, 0, 131, 134},
-    {commandSortBySize, 10, toolbarRadioButton, 0, 0, 131, 134},
-    {commandSortByDate, 11, toolbarRadioButton, 0, 5, 131, 134},
+// The widget's rules shown on a row of its own (the main window's row is the main
+// window's to test): two push buttons, a radio group of three, another group of two, then
+// a caption and a field.
+enum : uint16_t {
+    pushOne = 1, pushTwo = 2,
+    radioFirst = 10, radioSecond = 11, radioThird = 12,
+    otherFirst = 20, otherSecond = 21,
+    captionId = 30, fieldId = 31,
 };
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPoint position) {
@@ -67,13 +47,19 @@ private slots:
 
     void init() {
         toolbar = new Toolbar(toolbarBitmap());
-        for (const ButtonRow& row : startRow)
-            toolbar->addButton(row.id, row.image, row.kind, buttonUp, row.gapBefore,
-                               row.gapAfter, row.groupFirst, row.groupLast);
-        toolbar->addControl(controlLabelCaption, new QLabel("Label :"), 43, 5, 5, 26);
-        toolbar->addControl(controlLabelEdit, new QLineEdit, 135, 5, 5, 23);
-        toolbar->setButtonState(commandUseDriveA, buttonDown);
-        toolbar->setButtonState(commandSortByName, buttonDown);
+        // Picture 0 is a page, picture 1 a folder.
+        toolbar->addButton(pushOne, 0, toolbarPushButton, buttonUp, 0, 0);
+        toolbar->addButton(pushTwo, 1, toolbarPushButton, buttonUp, 0, 5);
+        for (uint16_t id = radioFirst; id <= radioThird; ++id)
+            toolbar->addButton(id, 8, toolbarRadioButton, buttonUp, id == radioFirst ? 3 : 0, 0,
+                               radioFirst, radioThird);
+        for (uint16_t id = otherFirst; id <= otherSecond; ++id)
+            toolbar->addButton(id, 12, toolbarRadioButton, buttonUp, id == otherFirst ? 4 : 0, 0,
+                               otherFirst, otherSecond);
+        toolbar->addControl(captionId, new QLabel("Label :"), 43, 5, 5, 26);
+        toolbar->addControl(fieldId, new QLineEdit, 135, 5, 5, 23);
+        toolbar->setButtonState(radioFirst, buttonDown);
+        toolbar->setButtonState(otherFirst, buttonDown);
         toolbar->resize(640, toolbarHeight);
         toolbar->show();
         QVERIFY(QTest::qWaitForWindowExposed(toolbar));
@@ -92,13 +78,13 @@ private slots:
     void entriesAreLaidOutByTheirGaps_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("first button") << int(commandNew) << QRect(6, 2, 24, 22);
-        QTest::newRow("third button") << int(commandSave) << QRect(54, 2, 24, 22);
-        QTest::newRow("gap before after x 78") << int(commandExtractAs) << QRect(83, 2, 24, 22);
-        QTest::newRow("after a gap after") << int(commandUseDriveA) << QRect(160, 2, 24, 22);
-        QTest::newRow("both gaps add up") << int(commandSortByName) << QRect(290, 2, 24, 22);
-        QTest::newRow("caption") << int(controlLabelCaption) << QRect(396, 2, 43, 26);
-        QTest::newRow("label field") << int(controlLabelEdit) << QRect(449, 2, 135, 23);
+        QTest::newRow("first button") << int(pushOne) << QRect(6, 2, 24, 22);
+        QTest::newRow("second button") << int(pushTwo) << QRect(30, 2, 24, 22);
+        QTest::newRow("gap after and gap before add up") << int(radioFirst) << QRect(62, 2, 24, 22);
+        QTest::newRow("no gap") << int(radioThird) << QRect(110, 2, 24, 22);
+        QTest::newRow("gap before only") << int(otherFirst) << QRect(138, 2, 24, 22);
+        QTest::newRow("caption") << int(captionId) << QRect(191, 2, 43, 26);
+        QTest::newRow("field") << int(fieldId) << QRect(244, 2, 135, 23);
     }
     void entriesAreLaidOutByTheirGaps() {
         QFETCH(int, id);
@@ -108,95 +94,95 @@ private slots:
             QCOMPARE(control->geometry(), expected);
     }
 
-    void contentsEndAtTheLabelField() { QCOMPARE(toolbar->contentsRight(), 584); }
+    void contentsEndAtTheLabelField() { QCOMPARE(toolbar->contentsRight(), 379); }
 
     void clickingARadioButtonMovesTheGroupsDownButton() {
-        const QPoint size = toolbar->entryRect(commandSortBySize).center();
-        sendMouse(toolbar, QEvent::MouseButtonPress, size);
-        QCOMPARE(toolbar->buttonLook(commandSortBySize), int(buttonDown));
-        sendMouse(toolbar, QEvent::MouseButtonRelease, size);
+        const QPoint third = toolbar->entryRect(radioThird).center();
+        sendMouse(toolbar, QEvent::MouseButtonPress, third);
+        QCOMPARE(toolbar->buttonLook(radioThird), int(buttonDown));
+        sendMouse(toolbar, QEvent::MouseButtonRelease, third);
 
-        QCOMPARE(toolbar->buttonState(commandSortBySize), int(buttonDown));
-        QCOMPARE(toolbar->buttonState(commandSortByName), int(buttonUp));
-        QCOMPARE(toolbar->buttonLook(commandSortByName), int(buttonUp));
+        QCOMPARE(toolbar->buttonState(radioThird), int(buttonDown));
+        QCOMPARE(toolbar->buttonState(radioFirst), int(buttonUp));
+        QCOMPARE(toolbar->buttonLook(radioFirst), int(buttonUp));
         // The other group keeps its button.
-        QCOMPARE(toolbar->buttonState(commandUseDriveA), int(buttonDown));
-        QTRY_COMPARE(posted, QStringList({"held 133", "clicked 133 1", "held 0"}));
+        QCOMPARE(toolbar->buttonState(otherFirst), int(buttonDown));
+        QTRY_COMPARE(posted, QStringList({"held 12", "clicked 12 1", "held 0"}));
     }
 
     void aRadioButtonThatIsDownIgnoresAPress() {
-        const QPoint name = toolbar->entryRect(commandSortByName).center();
+        const QPoint name = toolbar->entryRect(radioFirst).center();
         sendMouse(toolbar, QEvent::MouseButtonPress, name);
         sendMouse(toolbar, QEvent::MouseButtonRelease, name);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();  // what the toolbar posted
         QVERIFY2(posted.isEmpty(), qPrintable(posted.join(", ")));
-        QCOMPARE(toolbar->buttonState(commandSortByName), int(buttonDown));
-        QCOMPARE(toolbar->buttonLook(commandSortByName), int(buttonDown));
+        QCOMPARE(toolbar->buttonState(radioFirst), int(buttonDown));
+        QCOMPARE(toolbar->buttonLook(radioFirst), int(buttonDown));
     }
 
     void draggingOffAPushButtonSendsNoCommand() {
-        const QPoint open = toolbar->entryRect(commandOpen).center();
-        const QPoint away(open.x(), 27);  // below the button, still on the bar
-        sendMouse(toolbar, QEvent::MouseButtonPress, open);
-        QCOMPARE(toolbar->buttonLook(commandOpen), int(buttonDown));
+        const QPoint two = toolbar->entryRect(pushTwo).center();
+        const QPoint away(two.x(), 27);  // below the button, still on the bar
+        sendMouse(toolbar, QEvent::MouseButtonPress, two);
+        QCOMPARE(toolbar->buttonLook(pushTwo), int(buttonDown));
         sendMouse(toolbar, QEvent::MouseMove, away);
-        QCOMPARE(toolbar->buttonLook(commandOpen), int(buttonUp));
+        QCOMPARE(toolbar->buttonLook(pushTwo), int(buttonUp));
         sendMouse(toolbar, QEvent::MouseButtonRelease, away);
-        QTRY_COMPARE(posted, QStringList({"held 102", "held 0"}));
-        QCOMPARE(toolbar->buttonState(commandOpen), int(buttonUp));
+        QTRY_COMPARE(posted, QStringList({"held 2", "held 0"}));
+        QCOMPARE(toolbar->buttonState(pushTwo), int(buttonUp));
     }
 
     void aPushButtonClickedGoesBackUp() {
-        const QPoint open = toolbar->entryRect(commandOpen).center();
-        sendMouse(toolbar, QEvent::MouseButtonPress, open);
-        sendMouse(toolbar, QEvent::MouseMove, open + QPoint(2, 1));
-        sendMouse(toolbar, QEvent::MouseButtonRelease, open + QPoint(2, 1));
-        QTRY_COMPARE(posted, QStringList({"held 102", "clicked 102 0", "held 0"}));
-        QCOMPARE(toolbar->buttonState(commandOpen), int(buttonUp));
-        QCOMPARE(toolbar->buttonLook(commandOpen), int(buttonUp));
+        const QPoint two = toolbar->entryRect(pushTwo).center();
+        sendMouse(toolbar, QEvent::MouseButtonPress, two);
+        sendMouse(toolbar, QEvent::MouseMove, two + QPoint(2, 1));
+        sendMouse(toolbar, QEvent::MouseButtonRelease, two + QPoint(2, 1));
+        QTRY_COMPARE(posted, QStringList({"held 2", "clicked 2 0", "held 0"}));
+        QCOMPARE(toolbar->buttonState(pushTwo), int(buttonUp));
+        QCOMPARE(toolbar->buttonLook(pushTwo), int(buttonUp));
     }
 
     void aHeldRadioButtonFollowsThePointerOutAndBack() {
-        const QPoint type = toolbar->entryRect(commandSortByType).center();
-        sendMouse(toolbar, QEvent::MouseButtonPress, type);
-        sendMouse(toolbar, QEvent::MouseMove, QPoint(type.x(), 27));
-        QCOMPARE(toolbar->buttonLook(commandSortByType), int(buttonUp));
-        sendMouse(toolbar, QEvent::MouseMove, type);
-        QCOMPARE(toolbar->buttonLook(commandSortByType), int(buttonDown));
+        const QPoint second = toolbar->entryRect(radioSecond).center();
+        sendMouse(toolbar, QEvent::MouseButtonPress, second);
+        sendMouse(toolbar, QEvent::MouseMove, QPoint(second.x(), 27));
+        QCOMPARE(toolbar->buttonLook(radioSecond), int(buttonUp));
+        sendMouse(toolbar, QEvent::MouseMove, second);
+        QCOMPARE(toolbar->buttonLook(radioSecond), int(buttonDown));
         // Released over another button: no command, the group stays as it was.
-        const QPoint date = toolbar->entryRect(commandSortByDate).center();
-        sendMouse(toolbar, QEvent::MouseMove, date);
-        sendMouse(toolbar, QEvent::MouseButtonRelease, date);
-        QTRY_COMPARE(posted, QStringList({"held 132", "held 0"}));
-        QCOMPARE(toolbar->buttonState(commandSortByType), int(buttonUp));
-        QCOMPARE(toolbar->buttonState(commandSortByName), int(buttonDown));
+        const QPoint third = toolbar->entryRect(radioThird).center();
+        sendMouse(toolbar, QEvent::MouseMove, third);
+        sendMouse(toolbar, QEvent::MouseButtonRelease, third);
+        QTRY_COMPARE(posted, QStringList({"held 11", "held 0"}));
+        QCOMPARE(toolbar->buttonState(radioSecond), int(buttonUp));
+        QCOMPARE(toolbar->buttonState(radioFirst), int(buttonDown));
     }
 
     void pressesOffTheButtonsAreIgnored_data() {
         QTest::addColumn<QPoint>("where");
         QTest::newRow("left margin") << QPoint(2, 10);
-        QTest::newRow("gap between groups") << QPoint(80, 10);
-        QTest::newRow("hosted caption") << QPoint(400, 10);
+        QTest::newRow("gap between groups") << QPoint(57, 10);
+        QTest::newRow("hosted caption") << QPoint(200, 10);
         QTest::newRow("below the buttons") << QPoint(20, 26);
     }
     void pressesOffTheButtonsAreIgnored() {
         QFETCH(QPoint, where);
         sendMouse(toolbar, QEvent::MouseButtonPress, where);
         sendMouse(toolbar, QEvent::MouseButtonRelease, where);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();  // what the toolbar posted
         QVERIFY2(posted.isEmpty(), qPrintable(posted.join(", ")));
     }
 
     void setButtonStateNeedsAnExistingEntry() {
         QVERIFY(!toolbar->setButtonState(999, buttonDown));
-        QVERIFY(toolbar->setButtonState(commandSortByDate, buttonDown));
-        QCOMPARE(toolbar->buttonLook(commandSortByDate), int(buttonDown));
+        QVERIFY(toolbar->setButtonState(radioThird, buttonDown));
+        QCOMPARE(toolbar->buttonLook(radioThird), int(buttonDown));
     }
 
     void buttonsAreDrawnRaisedOrPressed() {
         const QImage bar = toolbar->grab().toImage();
-        const QRect up = toolbar->entryRect(commandNew);         // x 6, y 2
-        const QRect down = toolbar->entryRect(commandSortByName);
+        const QRect up = toolbar->entryRect(pushOne);  // x 6, y 2
+        const QRect down = toolbar->entryRect(radioFirst);
         auto at = [&](const QRect& r, int dx, int dy) { return bar.pixelColor(r.x() + dx, r.y() + dy); };
         // Black edges, light grey corners on both.
         QCOMPARE(at(up, 0, 0), QColor(192, 192, 192));
@@ -216,10 +202,10 @@ private slots:
 
     void thePictureMovesWhenPressed() {
         // Picture 0 (a page) has its black top edge at picture row 1, x 3..10.
-        const QRect open = toolbar->entryRect(commandNew);
-        const QPoint topEdge(open.x() + 4 + 3, open.y() + 3 + 1);
+        const QRect one = toolbar->entryRect(pushOne);
+        const QPoint topEdge(one.x() + 4 + 3, one.y() + 3 + 1);
         QCOMPARE(toolbar->grab().toImage().pixelColor(topEdge), QColor(0, 0, 0));
-        toolbar->setButtonState(commandNew, buttonDown);
+        toolbar->setButtonState(pushOne, buttonDown);
         const QImage pressed = toolbar->grab().toImage();
         QCOMPARE(pressed.pixelColor(topEdge + QPoint(1, 1)), QColor(0, 0, 0));
         QCOMPARE(pressed.pixelColor(topEdge + QPoint(1, 0)), QColor(192, 192, 192));

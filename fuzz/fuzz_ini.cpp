@@ -1,0 +1,82 @@
+// The INI reader and writer over any file: reading never fails, and writing one key
+// leaves every other key as it read before and reads back as written.
+
+#include "platform/ini_profile.h"
+
+#include "fuzz_support.h"
+
+#include <set>
+#include <strings.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+// The section and key names the file itself mentions (as "[name]" and "name=" lines),
+// so that the reads below look at what the input holds.
+std::vector<std::pair<std::string, std::string>> namesOf(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> names;
+    std::string section;
+    size_t start = 0;
+    while (start < text.size() && names.size() < 16) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        size_t close = line.find(']');
+        if (!line.empty() && line[0] == '[' && close != std::string::npos) {
+            section = trimmed(line.substr(1, close - 1));
+        } else if (size_t equals = line.find('='); equals != std::string::npos) {
+            names.emplace_back(section, trimmed(line.substr(0, equals)));
+        }
+    }
+    return names;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = fuzzScratchFolder() + "/fuzz.ini";
+    writeWholeFile(path, data, size);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+
+    // The written key: a section and key the file may or may not hold already.
+    const std::string section = size % 2 ? "Settings" : "Fuzz";
+    const std::string key = size % 3 ? "Key" : "extractPath";
+    const std::string value = "written value";
+
+    std::vector<std::pair<std::string, std::string>> names = namesOf(text);
+    names.emplace_back("Settings", "Key");
+    std::vector<std::string> before;
+    for (const auto& [s, k] : names) {
+        before.push_back(getPrivateProfileString(s, k, "\x01missing", path));
+        (void)getPrivateProfileInt(s, k, 7, path);
+    }
+
+    const std::string injectedBefore = getPrivateProfileString(section, "Injected", "none", path);
+
+    FUZZ_CHECK(writePrivateProfileString(section, key, value, path), "write failed");
+    const std::string readBack = getPrivateProfileString(section, key, "\x01missing", path);
+    FUZZ_CHECK(readBack == value, "read back '" + readBack + "'");
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto& [s, k] = names[i];
+        if (sameName(s, section) && sameName(k, key)) continue;
+        const std::string after = getPrivateProfileString(s, k, "\x01missing", path);
+        FUZZ_CHECK(after == before[i], "[" + s + "] " + k + ": '" + before[i] + "' became '" + after + "'");
+    }
+    // A value holding a line break is refused and changes nothing.
+    FUZZ_CHECK(!writePrivateProfileString(section, key, "a\nInjected=1", path), "line break written");
+    FUZZ_CHECK(getPrivateProfileString(section, key, "", path) == value, "refused write changed the key");
+    FUZZ_CHECK(getPrivateProfileString(section, "Injected", "none", path) == injectedBefore, "key injected");
+    return 0;
+}

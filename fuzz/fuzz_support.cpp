@@ -1,0 +1,68 @@
+#include "fuzz_support.h"
+
+#include "platform/user_dirs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string scratch;
+
+void removeScratch() {
+    if (!scratch.empty()) removeTree(scratch);
+}
+
+}  // namespace
+
+const std::string& fuzzScratchFolder() {
+    if (scratch.empty()) {
+        std::string pattern = temporaryDirectory() + "quorvane-fuzz.XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        scratch = pattern;
+        std::atexit(removeScratch);
+    }
+    return scratch;
+}
+
+void writeWholeFile(const std::string& path, const uint8_t* data, size_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    FUZZ_CHECK(fd >= 0, path);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t wrote = ::write(fd, data + done, size - done);
+        FUZZ_CHECK(wrote > 0, path);
+        done += size_t(wrote);
+    }
+    ::close(fd);
+}
+
+void removeTree(const std::string& path) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) return;
+    if (S_ISDIR(info.st_mode)) {
+        if (DIR* folder = ::opendir(path.c_str())) {
+            while (dirent* entry = ::readdir(folder)) {
+                std::string name = entry->d_name;
+                if (name != "." && name != "..") removeTree(path + "/" + name);
+            }
+            ::closedir(folder);
+        }
+        ::rmdir(path.c_str());
+    } else {
+        ::unlink(path.c_str());
+    }
+}
+
+void fuzzCheckFailed(const char* condition, const std::string& message, const char* file,
+                     int line) {
+    std::fprintf(stderr, "%s:%d: check failed: %s (%s)\n", file, line, condition, message.c_str());
+    std::abort();
+}
