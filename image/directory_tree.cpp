@@ -2,6 +2,8 @@
 
 #include "image/fat_volume.h"
 
+#include "platform/host_names.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -177,10 +179,15 @@ void FatVolume::forgetTree() {
 }
 
 bool FatVolume::currentDirectoryHolds(const char* shortName) const {
+    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
     for (uint32_t i = 0; i < currentCount; ++i) {
-        if (std::memcmp(currentNodes[i].name, shortName, 8) == 0 &&
-            std::memcmp(currentNodes[i].ext, shortName + 8, 3) == 0)
-            return true;
+        const DirNode& node = currentNodes[i];
+        bool same = true;
+        for (size_t k = 0; k < 11 && same; ++k) {
+            char existing = k < 8 ? node.name[k] : node.ext[k - 8];
+            same = upper(existing) == upper(shortName[k]);
+        }
+        if (same) return true;
     }
     return false;
 }
@@ -277,15 +284,35 @@ uint32_t FatVolume::getLabel(char* buffer) {
 }
 
 void FatVolume::formatDisplayName(char* buffer, const char* name, const char* ext) {
+    // Only trailing blanks are padding: "WITH SPA" is a name of its own, never "with".
+    // A zero byte ends a field, as it always did.
+    auto fieldLength = [](const char* field, size_t width) {
+        size_t length = 0;
+        while (length < width && field[length] != 0) ++length;
+        while (length > 0 && field[length - 1] == ' ') --length;
+        return length;
+    };
+    size_t nameLength = fieldLength(name, 8);
+    size_t extLength = fieldLength(ext, 3);
     char* out = buffer;
-    for (int i = 0; i < 8 && name[i] != ' ' && name[i] != 0; ++i) *out++ = name[i];
-    *out++ = '.';
-    for (int i = 0; i < 3 && ext[i] != ' ' && ext[i] != 0; ++i) *out++ = ext[i];
-    if (out[-1] == '.') --out;
+    out = std::copy(name, name + nameLength, out);
+    if (extLength) {
+        *out++ = '.';
+        out = std::copy(ext, ext + extLength, out);
+    }
     *out = 0;
     for (char* c = buffer; *c; ++c)
         if (*c >= 'A' && *c <= 'Z') *c = char(*c - 'A' + 'a');
     // A name whose first character is byte 0xE5 is stored with 0x05, since 0xE5 there
     // marks a deleted entry; it is shown by its real first character.
     if (buffer[0] == 0x05) buffer[0] = char(0xE5);
+}
+
+std::string FatVolume::hostNameOfNode(uint32_t nodeIndex) const {
+    if (nodeIndex >= currentCount) return "_";
+    std::vector<ImageName> directory;
+    directory.reserve(currentCount);
+    for (uint32_t i = 0; i < currentCount; ++i)
+        directory.push_back({currentNodes[i].name, currentNodes[i].ext});
+    return hostNameInDirectory(directory, nodeIndex);
 }

@@ -28,7 +28,7 @@ bool somethingToReplace(const std::string& path) {
 // link), where every file fails without touching the host.
 uint32_t extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
                        const std::string& folder, ExtractMethod method, bool folderUsable) {
-    std::string hostName = hostNameFromImageName(record.name, record.ext);
+    std::string hostName = volume.hostNameOfNode(record.nodeIndex);
     if (!record.isDirectory) {
         std::string hostPath = joinHostPath(folder, hostName);
         if (folderUsable && settings.confirmOverwrite && somethingToReplace(hostPath) &&
@@ -85,7 +85,7 @@ uint32_t FatVolume::extractFile(uint32_t nodeIndex, const std::string& folder,
     if (!mountTree() || nodeIndex >= currentCount) return 0;
     const DirNode& node = currentNodes[nodeIndex];
     if (node.children) return 0;
-    std::string hostPath = joinHostPath(folder, hostNameFromImageName(node.name, node.ext));
+    std::string hostPath = joinHostPath(folder, hostNameOfNode(nodeIndex));
     if (outPath) *outPath = hostPath;
 
     // The chain is read first and only when it is whole: it must end, never loop, and
@@ -102,8 +102,12 @@ uint32_t FatVolume::extractFile(uint32_t nodeIndex, const std::string& folder,
     // a file being replaced keeps its contents.
     ExtractedFile file(hostPath);
     if (!file.isOpen() || !file.write(data.get(), size)) return 0;
-    file.setTime(node.date, node.time);
-    return file.commit() ? 1 : 0;
+    // A time the host refuses leaves the file's data whole, so the file stays; but the
+    // extraction did not do all it should and is not reported as done
+    // (Failure::hostTimeNotSet).
+    bool timeSet = file.setTime(node.date, node.time);
+    if (!file.commit()) return 0;
+    return timeSet ? 1 : 0;
 }
 
 uint32_t FatVolume::extractEntry(UserQuestions& questions, const FileEntry& record,

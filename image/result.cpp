@@ -16,6 +16,7 @@ const char* causeText(Failure failure) {
     case Failure::badName: return "the name can't be stored in a FAT directory";
     case Failure::hostReadFailed: return "the host file can't be read";
     case Failure::hostWriteFailed: return "the host file can't be written";
+    case Failure::hostTimeNotSet: return "the host file's date and time can't be set";
     case Failure::imageReadFailed: return "the image can't be read";
     case Failure::imageWriteFailed: return "the image can't be written";
     case Failure::noMemory: return "there is not enough memory";

@@ -19,6 +19,7 @@ enum class Failure {
     badName,          // a name FAT can't hold
     hostReadFailed,   // a host file can't be read
     hostWriteFailed,  // a host file or folder can't be written
+    hostTimeNotSet,   // a host file was written, but its date and time can't be set
     imageReadFailed,  // the image's bytes can't be read
     imageWriteFailed, // the image's bytes can't be written
     noMemory,

@@ -307,6 +307,8 @@ void MainWindow::watchSessionEnd() {
                 return;
             }
         }
+        // The session is ending and may no longer ask or tell anything: a failure to
+        // write can't be shown here.
         saveSettings();
     });
 }
@@ -344,7 +346,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    saveSettings();
+    // The program still closes; the user learns that this run's preferences are lost.
+    if (Result saved = saveSettings(); !saved)
+        showMessageText(this, "The settings can't be saved: " + failureText(saved) + ".", 0,
+                        QMessageBox::Ok);
     showHelp(this, HelpRequest::Quit);
     event->accept();
 }

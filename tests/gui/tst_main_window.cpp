@@ -489,7 +489,21 @@ private slots:
         auto window = openWindow();
         QVERIFY(window);
         QVERIFY(theImage.newImage(13));
-        QVERIFY(theImage.setLabel(label.constData()));
+        // The core refuses such labels, but other tools leave them: written straight
+        // into the label entry.
+        QVERIFY(theImage.setLabel("X"));
+        for (uint32_t i = 0; i < theImage.rootEntryCount; ++i) {
+            uint8_t entry[32];
+            uint32_t offset = theImage.rootOffset + i * 32;
+            QVERIFY(theImage.readBytes(offset, 32, entry));
+            if (entry[0] == 0 || entry[11] != 0x08) continue;
+            std::memset(entry, ' ', 11);
+            std::memcpy(entry, label.constData(), size_t(label.size()));
+            QVERIFY(theImage.writeBytes(offset, 32, entry));
+        }
+        // What a mount of that image holds.
+        std::memset(theImage.label, ' ', 11);
+        std::memcpy(theImage.label, label.constData(), size_t(label.size()));
         std::string stored = labelOfImage();
         refreshFileList();
         QCOMPARE(labelOfImage(), stored);
