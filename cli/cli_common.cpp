@@ -33,6 +33,11 @@ int reportError(const std::string& sentence) {
     return 1;
 }
 
+void printCommandHelp(const CliCommand& command, FILE* out) {
+    std::fprintf(out, "usage: quorvane-cli %s %s\n\n%s\n", command.name, command.usage,
+                 command.summary);
+}
+
 int reportUsage(const CliCommand& command) {
     std::fprintf(stderr, "usage: quorvane-cli %s %s\n", command.name, command.usage);
     return 2;

@@ -3,6 +3,7 @@
 // static CliCommandRegistration in its own file, and main() dispatches by name.
 
 #include <cstddef>
+#include <cstdio>
 #include "image/user_questions.h"
 
 #include <string>
@@ -15,6 +16,8 @@ struct CliCommand {
     const char* usage;    // arguments after the name, e.g. "[-R] IMAGE [DIR]"
     const char* summary;  // one line for the help text
     int (*run)(const std::vector<std::string>& arguments);  // exit status
+    // The command prints its own, longer --help (its options and exit statuses).
+    bool printsOwnHelp = false;
 };
 
 struct CliCommandRegistration {
@@ -25,6 +28,8 @@ const std::vector<CliCommand>& registeredCommands();
 
 // Prints "quorvane-cli: " and the sentence to standard error; returns exit status 1.
 int reportError(const std::string& sentence);
+// Prints the command's usage and summary, as --help shows them.
+void printCommandHelp(const CliCommand& command, FILE* out);
 // Prints the command's usage to standard error; returns exit status 2.
 int reportUsage(const CliCommand& command);
 // Loads an image file into the volume, reporting a missing file, a file that is no

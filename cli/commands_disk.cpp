@@ -25,7 +25,7 @@ int runDrives(const std::vector<std::string>& arguments);
 
 const CliCommand readCommand = {
     "read", "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] OUT",
-    "read the whole floppy into the image file OUT", runRead};
+    "read the whole floppy into the image file OUT", runRead, true};
 const CliCommand writeCommand = {
     "write",
     "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--verify|--no-verify] "
@@ -33,17 +33,17 @@ const CliCommand writeCommand = {
     "write the image to a floppy of its layout; a disk whose first sector cannot be read is "
     "formatted first, a disk of another layout (or formatted without a file system) is "
     "refused: use format-write for it",
-    runWrite};
+    runWrite, true};
 const CliCommand formatWriteCommand = {
     "format-write",
     "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--verify|--no-verify] "
     "[--answer abort|retry|ignore] [--yes|--no] IMAGE",
-    "format every track of the floppy and write the image to it", runFormatWrite};
+    "format every track of the floppy and write the image to it", runFormatWrite, true};
 const CliCommand compareCommand = {
     "compare", "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] IMAGE",
-    "compare the floppy with the image, track by track", runCompare};
+    "compare the floppy with the image, track by track", runCompare, true};
 const CliCommand drivesCommand = {"drives", "", "list drives A: and B: with their type and device",
-                                  runDrives};
+                                  runDrives, true};
 
 // What the options of the transfers mean, and the exit statuses, for --help.
 const char* const transferHelp =

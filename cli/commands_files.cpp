@@ -71,6 +71,12 @@ bool matchPattern(const std::string& pattern, const char* name, const char* ext)
     return true;
 }
 
+// "The label can't be changed", and why.
+int reportLabelFailure(const Result& result) {
+    return reportError(std::string(loadString(messageCannotChangeLabel)) + ": " +
+                       failureText(result) + ".");
+}
+
 bool saveOrReport(FatVolume& image, const std::string& path, uint32_t truncate) {
     if (saveImageFile(image, path, truncate)) return true;
     reportError("The image " + path + " cannot be written; the file is unchanged.");
@@ -103,8 +109,11 @@ const CliCommand injectCommand = {"inject", "[--dir DIR] IMAGE FILE...",
                                   "copy host files into a directory of an image", runInject};
 const CliCommand makeDirectoryCommand = {"mkdir", "IMAGE DIR",
                                          "create a directory in an image", runMakeDirectory};
-const CliCommand labelCommand = {"label", "IMAGE [TEXT]",
-                                 "set the volume label (no text removes it)", runLabel};
+const CliCommand labelCommand = {
+    "label", "IMAGE [--] [TEXT]",
+    "set the volume label, stored in capitals (no text removes it; -- before a text that "
+    "starts with a dash)",
+    runLabel};
 const CliCommand newCommand = {
     "new", "[-f 160K|180K|320K|360K|720K|820K|1.2M|1.44M|1.72M] IMAGE",
     "create a blank image (default 1.44M); an existing file is never replaced", runNew};
@@ -235,20 +244,25 @@ int runMakeDirectory(const std::vector<std::string>& arguments) {
 }
 
 int runLabel(const std::vector<std::string>& arguments) {
-    if (arguments.empty() || arguments.size() > 2) return reportUsage(labelCommand);
-    const std::string& imagePath = arguments[0];
-    const char* text = arguments.size() == 2 ? arguments[1].c_str() : nullptr;
-    if (text && hostTextToImage(text).size() > 11)
-        return reportError("The label \"" + arguments[1] + "\" is longer than 11 characters.");
-    // The characters DOS keeps out of labels; checkers reject a label holding one.
-    for (const char* c = text; c && *c; ++c) {
-        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F || std::strchr("*?./\\|,;:+=<>[]\"", *c))
-            return reportError("The label \"" + arguments[1] + "\" holds a character a label can't have.");
+    // "--" lets a label start with a dash: label IMAGE -- -X-
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (const std::string& a : arguments) {
+        if (!optionsEnded && a == "--") optionsEnded = true;
+        else positional.push_back(a);
     }
+    if (positional.empty() || positional.size() > 2) return reportUsage(labelCommand);
+    const std::string& imagePath = positional[0];
+    const char* text = positional.size() == 2 ? positional[1].c_str() : nullptr;
+    // The label's own rule is checked before the image is even read.
+    char stored[11];
+    Result valid = FatVolume::labelFromText(text ? text : "", stored);
+    if (!valid) return reportLabelFailure(valid);
 
     MemoryImage image;
     if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
-    if (!image.setLabel(text)) return reportError(loadString(messageCannotChangeLabel));
+    Result result = image.setLabel(text);
+    if (!result) return reportLabelFailure(result);
     return saveOrReport(image, imagePath, 0) ? 0 : 1;
 }
 

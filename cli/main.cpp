@@ -27,8 +27,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const CliCommand& command : registeredCommands()) {
-        if (std::strcmp(command.name, argv[1]) == 0)
-            return command.run(std::vector<std::string>(argv + 2, argv + argc));
+        if (std::strcmp(command.name, argv[1]) != 0) continue;
+        std::vector<std::string> arguments(argv + 2, argv + argc);
+        // Every command answers --help and -h alike, wherever they stand before a "--",
+        // so that no command takes them for a file name.
+        for (const std::string& a : arguments) {
+            if (a == "--") break;
+            if ((a == "--help" || a == "-h") && !command.printsOwnHelp) {
+                printCommandHelp(command, stdout);
+                return 0;
+            }
+        }
+        return command.run(arguments);
     }
     std::fprintf(stderr, "quorvane-cli: unknown command \"%s\" (try --help)\n", argv[1]);
     return 2;

@@ -33,9 +33,7 @@ uint32_t FatVolume::makeDirectory(const std::string& name) {
 
     uint8_t parentEntry[directoryEntryBytes] = {};
     char* shortName = reinterpret_cast<char*>(parentEntry);
-    hostNameToShortName(name, shortName, shortName + 8);
-    if (!isUsableShortName(shortName)) return 0;
-    if (currentDirectoryHolds(shortName)) return 0;
+    if (!chooseShortName(name, shortName)) return 0;
     uint16_t date = 0, time = 0;
     dosDateTimeNow(date, time);
     parentEntry[11] = attributeDirectory;

@@ -2,6 +2,8 @@
 
 #include "image/fat_volume.h"
 
+#include "platform/host_names.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -187,6 +189,7 @@ Result FatVolume::mount() {
     rootNodes = currentNodes = nodes;
     rootCount = currentCount = count;
     currentPath = "\\";
+    pathStarts.clear();
     treeLoaded = 1;
     return Result::ok();
 }
@@ -199,10 +202,15 @@ void FatVolume::forgetTree() {
 }
 
 bool FatVolume::currentDirectoryHolds(const char* shortName) const {
+    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
     for (uint32_t i = 0; i < currentCount; ++i) {
-        if (std::memcmp(currentNodes[i].name, shortName, 8) == 0 &&
-            std::memcmp(currentNodes[i].ext, shortName + 8, 3) == 0)
-            return true;
+        const DirNode& node = currentNodes[i];
+        bool same = true;
+        for (size_t k = 0; k < 11 && same; ++k) {
+            char existing = k < 8 ? node.name[k] : node.ext[k - 8];
+            same = upper(existing) == upper(shortName[k]);
+        }
+        if (same) return true;
     }
     return false;
 }
@@ -246,6 +254,7 @@ uint32_t FatVolume::changeDirectory(uint8_t mode, uint32_t index) {
         currentNodes = rootNodes;
         currentCount = rootCount;
         currentPath = "\\";
+        pathStarts.clear();
         return 1;
     }
     if (mode == '3') {
@@ -263,14 +272,18 @@ uint32_t FatVolume::changeDirectory(uint8_t mode, uint32_t index) {
 
     // The path follows the node's own name, so that a directory without dot entries
     // can't cut the path where it should grow.
+    // Each step down remembers where its part of the path starts: a damaged name may hold
+    // a backslash, which a search for the last one would take for a separator.
     if (!inRoot && isParent) {
-        size_t last = currentPath.rfind('\\');
-        currentPath.erase(last == std::string::npos ? 0 : last);
+        size_t start = pathStarts.empty() ? 0 : pathStarts.back();
+        if (!pathStarts.empty()) pathStarts.pop_back();
+        currentPath.erase(start);
         if (currentPath.empty()) currentPath = "\\";
     } else if (inRoot || node.name[0] != '.') {
         char display[13];
         formatDisplayName(display, node.name, node.ext);
         if (currentPath == "\\") currentPath.clear();
+        pathStarts.push_back(currentPath.size());
         currentPath += '\\';
         currentPath += display;
     }
@@ -301,15 +314,35 @@ uint32_t FatVolume::getLabel(char* buffer) {
 }
 
 void FatVolume::formatDisplayName(char* buffer, const char* name, const char* ext) {
+    // Only trailing blanks are padding: "WITH SPA" is a name of its own, never "with".
+    // A zero byte ends a field, as it always did.
+    auto fieldLength = [](const char* field, size_t width) {
+        size_t length = 0;
+        while (length < width && field[length] != 0) ++length;
+        while (length > 0 && field[length - 1] == ' ') --length;
+        return length;
+    };
+    size_t nameLength = fieldLength(name, 8);
+    size_t extLength = fieldLength(ext, 3);
     char* out = buffer;
-    for (int i = 0; i < 8 && name[i] != ' ' && name[i] != 0; ++i) *out++ = name[i];
-    *out++ = '.';
-    for (int i = 0; i < 3 && ext[i] != ' ' && ext[i] != 0; ++i) *out++ = ext[i];
-    if (out[-1] == '.') --out;
+    out = std::copy(name, name + nameLength, out);
+    if (extLength) {
+        *out++ = '.';
+        out = std::copy(ext, ext + extLength, out);
+    }
     *out = 0;
     for (char* c = buffer; *c; ++c)
         if (*c >= 'A' && *c <= 'Z') *c = char(*c - 'A' + 'a');
     // A name whose first character is byte 0xE5 is stored with 0x05, since 0xE5 there
     // marks a deleted entry; it is shown by its real first character.
     if (buffer[0] == 0x05) buffer[0] = char(0xE5);
+}
+
+std::string FatVolume::hostNameOfNode(uint32_t nodeIndex) const {
+    if (nodeIndex >= currentCount) return "_";
+    std::vector<ImageName> directory;
+    directory.reserve(currentCount);
+    for (uint32_t i = 0; i < currentCount; ++i)
+        directory.push_back({currentNodes[i].name, currentNodes[i].ext});
+    return hostNameInDirectory(directory, nodeIndex);
 }

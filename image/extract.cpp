@@ -41,7 +41,7 @@ Result hostPathFits(const std::string& path) {
 uint32_t extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
                        const std::string& folder, ExtractMethod method,
                        const Result& folderState) {
-    std::string hostName = hostNameFromImageName(record.name, record.ext);
+    std::string hostName = volume.hostNameOfNode(record.nodeIndex);
     if (!record.isDirectory) {
         std::string hostPath = joinHostPath(folder, hostName);
         if (folderState && settings.confirmOverwrite && somethingToReplace(hostPath) &&
@@ -108,7 +108,7 @@ Result FatVolume::copyFileOut(uint32_t nodeIndex, const std::string& folder,
     if (nodeIndex >= currentCount) return {Failure::directoryBroken, "no such entry"};
     const DirNode& node = currentNodes[nodeIndex];
     if (node.children) return {Failure::directoryBroken, "a directory is no file"};
-    std::string hostPath = joinHostPath(folder, hostNameFromImageName(node.name, node.ext));
+    std::string hostPath = joinHostPath(folder, hostNameOfNode(nodeIndex));
     if (outPath) *outPath = hostPath;
     Result fits = hostPathFits(hostPath);
     if (!fits) return fits;
@@ -128,10 +128,19 @@ Result FatVolume::copyFileOut(uint32_t nodeIndex, const std::string& folder,
     errno = 0;
     ExtractedFile file(hostPath);
     bool written = file.isOpen() && file.write(data.get(), size);
-    if (written) file.setTime(node.date, node.time);
-    if (written && file.commit()) return Result::ok();
-    int cause = errno;
-    return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
+    if (!written) {
+        int cause = errno;
+        return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
+    }
+    // A time the host refuses leaves the file's data whole, so the file stays; but the
+    // extraction did not do all it should and is not reported as done.
+    bool timeSet = file.setTime(node.date, node.time);
+    if (!file.commit()) {
+        int cause = errno;
+        return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
+    }
+    if (!timeSet) return {Failure::hostTimeNotSet, hostPath};
+    return Result::ok();
 }
 
 uint32_t FatVolume::extractEntry(UserQuestions& questions, const FileEntry& record,

@@ -23,6 +23,7 @@ void FatVolume::init() {
     rootOffset = 0;
     bootSector = BootSector();
     currentPath.clear();
+    pathStarts.clear();
     endChange();
 }
 

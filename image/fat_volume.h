@@ -141,6 +141,10 @@ public:
     bool getCurrentPath(std::string& path);
     uint32_t getLabel(char* buffer);
     static void formatDisplayName(char* buffer, const char* name, const char* ext);
+    // The host name that extraction gives currentNodes[nodeIndex]: its display form,
+    // unique among the host names of the current directory's entries (hostNameInDirectory
+    // in platform/host_names.h), so that no two entries ever land in one host file.
+    std::string hostNameOfNode(uint32_t nodeIndex) const;
     static void freeTree(DirNode* array, uint32_t count);
     static void nodeFromEntry(const uint8_t* entry, DirNode& node);
 
@@ -169,12 +173,19 @@ public:
     // 8.3 name, into the lowest free clusters. 1 on success; on any failure the image,
     // the FAT and the tree are as they were. An existing name is never replaced.
     uint32_t injectFile(const std::string& hostPath);
-    // The 8.3 form of the last part of a host path (UTF-8): converted to the image's code
-    // page, name up to the first dot (8 bytes at most), extension the next 3 bytes, 'a'
-    // to 'z' upper-cased, and control characters and "*:<>?\| (which no FAT name may
-    // hold) made '_' (short_name.cpp). readme.txt gives README/TXT, a.b.c gives A/B.C.
-    static void hostNameToShortName(const std::string& path, char* name, char* ext);
-    // Whether a converted name can be entered at all: not blank, no leading dot.
+    // The 8.3 form of the last part of a host path (UTF-8), in the image's code page
+    // (short_name.cpp): upper case; leading dots and blanks dropped; the last dot
+    // separates the extension; other dots, control characters and the characters no
+    // short name may hold ("*+,./:;<=>?[\]| and those without a code page byte) made
+    // '_'; name and extension cut to 8 and 3. readme.txt gives README/TXT, a.b.c gives
+    // A_B/C. True when nothing but upper-casing was needed (the host name was a valid
+    // 8.3 name already).
+    static bool hostNameToShortName(const std::string& path, char* name, char* ext);
+    // The short name (11 bytes) a new entry of the current directory gets for a host
+    // name: its 8.3 form, or, when that is taken and the host name was no valid 8.3 name,
+    // the form with the first free numeric tail (NAME~1, NAME~2). badName when nothing
+    // usable remains, nameTaken when a valid 8.3 host name is taken.
+    Result chooseShortName(const std::string& hostPath, char* shortName) const;
     static bool isUsableShortName(const char* name);
     // 1 if the current directory can take one more entry and enough clusters are free
     // for bytes (one more when the directory has to grow).
@@ -190,11 +201,18 @@ public:
     // Creates a directory of the 8.3 form of name in the current directory. 1 on success;
     // 0 with the image unchanged when there is no room or the name exists.
     uint32_t makeDirectory(const std::string& name);
-    // Replaces every label of the image by text (UTF-8, stored in the image's code page,
-    // at most 11 bytes, space padded); null or empty removes every label. Only real label
+    // Replaces every label of the image by text (UTF-8, stored upper-cased in the image's
+    // code page, space padded); null, empty or blank removes every label. Only real label
     // entries are touched, never long-name pieces. A boot sector with the extended
-    // signature gets the label (or "NO NAME") in its label field too. 1 on success.
-    uint32_t setLabel(const char* text);
+    // signature gets the label (or "NO NAME") in its label field too. Fails with badName
+    // (labelFromText) before anything changes; any other failure leaves the image and
+    // the label as they were.
+    Result setLabel(const char* text);
+    // The 11 space-padded bytes a label text is stored as: upper-cased, at most 11
+    // characters, no leading blank, none of the characters "*+,./:;<=>?[\]| nor control
+    // characters, nothing the code page lacks. Trailing blanks are padding. badName,
+    // with the reason in words, otherwise. The label field and quorvane-cli share it.
+    static Result labelFromText(const std::string& text, char* label);
 
     // New images (new_image.cpp). Replaces the contents by a blank image of diskFormats
     // row (new_image.h). 1 on success; on failure the volume is left empty.
@@ -249,6 +267,8 @@ private:
         uint32_t offset;
         std::vector<uint8_t> bytes;
     };
+    // Where each part of currentPath starts, one per level below the root.
+    std::vector<size_t> pathStarts;
     bool changeOpen = false;
     std::vector<SavedRange> changeRanges;
     std::vector<uint16_t> changeFat;
@@ -259,7 +279,8 @@ private:
     void advanceFirstFreeCluster();
     // Drops the directory tree, so that the next use reads it again from the image.
     void forgetTree();
-    // Whether the current directory holds an entry of that 8+3-byte short name.
+    // Whether the current directory holds an entry of that 8+3-byte short name, letters
+    // compared without regard to case (as DOS looks names up).
     bool currentDirectoryHolds(const char* shortName) const;
     // Reads a subdirectory's chain and builds its level below node.
     Result enterSubdirectory(DirNode& node, DirNode* level, uint32_t levelCount, uint32_t depth,

@@ -208,10 +208,8 @@ uint32_t FatVolume::injectFile(const std::string& hostPath) {
     if (!hasRoomFor(size)) return 0;
 
     uint8_t entry[directoryEntryBytes] = {};
-    hostNameToShortName(hostPath, reinterpret_cast<char*>(entry), reinterpret_cast<char*>(entry + 8));
-    if (!isUsableShortName(reinterpret_cast<char*>(entry))) return 0;
     // An existing file is never replaced.
-    if (currentDirectoryHolds(reinterpret_cast<char*>(entry))) return 0;
+    if (!chooseShortName(hostPath, reinterpret_cast<char*>(entry))) return 0;
     uint16_t date = 0, time = 0;
     timeToDosDateTime(info.st_mtime, date, time);
     writeLe16(entry + 22, time);

@@ -17,6 +17,7 @@ const char* causeText(Failure failure) {
     case Failure::hostReadFailed: return "the host file can't be read";
     case Failure::hostWriteFailed: return "the host file can't be written";
     case Failure::hostPathTooLong: return "the host path would be longer than the host allows";
+    case Failure::hostTimeNotSet: return "the host file's date and time can't be set";
     case Failure::imageReadFailed: return "the image can't be read";
     case Failure::imageWriteFailed: return "the image can't be written";
     case Failure::noMemory: return "there is not enough memory";

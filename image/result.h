@@ -20,6 +20,7 @@ enum class Failure {
     hostReadFailed,   // a host file can't be read
     hostWriteFailed,  // a host file or folder can't be written
     hostPathTooLong,  // a host path would pass the host's limit
+    hostTimeNotSet,   // a host file was written, but its date and time can't be set
     imageReadFailed,  // the image's bytes can't be read
     imageWriteFailed, // the image's bytes can't be written
     noMemory,

@@ -1,48 +1,166 @@
 // The 8.3 names that injection and directory creation give host names.
 
-#include "image/fat_volume.h"
+#include "image/short_name.h"
 
+#include "image/fat_volume.h"
 #include "platform/code_page.h"
 
+#include <algorithm>
 #include <cstring>
 
-void FatVolume::hostNameToShortName(const std::string& path, char* name, char* ext) {
+namespace {
+
+// The length of the UTF-8 sequence that starts with this byte; 1 for a stray byte.
+size_t sequenceLength(const std::string& text, size_t at) {
+    auto lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (at + length > text.size()) return 1;
+    for (size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
+    return length;
+}
+
+// The one code page byte of one UTF-8 character, or false when there is none.
+bool toImageByte(const std::string& character, char& byte) {
+    std::string converted = hostTextToImage(character);
+    if (converted.size() != 1 || (converted[0] == '_' && character != "_")) return false;
+    byte = converted[0];
+    return true;
+}
+
+// The capital of a Latin-1 small letter (U+00E0 to U+00FE, less the division sign), as
+// UTF-8; empty for any other character.
+std::string latinCapital(const std::string& character) {
+    if (character.size() != 2 || static_cast<unsigned char>(character[0]) != 0xC3) return {};
+    auto second = static_cast<unsigned char>(character[1]);
+    if (second < 0xA0 || second > 0xBE || second == 0xB7) return {};
+    return std::string{character[0], char(second - 0x20)};
+}
+
+void upperCaseAscii(char* field, size_t width) {
+    for (size_t i = 0; i < width; ++i)
+        if (field[i] >= 'a' && field[i] <= 'z') field[i] = char(field[i] - 'a' + 'A');
+}
+
+}  // namespace
+
+std::vector<ImageCharacter> upperImageCharacters(const std::string& utf8) {
+    std::vector<ImageCharacter> characters;
+    for (size_t at = 0; at < utf8.size();) {
+        size_t length = sequenceLength(utf8, at);
+        std::string character = utf8.substr(at, length);
+        at += length;
+        ImageCharacter out{'_', false, character == " "};
+        if (length == 1 && character[0] >= 'a' && character[0] <= 'z') character[0] -= 'a' - 'A';
+        std::string capital = latinCapital(character);
+        // A small letter whose capital the code page lacks stays small rather than be lost.
+        out.mapped = (!capital.empty() && toImageByte(capital, out.byte)) ||
+                     toImageByte(character, out.byte);
+        if (!out.mapped) out.byte = '_';
+        characters.push_back(out);
+    }
+    return characters;
+}
+
+bool isShortNameByte(char byte) {
+    auto value = static_cast<unsigned char>(byte);
+    if (value < 0x20 || value == 0x7F) return false;
+    // Reserved for paths, devices and wildcards, and allowed in long names only.
+    return !std::strchr("\"*/:<>?\\|+,;=[]. ", byte);
+}
+
+bool FatVolume::hostNameToShortName(const std::string& path, char* name, char* ext) {
     std::memset(name, ' ', 8);
     std::memset(ext, ' ', 3);
     size_t slash = path.find_last_of('/');
-    // The code page has one byte per character, so the cuts below never split one.
-    std::string bytes = hostTextToImage(slash == std::string::npos ? path : path.substr(slash + 1));
+    std::vector<ImageCharacter> characters =
+        upperImageCharacters(slash == std::string::npos ? path : path.substr(slash + 1));
 
-    size_t at = 0;
-    for (size_t i = 0; i < 8 && at < bytes.size() && bytes[at] != '.'; ++i) name[i] = bytes[at++];
-    while (at < bytes.size() && bytes[at] != '.') ++at;
-    if (at < bytes.size()) ++at;  // the dot
-    // A further dot is copied like any other character.
-    for (size_t i = 0; i < 3 && at < bytes.size(); ++i) ext[i] = bytes[at++];
+    // Anything other than upper-casing loses a piece of the host name; such a name may
+    // then take a numeric tail where its plain form is taken (chooseShortName).
+    bool exact = true;
+    // Leading dots would make the entry pass for "." or "..": they are dropped.
+    size_t begin = 0;
+    while (begin < characters.size() && characters[begin].byte == '.' && characters[begin].mapped)
+        ++begin;
+    exact = begin == 0;
+    // The last dot separates the extension; the others become '_'.
+    size_t dot = characters.size();
+    for (size_t i = characters.size(); i > begin; --i) {
+        if (characters[i - 1].mapped && characters[i - 1].byte == '.') {
+            dot = i - 1;
+            break;
+        }
+    }
 
-    auto upperCase = [](char* field, size_t width) {
-        for (size_t i = 0; i < width; ++i)
-            if (field[i] >= 'a' && field[i] <= 'z') field[i] = char(field[i] - 'a' + 'A');
-    };
-    upperCase(name, 8);
-    upperCase(ext, 3);
-    // A Linux name may hold characters that no FAT name can: control characters and the
-    // ones DOS reserves for paths, devices and wildcards. Checkers reject such entries
-    // and other systems can't open them, so each becomes '_'.
-    auto replaceReserved = [](char* field, size_t width) {
-        for (size_t i = 0; i < width; ++i) {
-            unsigned char byte = static_cast<unsigned char>(field[i]);
-            if (byte < 0x20 || byte == 0x7F || std::strchr("\"*:<>?\\|", field[i])) field[i] = '_';
+    auto fill = [&exact](char* field, size_t width, const std::vector<ImageCharacter>& all,
+                         size_t from, size_t to) {
+        size_t written = 0;
+        for (size_t i = from; i < to; ++i) {
+            const ImageCharacter& c = all[i];
+            // Blanks are dropped: a blank inside a name stands for padding to some readers.
+            if (c.isSpace) {
+                exact = false;
+                continue;
+            }
+            char byte = c.byte;
+            if (!c.mapped || !isShortNameByte(byte)) {
+                byte = '_';
+                exact = false;
+            }
+            if (written == width) {
+                exact = false;
+                break;
+            }
+            field[written++] = byte;
         }
     };
-    replaceReserved(name, 8);
-    replaceReserved(ext, 3);
+    fill(name, 8, characters, begin, dot);
+    if (dot < characters.size()) {
+        fill(ext, 3, characters, dot + 1, characters.size());
+        // "name." has no extension; the dot was nothing DOS would keep.
+        if (dot + 1 == characters.size()) exact = false;
+    }
+    upperCaseAscii(name, 8);
+    upperCaseAscii(ext, 3);
     // A first byte of 0xE5 marks a deleted entry; the directory holds it as 0x05.
     if (static_cast<unsigned char>(name[0]) == 0xE5) name[0] = 0x05;
+    return exact;
 }
 
 bool FatVolume::isUsableShortName(const char* name) {
     // A blank name can't be told from padding, and a leading dot would make the entry
     // pass for a "." or ".." entry.
     return name[0] != ' ' && name[0] != '.' && name[0] != 0;
+}
+
+Result FatVolume::chooseShortName(const std::string& hostPath, char* shortName) const {
+    size_t slash = hostPath.find_last_of('/');
+    std::string hostName = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    bool exact = hostNameToShortName(hostPath, shortName, shortName + 8);
+    if (!isUsableShortName(shortName)) return {Failure::badName, hostName};
+    if (!currentDirectoryHolds(shortName)) return {};
+    // The user asked for exactly that name, and it is taken: an existing entry is never
+    // replaced, nor is the new one quietly given another name.
+    if (exact) return {Failure::nameTaken, hostName};
+
+    // A name made from a longer or odd host name takes the first free numeric tail, as
+    // other systems make their short aliases: LONGFI~1, LONGFI~2, ...
+    size_t basis = 8;
+    while (basis > 0 && shortName[basis - 1] == ' ') --basis;
+    char candidate[11];
+    // One more try than there are entries always finds a free one.
+    for (uint32_t number = 1; number <= currentCount + 1 && number < 1000000; ++number) {
+        std::string tail = "~" + std::to_string(number);
+        size_t keep = std::min(basis, 8 - tail.size());
+        std::memcpy(candidate, shortName, 11);
+        std::memset(candidate, ' ', 8);
+        std::memcpy(candidate, shortName, keep);
+        std::memcpy(candidate + keep, tail.data(), tail.size());
+        if (!currentDirectoryHolds(candidate)) {
+            std::memcpy(shortName, candidate, 8);
+            return {};
+        }
+    }
+    return {Failure::nameTaken, hostName};
 }

@@ -3,12 +3,15 @@
 
 #include "image/fat_volume.h"
 
+#include "image/short_name.h"
+
 #include "platform/code_page.h"
 #include "platform/host_file_time.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -21,20 +24,44 @@ bool isRealLabel(const uint8_t* entry) {
 
 }  // namespace
 
-uint32_t FatVolume::setLabel(const char* text) {
-    if (!mountTree()) return 0;
+Result FatVolume::labelFromText(const std::string& text, char* label) {
+    std::memset(label, ' ', 11);
+    std::string trimmed = text;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    if (!trimmed.empty() && trimmed[0] == ' ') return {Failure::badName, "a label can't start with a blank"};
+    std::vector<ImageCharacter> characters = upperImageCharacters(trimmed);
+    if (characters.size() > 11) return {Failure::badName, "a label holds at most 11 characters"};
+    for (size_t i = 0; i < characters.size(); ++i) {
+        const ImageCharacter& c = characters[i];
+        // Blanks may stand inside a label; everything else follows the short-name rule.
+        if (!c.mapped) return {Failure::badName, "the code page has no character for one in the label"};
+        if (!c.isSpace && !isShortNameByte(c.byte)) {
+            auto value = static_cast<unsigned char>(c.byte);
+            if (value < 0x20 || value == 0x7F)
+                return {Failure::badName, "a label can't hold control characters"};
+            return {Failure::badName, std::string("a label can't hold \"") + c.byte + "\""};
+        }
+        label[i] = c.byte;
+    }
+    // A first byte of 0xE5 would mark the entry deleted; it is held as 0x05.
+    if (static_cast<unsigned char>(label[0]) == 0xE5) label[0] = 0x05;
+    return {};
+}
+
+Result FatVolume::setLabel(const char* text) {
     bool removing = !text || !*text;
     char newLabel[12];
-    std::memset(newLabel, ' ', 11);
     newLabel[11] = 0;
-    if (!removing) {
-        std::string bytes = hostTextToImage(text);
-        std::memcpy(newLabel, bytes.data(), std::min<size_t>(bytes.size(), 11));
-    }
+    if (Result valid = labelFromText(removing ? "" : text, newLabel); !valid) return valid;
+    removing = removing || std::memcmp(newLabel, "           ", 11) == 0;
+    if (!mountTree()) return {Failure::directoryBroken, "the root directory can't be read"};
 
     uint32_t rootBytes = uint32_t(rootEntryCount) * directoryEntryBytes;
     std::unique_ptr<uint8_t[]> root(new (std::nothrow) uint8_t[rootBytes + 1]());
-    if (!root || !readBytes(rootOffset, rootBytes, root.get())) return 0;
+    std::unique_ptr<uint8_t[]> original(new (std::nothrow) uint8_t[rootBytes + 1]());
+    if (!root || !original) return Failure::noMemory;
+    if (!readBytes(rootOffset, rootBytes, root.get())) return Failure::imageReadFailed;
+    std::memcpy(original.get(), root.get(), rootBytes);
     for (uint32_t i = 0; i < rootEntryCount && root[i * directoryEntryBytes] != 0; ++i) {
         uint8_t* entry = &root[i * directoryEntryBytes];
         if (isRealLabel(entry)) entry[0] = 0xE5;
@@ -45,7 +72,8 @@ uint32_t FatVolume::setLabel(const char* text) {
         while (slot < rootEntryCount && root[slot * directoryEntryBytes] != 0 &&
                root[slot * directoryEntryBytes] != 0xE5)
             ++slot;
-        if (slot == rootEntryCount) return 0;  // a full root: nothing is written
+        // A full root: nothing is written.
+        if (slot == rootEntryCount) return Failure::directoryFull;
         uint8_t* entry = &root[slot * directoryEntryBytes];
         if (entry[0] == 0 && slot + 1 < rootEntryCount) entry[directoryEntryBytes] = 0;
         std::memset(entry, 0, directoryEntryBytes);
@@ -59,16 +87,27 @@ uint32_t FatVolume::setLabel(const char* text) {
 
     // The label in memory changes only with the image, so the label box never shows
     // what the image does not hold.
-    if (!writeBytes(rootOffset, rootBytes, root.get())) return 0;
+    if (!writeBytes(rootOffset, rootBytes, root.get())) {
+        writeBytes(rootOffset, rootBytes, original.get());
+        return {Failure::imageWriteFailed, "the root directory can't be written"};
+    }
     // A boot sector with the extended signature repeats the label; checkers want the two
     // to agree. Without the signature those bytes may be boot code and stay as they are.
+    // If that copy can't be written, the root goes back as it was: the two never differ.
     uint8_t signature = 0;
-    if (readBytes(38, 1, &signature) && signature == 0x29) {
+    if (!readBytes(38, 1, &signature)) {
+        writeBytes(rootOffset, rootBytes, original.get());
+        return {Failure::imageReadFailed, "the boot sector can't be read"};
+    }
+    if (signature == 0x29) {
         const char* bootLabel = removing ? "NO NAME    " : newLabel;
-        writeBytes(43, 11, bootLabel);
+        if (!writeBytes(43, 11, bootLabel)) {
+            writeBytes(rootOffset, rootBytes, original.get());
+            return {Failure::imageWriteFailed, "the boot sector can't be written"};
+        }
         std::memcpy(bootParams + 43, bootLabel, 11);
     }
     std::memcpy(label, newLabel, sizeof label);
     hasLabel = removing ? 0 : 1;
-    return 1;
+    return {};
 }

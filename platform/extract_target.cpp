@@ -51,8 +51,8 @@ bool ExtractedFile::write(const void* buffer, size_t length) {
     return fd >= 0 && writeToDescriptor(fd, buffer, length);
 }
 
-void ExtractedFile::setTime(uint16_t date, uint16_t time) {
-    if (fd >= 0) setHostFileTime(fd, date, time);
+bool ExtractedFile::setTime(uint16_t date, uint16_t time) {
+    return fd >= 0 && setHostFileTime(fd, date, time) != 0;
 }
 
 bool ExtractedFile::commit() {

@@ -22,8 +22,9 @@ public:
     bool isOpen() const { return fd >= 0; }
     // Writes every byte or returns false.
     bool write(const void* buffer, size_t length);
-    // Sets the last-write time from a DOS date and time (the access time stays).
-    void setTime(uint16_t date, uint16_t time);
+    // Sets the last-write time from a DOS date and time (the access time stays); false
+    // when the host refused it.
+    bool setTime(uint16_t date, uint16_t time);
     // Closes the file and puts it in place; false (and nothing left behind) when closing
     // or renaming reported an error.
     bool commit();

@@ -23,15 +23,14 @@ bool timesFromDos(uint16_t date, uint16_t time, struct timespec times[2]) {
 
 uint32_t setHostFileTime(const std::string& path, uint16_t date, uint16_t time) {
     struct timespec times[2];
-    if (timesFromDos(date, time, times))
-        utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    return 1;
+    if (!timesFromDos(date, time, times)) return 1;
+    return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 1 : 0;
 }
 
 uint32_t setHostFileTime(int fileDescriptor, uint16_t date, uint16_t time) {
     struct timespec times[2];
-    if (timesFromDos(date, time, times)) futimens(fileDescriptor, times);
-    return 1;
+    if (!timesFromDos(date, time, times)) return 1;
+    return futimens(fileDescriptor, times) == 0 ? 1 : 0;
 }
 
 void dosDateTimeNow(uint16_t& date, uint16_t& time) {

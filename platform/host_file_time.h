@@ -8,7 +8,8 @@
 
 // Gives an existing host file the DOS date and time as its last-write time and keeps its
 // last-access time. A symbolic link is not followed. A date that stands for no real day
-// leaves the file's time as it is. Always returns 1.
+// (0, as many disks hold) leaves the file's time as it is: there is nothing to set. 1 on
+// success, 0 when the host refused to set the time (errno says why).
 uint32_t setHostFileTime(const std::string& path, uint16_t date, uint16_t time);
 // The same for a file already open.
 uint32_t setHostFileTime(int fileDescriptor, uint16_t date, uint16_t time);

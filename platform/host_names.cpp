@@ -6,26 +6,75 @@
 
 namespace {
 
-// Bytes of a space-padded field up to its first space.
-void appendField(std::string& out, const char* field, size_t width) {
-    for (size_t i = 0; i < width && field[i] != ' '; ++i) {
-        char c = field[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        out += c;
+// The bytes of a space-padded field without its trailing blanks.
+std::string trimmedField(const char* field, size_t width) {
+    size_t length = width;
+    while (length > 0 && field[length - 1] == ' ') --length;
+    return std::string(field, length);
+}
+
+// The image bytes of the host name before conversion: "NAME.EXT", the dot only before
+// an extension.
+std::string imageNameBytes(const ImageName& entry) {
+    std::string bytes = trimmedField(entry.name, 8);
+    std::string extension = trimmedField(entry.ext, 3);
+    if (!extension.empty()) bytes += '.' + extension;
+    return bytes;
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// A byte that might come out as '_' or as some character of another byte: control
+// characters, '/', '_', '.', and the upper half of the code page.
+bool mayBecomeUnderscore(char c) {
+    auto value = static_cast<unsigned char>(c);
+    return value < 0x20 || value == 0x7F || c == '/' || c == '_' || c == '.' || value >= 0x80;
+}
+
+// A quick test that rules out most pairs without converting them: each image byte gives
+// exactly one host character, so equal host names need equal lengths and, byte by byte,
+// the same letter or two bytes that may both become the same character.
+bool mayGiveSameHostName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) == lowerAscii(b[i])) continue;
+        if (!mayBecomeUnderscore(a[i]) || !mayBecomeUnderscore(b[i])) return false;
     }
+    return true;
+}
+
+// Whether the host name is the name itself, only lower-cased from capitals: no byte was
+// replaced and no small letter had to be folded onto a capital.
+bool isPlainName(const ImageName& entry, const std::string& bytes, const std::string& host) {
+    if (bytes.empty() || bytes == "." || bytes == "..") return false;
+    // A dot inside the name field would pass for the one before the extension.
+    if (trimmedField(entry.name, 8).find('.') != std::string::npos) return false;
+    size_t underscores = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        auto value = static_cast<unsigned char>(bytes[i]);
+        if ((value < 0x20 && !(i == 0 && value == 0x05)) || value == 0x7F || bytes[i] == '/' ||
+            (bytes[i] >= 'a' && bytes[i] <= 'z'))
+            return false;
+        if (bytes[i] == '_') ++underscores;
+    }
+    return size_t(std::count(host.begin(), host.end(), '_')) == underscores;
+}
+
+// "stem~N.ext" for a host name "stem.ext" (or "name~N" without an extension).
+std::string withTail(const std::string& host, size_t number) {
+    size_t dot = host.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) dot = host.size();
+    return host.substr(0, dot) + "~" + std::to_string(number) + host.substr(dot);
 }
 
 }  // namespace
 
 std::string hostNameFromImageName(const char* name, const char* ext) {
-    std::string bytes;
-    appendField(bytes, name, 8);
+    std::string bytes = imageNameBytes({name, ext});
+    for (char& c : bytes) c = lowerAscii(c);
     // A name whose first character is byte 0xE5 is held as 0x05, since 0xE5 there
     // marks a deleted entry.
     if (!bytes.empty() && bytes[0] == 0x05) bytes[0] = char(0xE5);
-    std::string extension;
-    appendField(extension, ext, 3);
-    if (!extension.empty()) bytes += '.' + extension;
 
     // Control characters (NUL among them) are already '_'; a '/' would lead elsewhere.
     std::string host = imageTextToDisplay(bytes.data(), bytes.size());
@@ -34,6 +83,38 @@ std::string hostNameFromImageName(const char* name, const char* ext) {
     if (host.empty() || host == "." || host == "..")
         host = std::string(std::max<size_t>(host.size(), 1), '_');
     return host;
+}
+
+std::string hostNameInDirectory(const std::vector<ImageName>& directory, size_t index) {
+    const ImageName& entry = directory[index];
+    std::string host = hostNameFromImageName(entry.name, entry.ext);
+    std::string bytes = imageNameBytes(entry);
+    bool plain = isPlainName(entry, bytes, host);
+
+    // The entries that come out as the same host name, and this one's place among them.
+    size_t rank = 0;
+    bool shared = false;
+    for (size_t i = 0; i < directory.size(); ++i) {
+        if (i == index) continue;
+        std::string other = imageNameBytes(directory[i]);
+        if (!mayGiveSameHostName(bytes, other)) continue;
+        std::string otherHost = hostNameFromImageName(directory[i].name, directory[i].ext);
+        if (otherHost != host) continue;
+        shared = true;
+        bool otherPlain = isPlainName(directory[i], other, otherHost);
+        if (otherPlain > plain || (otherPlain == plain && i < index)) ++rank;
+    }
+    if (!shared || rank == 0) return host;
+
+    // The rank-th tail that no entry of the directory has as its own host name.
+    std::vector<std::string> taken;
+    for (const ImageName& other : directory)
+        taken.push_back(hostNameFromImageName(other.name, other.ext));
+    for (size_t number = 1;; ++number) {
+        std::string candidate = withTail(host, number);
+        if (std::find(taken.begin(), taken.end(), candidate) != taken.end()) continue;
+        if (--rank == 0) return candidate;
+    }
 }
 
 std::string joinHostPath(const std::string& folder, const std::string& name) {

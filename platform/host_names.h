@@ -4,13 +4,30 @@
 // ".." on entries that are no real dot entries. The host name made here is always one
 // plain name inside the folder it is meant for.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // The UTF-8 host name of an entry: its name and extension fields (8 and 3 bytes of the
 // image's code page, space padded) in the display form "name.ext" in lower case, with a
-// dot only before an extension. '/', NUL and control characters become '_'; a name that
-// would be empty, "." or ".." has its dots replaced so that it is none of them.
+// dot only before an extension. Only trailing blanks are padding: "WITH SPA" + "TXT"
+// gives "with spa.txt". '/', NUL and control characters become '_'; a name that would
+// be empty, "." or ".." has its dots replaced so that it is none of them.
 std::string hostNameFromImageName(const char* name, const char* ext);
+
+// The name and extension fields of one entry of a directory.
+struct ImageName {
+    const char* name;  // 8 bytes
+    const char* ext;   // 3 bytes
+};
+
+// The host name of entry index of a directory, unique among the host names of all its
+// entries: where several entries come out as the same host name (bytes that all become
+// '_', small and capital letters), the one whose name needed no change keeps it (the
+// first in image order if none or several did), and each other one gets the first free
+// "~1", "~2"... before its extension, in that order. It depends only on the directory,
+// so a file gets the same host name whether it is extracted alone or with the rest.
+std::string hostNameInDirectory(const std::vector<ImageName>& directory, size_t index);
 
 // Joins a folder and a name with one '/' between them; an empty folder gives the name.
 std::string joinHostPath(const std::string& folder, const std::string& name);

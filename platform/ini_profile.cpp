@@ -21,14 +21,18 @@ bool sameName(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-std::vector<std::string> readLines(const std::string& path) {
+// The file's lines; readable is false when a file is there but can't be read (a missing
+// file reads as empty).
+std::vector<std::string> readLines(const std::string& path, bool* readable = nullptr) {
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
+    if (readable) *readable = in.is_open() || !hostFileExists(path);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
+    if (readable && in.bad()) *readable = false;
     return lines;
 }
 
@@ -107,7 +111,11 @@ bool writePrivateProfileSection(const std::string& section,
     std::string path = profilePath(file);
     if (file.find('/') == std::string::npos && !ensurePrivateDirectory(configDirectory()))
         return false;
-    std::vector<std::string> lines = readLines(path);
+    // A file that is there but can't be read is never replaced: its other sections and
+    // keys would be lost.
+    bool readable = true;
+    std::vector<std::string> lines = readLines(path, &readable);
+    if (!readable) return false;
 
     bool written = true;
     for (const auto& [key, value] : values) {

@@ -76,11 +76,11 @@ bool loadSettings(Settings& record) {
     return true;
 }
 
-bool saveSettings(const Settings& record) {
+Result saveSettings(const Settings& record) {
     auto flag = [](bool value) { return std::string(value ? "TRUE" : "FALSE"); };
     const FontDescription& font = record.listFontDescription;
-    // One atomic replacement of the file; a failing write is not reported.
-    writePrivateProfileSection(settingsSection,
+    // One atomic replacement of the file: a failed write leaves the old file whole.
+    bool written = writePrivateProfileSection(settingsSection,
                                {
                                    {"IGNOREREAD", flag(record.ignoreUnusedOnRead)},
                                    {"IGNOREWRITE", flag(record.ignoreUnusedOnWrite)},
@@ -96,5 +96,6 @@ bool saveSettings(const Settings& record) {
                                    {"PATHEXTRACT", record.extractPath},
                                },
                                settingsFile);
-    return true;
+    if (!written) return {Failure::hostWriteFailed, profilePath(settingsFile)};
+    return {};
 }

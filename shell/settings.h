@@ -2,6 +2,8 @@
 // The program's preferences, kept in the private INI file "QUORVANE.INI", section
 // "QUORVANE". Loaded once at start-up, written once when the main window closes.
 
+#include "image/result.h"
+
 #include <cstdint>
 #include <string>
 
@@ -51,8 +53,9 @@ extern Settings settings;
 Settings defaultSettings();
 // Reads the INI file into the record; keys that are absent keep their defaults.
 bool loadSettings(Settings& record = settings);
-// Writes the twelve keys; USECTL3D is left as the user wrote it.
-bool saveSettings(const Settings& record = settings);
+// Writes the twelve keys; USECTL3D is left as the user wrote it. hostWriteFailed, with
+// the INI file's path, when the file can't be written (it then stays as it was).
+Result saveSettings(const Settings& record = settings);
 bool readBoolSetting(const char* section, const char* key, bool defaultValue, const char* file);
 const char* extractMethodText(ExtractMethod method);
 ExtractMethod extractMethodFromText(const std::string& text);

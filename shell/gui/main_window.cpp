@@ -1,5 +1,6 @@
 #include "shell/gui/main_window.h"
 
+#include "controls/message_box.h"
 #include "controls/status_panel.h"
 #include "controls/toolbar.h"
 #include "filelist/file_list_box.h"
@@ -350,6 +351,8 @@ void MainWindow::watchSessionEnd() {
                 return;
             }
         }
+        // The session is ending and may no longer ask or tell anything: a failure to
+        // write can't be shown here.
         saveSettings();
     });
 }
@@ -386,7 +389,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    saveSettings();
+    // The program still closes; the user learns that this run's preferences are lost.
+    if (Result saved = saveSettings(); !saved)
+        showMessageText(this, "The settings can't be saved: " + failureText(saved) + ".", 0,
+                        QMessageBox::Ok);
     help.closeGuide();
     event->accept();
 }

@@ -56,8 +56,8 @@ TEST_F(CliFiles, FailuresNameTheFileAndWriteNothing) {
     ASSERT_EQ(run("mkdir " + q(image) + " docs"), 0);
     expectFailureLeavesImage("mkdir " + q(image) + " DOCS", "The directorie DOCS can't be created");
     expectFailureLeavesImage("mkdir " + q(image) + " nowhere/sub", "has no directory nowhere");
-    expectFailureLeavesImage("label " + q(image) + " TWELVE_CHARS", "longer than 11 characters");
-    expectFailureLeavesImage("label " + q(image) + " DISK.1", "a character a label can't have");
+    expectFailureLeavesImage("label " + q(image) + " TWELVE_CHARS", "The label can't be changed: the name can't be stored in a FAT directory: a label holds at most 11 characters.");
+    expectFailureLeavesImage("label " + q(image) + " DISK.1", "a label can't hold \".\"");
     expectFailureLeavesImage("inject --dir nowhere " + q(image) + " " + q(scratch.file("c.txt")),
                              "has no directory nowhere");
 }
@@ -99,10 +99,11 @@ TEST_F(CliFiles, OverwriteAnswers) {
 }
 
 TEST_F(CliFiles, LabelAndConvert) {
+    // Labels are stored in capitals, as DOS keeps them.
     ASSERT_EQ(run("label " + q(image) + " Archive"), 0);
     std::string listing;
     runCli("info " + q(image), &listing);
-    EXPECT_NE(listing.find("Archive"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("label:              ARCHIVE\n"), std::string::npos) << listing;
     ASSERT_EQ(run("label " + q(image)), 0);
 
     // A header before the boot sector is dropped; --truncate keeps whole cylinders.
@@ -119,7 +120,7 @@ TEST_F(CliFiles, LabelAndConvert) {
     EXPECT_EQ(run("new -f 2.88M " + q(scratch.file("y.img"))), 2);
     // An option without its value, or an unknown one, makes no file of that name.
     EXPECT_EQ(runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH + " new -f 2>/dev/null"), 2);
-    EXPECT_EQ(runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH + " new --help 2>/dev/null"), 2);
+    EXPECT_EQ(runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH + " new --help >/dev/null"), 0);
     EXPECT_FALSE(std::filesystem::exists(scratch.file("-f")));
     EXPECT_FALSE(std::filesystem::exists(scratch.file("--help")));
     EXPECT_EQ(runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH + " convert " +

@@ -87,7 +87,9 @@ TEST(HostileNames, ExtractionStaysInsideTheChosenFolder) {
     EXPECT_EQ(filesBelow(scratch.path()),
               (std::set<std::string>{"a", "a/b", "a/b/target", "a/b/target/.._.._x",
                                      "a/b/target/a_b.txt", "a/b/target/__",
-                                     "a/b/target/_etc", "a/b/target/_etc/passwd",
+                                     // the root's ".." directory has nothing to lead
+                                     // to, so it is a file, and its name is taken
+                                     "a/b/target/__~1", "a/b/target/_etc", "a/b/target/_etc/passwd",
                                      "a/b/target/passwd"}));
 }
 

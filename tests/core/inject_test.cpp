@@ -38,15 +38,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShortNameCase{"plain", "/tmp/x/readme.txt", "README  ", "TXT"},
         ShortNameCase{"long", "longfilename.text", "LONGFILE", "TEX"},
-        ShortNameCase{"two_dots", "archive.tar.gz", "ARCHIVE ", "TAR"},
-        ShortNameCase{"dot_in_ext", "a.b.c", "A       ", "B.C"},
+        // The last dot separates the extension; the others become '_'.
+        ShortNameCase{"two_dots", "archive.tar.gz", "ARCHIVE_", "GZ "},
+        ShortNameCase{"dot_in_ext", "a.b.c", "A_B     ", "C  "},
         ShortNameCase{"no_ext", "noext", "NOEXT   ", "   "},
         ShortNameCase{"digits", "projects.2024", "PROJECTS", "202"},
-        // CP850: e acute is 0x82 and is not upper-cased; a whole character per byte.
-        ShortNameCase{"accent", "caf\xC3\xA9.txt", "CAF\x82    ", "TXT"},
+        ShortNameCase{"leading_dot", ".profile", "PROFILE ", "   "},
+        ShortNameCase{"trailing_dot", "name.", "NAME    ", "   "},
+        // Blanks are dropped; + , ; = [ ] belong to long names only.
+        ShortNameCase{"blank_and_plus", "my file+1.txt", "MYFILE_1", "TXT"},
+        ShortNameCase{"long_name_only", "[a];b=c,d.t+t", "_A__B_C_", "T_T"},
+        // CP850: e acute (0x82) has its capital (0x90); a whole character per byte.
+        ShortNameCase{"accent", "caf\xC3\xA9.txt", "CAF\x90    ", "TXT"},
         ShortNameCase{"nine_accents", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
                                       "\xC3\xA9\xC3\xA9.a",
-                      "\x82\x82\x82\x82\x82\x82\x82\x82", "A  "},
+                      "\x90\x90\x90\x90\x90\x90\x90\x90", "A  "},
         // O tilde is 0xE5 in CP850, the deleted mark: stored as 0x05.
         ShortNameCase{"deleted_mark", "\xC3\x95x.txt", "\x05X      ", "TXT"},
         ShortNameCase{"no_mapping", "\xE2\x82\xAC.txt", "_       ", "TXT"},
@@ -119,13 +125,13 @@ TEST_F(InjectTest, RefusalsLeaveTheImageAsItWas) {
     ASSERT_TRUE(image.injectFile(hostFile("readme.txt", patternBytes(10))));
     std::vector<uint8_t> before = imageBytes(image);
     // Same 8.3 name from another folder, a missing file, a folder, a pipe (which must not
-    // block), a name that has no 8.3 form.
+    // block), a name with nothing left for an 8.3 form.
     ::mkdir(scratch.file("other").c_str(), 0700);
     writeHostFile(scratch.file("other/README.TXT"), std::string("x"));
     ::mkfifo(scratch.file("pipe").c_str(), 0600);
     for (const std::string& path :
          {scratch.file("other/README.TXT"), scratch.file("missing"), scratch.file("other"),
-          scratch.file("pipe"), hostFile(".profile", patternBytes(5))}) {
+          scratch.file("pipe"), hostFile("...", patternBytes(5))}) {
         EXPECT_FALSE(image.injectFile(path)) << path;
     }
     EXPECT_EQ(imageBytes(image), before);

@@ -531,6 +531,49 @@ private slots:
         QCOMPARE(runShell("fsck.fat -n " + shellQuoted(path) + " >/dev/null 2>&1"), 0);
     }
 
+    void labelFieldShowsWhatIsStoredAndReportsFailures() {
+        auto window = openWindow();
+        QVERIFY(window);
+        QVERIFY(theImage.newImage(13));
+        window->refreshFileList();
+        window->state().modified = false;
+        QLineEdit* edit = window->labelEdit();
+        edit->setFocus();
+        // Refused characters are not taken, and nothing asks about them.
+        QTest::keyClicks(edit, " a*b.c+d");
+        QCOMPARE(edit->text(), QStringLiteral("ABCD"));
+        QCOMPARE(labelOfImage(), std::string("ABCD       "));
+        QCOMPARE(window->state().modified, true);
+
+        // A root without a free entry takes no label: one message naming the cause, the
+        // field back to what the image holds, and the image not modified.
+        QVERIFY(theImage.newImage(13));
+        QVERIFY(theImage.mountTree());
+        uint8_t entry[32] = {};
+        for (uint32_t i = 0; i < theImage.rootEntryCount; ++i) {
+            std::snprintf(reinterpret_cast<char*>(entry), 12, "F%07u   ", i);
+            entry[11] = 0;
+            QVERIFY(theImage.writeBytes(theImage.rootOffset + i * 32, 32, entry));
+        }
+        // Read again from a file, as a user would open such an image.
+        std::string path = folder + "/fullroot.img";
+        QVERIFY(saveImageFile(theImage, path, 0));
+        QVERIFY(loadImageFile(theImage, path));
+        window->refreshFileList();
+        window->state().modified = false;
+        QCOMPARE(edit->text(), QString());
+        {
+            ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
+            QTest::keyClick(edit, Qt::Key_X);
+            QVERIFY(answerer.answered());
+            QVERIFY2(answerer.dialogText().contains("The label can't be changed: the directory is full"),
+                     qPrintable(answerer.dialogText()));
+        }
+        QCOMPARE(edit->text(), QString());
+        QCOMPARE(labelOfImage(), std::string());
+        QCOMPARE(window->state().modified, false);
+    }
+
     void showingLabelNeverChangesIt_data() {
         QTest::addColumn<QByteArray>("label");
         QTest::newRow("lower case") << QByteArray("disk one");
@@ -542,7 +585,21 @@ private slots:
         auto window = openWindow();
         QVERIFY(window);
         QVERIFY(theImage.newImage(13));
-        QVERIFY(theImage.setLabel(label.constData()));
+        // The core refuses such labels, but other tools leave them: written straight
+        // into the label entry.
+        QVERIFY(theImage.setLabel("X"));
+        for (uint32_t i = 0; i < theImage.rootEntryCount; ++i) {
+            uint8_t entry[32];
+            uint32_t offset = theImage.rootOffset + i * 32;
+            QVERIFY(theImage.readBytes(offset, 32, entry));
+            if (entry[0] == 0 || entry[11] != 0x08) continue;
+            std::memset(entry, ' ', 11);
+            std::memcpy(entry, label.constData(), size_t(label.size()));
+            QVERIFY(theImage.writeBytes(offset, 32, entry));
+        }
+        // What a mount of that image holds.
+        std::memset(theImage.label, ' ', 11);
+        std::memcpy(theImage.label, label.constData(), size_t(label.size()));
         std::string stored = labelOfImage();
         window->refreshFileList();
         QCOMPARE(labelOfImage(), stored);
