@@ -173,6 +173,9 @@ bool openImageFile(MainWindow& window, const std::string& path) {
 }
 
 void dispatchCommand(MainWindow& window, uint16_t id) {
+    // A disk transfer is running (it disables the window): no second command, whatever
+    // way it came.
+    if (!window.isEnabled()) return;
     QWidget* owner = &window;
     switch (id) {
     case commandNew: newCommand(window); break;

@@ -4,7 +4,26 @@
 #include "controls/gauge.h"
 #include "shell/gui/disk_dialog.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+
+namespace {
+
+// The owner stays while a transfer runs inside one of its commands: closing it then
+// would take the window away from under the transfer.
+class CloseRefusal : public QObject {
+public:
+    explicit CloseRefusal(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close) return false;
+        event->ignore();
+        return true;
+    }
+};
+
+}  // namespace
 
 DiskDialogObserver::DiskDialogObserver(QWidget* owner) : owner(owner), questions(owner) {}
 
@@ -28,7 +47,11 @@ void DiskDialogObserver::openProgress(const std::string& caption, uint32_t gauge
     closeProgress();
     // The owner first: a window made under a disabled owner still takes input, while
     // one that is there already would be disabled with it.
-    if (owner) owner->setEnabled(false);
+    if (owner) {
+        owner->setEnabled(false);
+        closeRefusal = new CloseRefusal(owner);
+        owner->installEventFilter(closeRefusal);
+    }
     ownerDisabled = true;
     progress = new DiskDialog(owner);
     progress->setWindowTitle(QString::fromStdString(caption));
@@ -50,6 +73,7 @@ void DiskDialogObserver::showProgress(uint32_t percent, char driveLetter) {
 void DiskDialogObserver::closeProgress() {
     if (ownerDisabled && owner) owner->setEnabled(true);
     ownerDisabled = false;
+    delete closeRefusal.data();
     delete progress.data();
 }
 

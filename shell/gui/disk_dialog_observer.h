@@ -1,8 +1,9 @@
 #pragma once
 // What a disk transfer shows in the window: while it runs the owner takes no input and
-// the "DISK" dialog shows the drive, the steps and the gauge; events go through between
-// the drive steps, so that the windows repaint and Cancel is heard. Messages and the
-// Abort / Retry / Ignore question of a disk error (with its cause) are message boxes.
+// cannot be closed, and the "DISK" dialog shows the drive, the steps and the gauge;
+// events go through between the drive steps, so that the windows repaint and Cancel is
+// heard. Messages and the Abort / Retry / Ignore question of a disk error (with its
+// cause) are message boxes.
 
 #include "floppy/transfer_observer.h"
 #include "shell/gui/gui_questions.h"
@@ -38,6 +39,7 @@ public:
 private:
     QPointer<QWidget> owner;
     QPointer<DiskDialog> progress;
+    QPointer<QObject> closeRefusal;  // on the owner while the dialog is up
     MessageBoxQuestions questions;
     uint32_t ignored = 0;
     bool ownerDisabled = false;

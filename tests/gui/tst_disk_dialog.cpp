@@ -166,8 +166,17 @@ private slots:
         auto window = openWindow();
         QVERIFY(window);
         TransferWatcher watcher(*window);
+        // Neither closing the window nor a second command gets in while the read runs.
+        bool closed = true;
+        watcher.actAt(20, [&](DiskDialog*) {
+            closed = window->close();
+            dispatchCommand(*window, commandNew);
+        });
         chooseMenuItem(*window, commandReadDisk);
         QTRY_VERIFY(theImage.imagePresent);
+        QVERIFY(watcher.acted);
+        QVERIFY(!closed);
+        QVERIFY(window->isVisible());
 
         QVERIFY(watcher.sawDialog);
         QVERIFY2(!watcher.windowWasEnabled, "the main window took input during the read");
