@@ -4,15 +4,20 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr uint32_t sectorBytes = 512;
+// Longer than any real drive takes for a track, by far: a typing slip must not make the
+// program look hung for minutes.
+constexpr uint32_t longestDelayMilliseconds = 10000;
 
 bool parseNumber(const std::string& text, uint32_t& value) {
     if (text.empty()) return false;
@@ -93,6 +98,8 @@ bool parseSimulatedDevice(const std::string& text, SimulatedDriveOptions& option
             options.faults.push_back(fault);
         else if (key == "removeafter" && parseNumber(value, number))
             options.removeAfterTrack = number;
+        else if (key == "delay" && parseNumber(value, number) && number <= longestDelayMilliseconds)
+            options.delayMilliseconds = number;
         else
             return false;
     }
@@ -214,7 +221,13 @@ bool SimulatedFloppyDriver::transferAllowed(SimulatedRequest request, uint32_t c
     return allowed;
 }
 
+void SimulatedFloppyDriver::spin() const {
+    if (options.delayMilliseconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.delayMilliseconds));
+}
+
 bool SimulatedFloppyDriver::read(void* buffer, uint32_t length) {
+    spin();
     if (length % sectorBytes != 0) return failed(Result(Failure::driveFailed, "partial sector"));
     if (!transferAllowed(SimulatedRequest::Read, length / sectorBytes)) return false;
     if (position == keptOffset && length == keptBytes.size()) {
@@ -228,6 +241,7 @@ bool SimulatedFloppyDriver::read(void* buffer, uint32_t length) {
 }
 
 bool SimulatedFloppyDriver::write(const void* buffer, uint32_t length) {
+    spin();
     if (length % sectorBytes != 0) return failed(Result(Failure::driveFailed, "partial sector"));
     if (!transferAllowed(SimulatedRequest::Write, length / sectorBytes)) return false;
     if (!options.losesWrites && pwrite(fd, buffer, length, off_t(position)) != ssize_t(length))
@@ -247,6 +261,7 @@ bool SimulatedFloppyDriver::dropBuffers() {
 
 bool SimulatedFloppyDriver::formatTrack(const DiskGeometry& medium, uint32_t cylinder,
                                         uint32_t head) {
+    spin();
     uint32_t heads = medium.tracksPerCylinder;
     uint32_t sectors = medium.sectorsPerTrack;
     uint64_t track = uint64_t(cylinder) * heads + head;

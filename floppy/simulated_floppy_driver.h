@@ -13,6 +13,10 @@
 //   removeafter=T                 the disk is taken out once a transfer goes past track T
 //                                 (tracks counted from 0, cylinder by cylinder)
 //   losewrites                    writes are taken and lost: the disk keeps its bytes
+//   delay=MS                      every read, write and format of a track takes MS
+//                                 milliseconds (at most 10000), as a real drive takes
+//                                 about 200, so that a person can watch a transfer and
+//                                 cancel it; 0 (the default) is instant
 // Like the floppy driver, the drive keeps the last track it wrote and answers reads of it
 // from there until its buffers are dropped: that is what lets a lost write "verify".
 // Formatting fills a track with 0xF6. Every request lands in a journal that tests read.
@@ -41,6 +45,7 @@ struct SimulatedDriveOptions {
     bool losesWrites = false;
     std::vector<SimulatedFault> faults;
     int64_t removeAfterTrack = -1;  // -1: never
+    uint32_t delayMilliseconds = 0;  // per read, write or format call
 };
 
 // Parses the text after "sim:"; false for a missing file name or an unknown option.
@@ -86,6 +91,8 @@ private:
     // Whether a transfer of count sectors from the position may go ahead; journals it.
     bool transferAllowed(SimulatedRequest request, uint32_t count);
     bool faultHits(bool onWrite, uint64_t firstSector, uint32_t count);
+    // Takes the time a drive takes to turn under the heads (the delay option).
+    void spin() const;
 
     SimulatedDriveOptions options;
     uint32_t access;

@@ -14,6 +14,7 @@
 #include "shell/gui/gui_questions.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/prompts.h"
+#include "shell/gui/transfer_commands.h"
 #include "shell/settings.h"
 
 #include <QFontDialog>
@@ -172,6 +173,9 @@ bool openImageFile(MainWindow& window, const std::string& path) {
 }
 
 void dispatchCommand(MainWindow& window, uint16_t id) {
+    // A disk transfer is running (it disables the window): no second command, whatever
+    // way it came.
+    if (!window.isEnabled()) return;
     QWidget* owner = &window;
     switch (id) {
     case commandNew: newCommand(window); break;
@@ -190,11 +194,18 @@ void dispatchCommand(MainWindow& window, uint16_t id) {
     case commandUseDriveA:
     case commandUseDriveB: driveCommand(window, id); break;
     case commandIndex: window.showHelp(); break;
-    // Commands whose dialogs are not built yet: the disk transfers (110 to 113), the
-    // Preferences, Select, Extract as, Inject and Create directory dialogs.
+    case commandReadDisk: readDiskCommand(window); break;
     case commandWriteDisk:
+        if (needsImage(owner)) writeDiskCommand(window, false);
+        break;
     case commandFormatAndWriteDisk:
+        if (needsImage(owner)) writeDiskCommand(window, true);
+        break;
     case commandCompareDisk:
+        if (needsImage(owner)) compareDiskCommand(window);
+        break;
+    // Commands whose dialogs are not built yet: the Preferences, Select, Extract as,
+    // Inject and Create directory dialogs.
     case commandSelect:
     case commandExtractAs:
     case commandInject:

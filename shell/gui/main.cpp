@@ -1,6 +1,7 @@
 // quorvane: the desktop program. Everything after the program name on the command line
 // is one image path (blanks included), opened at start-up.
 
+#include "filelist/three_dimensional_controls.h"
 #include "shell/gui/main_window.h"
 #include "shell/settings.h"
 
@@ -28,8 +29,13 @@ int main(int argc, char** argv) {
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    // The three-dimensional look of the dialogs, when the user allows it and Qt has it.
+    if (settings.useCtl3d) ctl3dRegister();
+    ctl3dAutoSubclass();
     MainWindow* window = new MainWindow(imagePath);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
-    return QApplication::exec();
+    int status = QApplication::exec();
+    ctl3dUnregister();
+    return status;
 }

@@ -6,6 +6,7 @@
 #include "filelist/file_list_box.h"
 #include "filelist/file_list_view.h"
 #include "filelist/label_edit_keys.h"
+#include "filelist/three_dimensional_controls.h"
 #include "image/memory_image.h"
 #include "platform/code_page.h"
 #include "resources/menu_resource.h"
@@ -270,6 +271,7 @@ void MainWindow::createLabelField() {
     edit->setFont(labelFont());
     labelField = static_cast<QLineEdit*>(toolbar->addControl(
         controlLabelEdit, edit, labelEditWidth, labelGap, labelGap, labelEditHeight));
+    ctl3dSubclassCtl(labelField);
     // Only text changes matter: leaving the field changes nothing, and a failure's
     // message box would otherwise take the focus and ask again.
     connect(edit, &QLineEdit::textChanged, this, [this] { applyLabelEdit(this, labelField, shell); });

@@ -1,6 +1,7 @@
 #include "shell/gui/prompts.h"
 
 #include "controls/message_box.h"
+#include "filelist/three_dimensional_controls.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
 
@@ -28,6 +29,7 @@ namespace {
 bool runImageFileDialog(QWidget* owner, const std::string& currentFile, std::string& path,
                         bool saving) {
     QFileDialog dialog(owner);
+    if (Ctl3dHook hook = ctl3dHook()) hook(&dialog);
     dialog.setNameFilters(fileDialogFilters(
         loadString(saving ? stringSaveImageFilter : stringOpenImageFilter)));
     dialog.setDefaultSuffix(QStringLiteral("IMA"));

@@ -1,0 +1,16 @@
+#pragma once
+// The disk transfers of the menu and the toolbar, on the window's current drive: Read
+// disk, Write disk, Format and write disk and Compare disk. Each shows the "DISK" dialog
+// while it runs, then keeps the title, the modified flag and the list in step. The
+// caller checks that an image is there for the three that need one.
+
+class MainWindow;
+
+// Asks to save unsaved changes, empties the image and reads the disk into it: an image
+// without a file ("(Untitled)"), modified, once the whole disk was read.
+void readDiskCommand(MainWindow& window);
+// Writes the image to the disk, formatting every track first when asked; a plain write
+// that put the whole image on the disk leaves nothing unsaved.
+void writeDiskCommand(MainWindow& window, bool formatFirst);
+// Compares the disk with the image; every difference is asked about as a disk error.
+void compareDiskCommand(MainWindow& window);

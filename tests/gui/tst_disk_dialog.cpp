@@ -1,0 +1,537 @@
+// The disk transfers in the window, over a simulated drive A:: Read, Write, Format and
+// write and Compare from the menu and the toolbar, the "DISK" dialog while they run, the
+// questions of disk errors, Cancel, and what the title, the modified flag and the list
+// show afterwards.
+
+#include "gui_test_support.h"
+
+#include "controls/gauge.h"
+#include "filelist/file_list_box.h"
+#include "floppy/simulated_floppy_driver.h"
+#include "floppy/transfer_observer.h"
+#include "image/memory_image.h"
+#include "resources/resource_ids.h"
+#include "shell/gui/commands.h"
+#include "shell/gui/disk_dialog.h"
+#include "shell/gui/main_window.h"
+#include "shell/settings.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t trackBytes = 18 * 512;  // of a 1.44 MB disk
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QByteArray imageBytes() {
+    if (!theImage.imagePresent) return {};
+    QByteArray bytes(qsizetype(theImage.imageSize), '\0');
+    if (!theImage.readBytes(0, theImage.imageSize, bytes.data())) return {};
+    return bytes;
+}
+
+// Simulated reads after a given point of the journal.
+size_t readsFrom(size_t start) {
+    size_t reads = 0;
+    const std::vector<SimulatedOperation>& journal = simulatedDriveJournal();
+    for (size_t i = start; i < journal.size(); ++i)
+        reads += journal[i].request == SimulatedRequest::Read;
+    return reads;
+}
+
+// Watches the "DISK" dialog while a transfer runs: a zero timer fires at every pass the
+// transfer lets events through. It notes what the dialog shows and, once the gauge has
+// reached a percentage, can act on the dialog (press Cancel, say).
+class TransferWatcher {
+public:
+    explicit TransferWatcher(MainWindow& window) : window(window) {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
+        timer.start();
+    }
+
+    void actAt(uint32_t percent, std::function<void(DiskDialog*)> action) {
+        actionPercent = percent;
+        this->action = std::move(action);
+    }
+
+    bool sawDialog = false;
+    bool windowWasEnabled = false;  // at any look while the dialog was up
+    QString caption, drive;
+    QStringList formattingLines, transferLines, verifyLines;
+    QColor gaugeColour;
+    std::vector<uint32_t> percents;
+    bool acted = false;
+    size_t journalAtAction = 0;
+
+private:
+    void look() {
+        auto* dialog = window.findChild<DiskDialog*>();
+        if (!dialog || !dialog->isVisible()) return;
+        sawDialog = true;
+        windowWasEnabled |= window.isEnabled();
+        caption = dialog->windowTitle();
+        drive = dialog->lineText(controlDiskDrive);
+        auto note = [](QStringList& seen, const QString& text) {
+            if (!text.isEmpty() && !seen.contains(text)) seen << text;
+        };
+        note(formattingLines, dialog->lineText(controlDiskFormatting));
+        note(transferLines, dialog->lineText(controlDiskTransfer));
+        note(verifyLines, dialog->lineText(controlDiskVerify));
+        gaugeColour = dialog->gauge()->colour();
+        uint32_t percent = dialog->gauge()->percent();
+        if (percents.empty() || percents.back() != percent) percents.push_back(percent);
+        if (action && !acted && percent >= actionPercent) {
+            acted = true;
+            journalAtAction = simulatedDriveJournal().size();
+            action(dialog);
+        }
+    }
+
+    MainWindow& window;
+    QTimer timer;
+    uint32_t actionPercent = 0;
+    std::function<void(DiskDialog*)> action;
+};
+
+}  // namespace
+
+class DiskDialogTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir scratch;
+    QString sample;  // a 1.44 MB image with files and directories, made by mtools
+    QString disk;    // the simulated drive's disk
+
+    std::unique_ptr<MainWindow> openWindow(const QString& image = {},
+                                           const std::string& driveOptions = {}) {
+        settings.driveDevice[0] =
+            "sim:" + disk.toStdString() + (driveOptions.empty() ? "" : "," + driveOptions);
+        simulatedDriveJournal().clear();
+        auto window = std::make_unique<MainWindow>(image.toStdString());
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+        return window;
+    }
+
+    // The sample's bytes with one byte changed on a track (cylinder, head).
+    QByteArray sampleChangedOn(uint32_t cylinder, uint32_t head) {
+        QByteArray bytes = fileBytes(sample);
+        bytes[qsizetype((cylinder * 2 + head) * trackBytes + 100)] ^= 0x5A;
+        return bytes;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
+        QVERIFY(scratch.isValid());
+        qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+        sample = QString::fromStdString(makeSampleImage(scratch.path().toStdString()));
+        QVERIFY(!sample.isEmpty());
+        disk = scratch.filePath(QStringLiteral("disk.flp"));
+    }
+
+    void init() {
+        settings = defaultSettings();
+        theImage.clear();
+        QFile::remove(disk);
+        QVERIFY(QFile::copy(sample, disk));
+    }
+
+    void cleanup() { theImage.clear(); }
+
+    void readShowsTheDialogAndEndsWithAnUntitledModifiedImage() {
+        auto window = openWindow();
+        QVERIFY(window);
+        TransferWatcher watcher(*window);
+        // Neither closing the window nor a second command gets in while the read runs.
+        bool closed = true;
+        watcher.actAt(20, [&](DiskDialog*) {
+            closed = window->close();
+            dispatchCommand(*window, commandNew);
+        });
+        chooseMenuItem(*window, commandReadDisk);
+        QTRY_VERIFY(theImage.imagePresent);
+        QVERIFY(watcher.acted);
+        QVERIFY(!closed);
+        QVERIFY(window->isVisible());
+
+        QVERIFY(watcher.sawDialog);
+        QVERIFY2(!watcher.windowWasEnabled, "the main window took input during the read");
+        QCOMPARE(watcher.caption, QStringLiteral("Reading disk"));
+        QCOMPARE(watcher.drive, QStringLiteral("Drive A:"));
+        QCOMPARE(watcher.transferLines, QStringList{QStringLiteral("Reading")});
+        QVERIFY(watcher.formattingLines.isEmpty() && watcher.verifyLines.isEmpty());
+        QCOMPARE(watcher.gaugeColour, QColor(0, 255, 0));
+        // Track by track, up to the last track's 99 %, never back.
+        QVERIFY(watcher.percents.size() > 50);
+        QVERIFY(std::is_sorted(watcher.percents.begin(), watcher.percents.end()));
+        QCOMPARE(watcher.percents.back(), 99u);
+
+        QCOMPARE(imageBytes(), fileBytes(disk));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
+        QVERIFY(window->state().modified);
+        QVERIFY(window->state().imageFileName.empty());
+        QCOMPARE(window->listBox()->itemCount(), 3);
+        QCOMPARE(window->labelEdit()->text(), QStringLiteral("SAMPLE"));
+        QVERIFY(window->isEnabled());
+        QVERIFY(!window->findChild<DiskDialog*>());
+    }
+
+    void readAsksToSaveAModifiedImageFirst() {
+        auto window = openWindow(sample);
+        QVERIFY(window);
+        window->state().modified = true;
+        {
+            ModalAnswerer answer(clickMessageButton(QMessageBox::Cancel), "QMessageBox");
+            dispatchCommand(*window, commandReadDisk);
+            QVERIFY(answer.answered());
+            QCOMPARE(answer.dialogText(), QStringLiteral("Do you want save before closing"));
+        }
+        QCOMPARE(readsFrom(0), size_t(0));
+        QCOMPARE(window->state().imageFileName, QFileInfo(sample).absoluteFilePath().toStdString());
+        QVERIFY(window->state().modified);
+
+        ModalAnswerer answer(clickMessageButton(QMessageBox::No), "QMessageBox");
+        dispatchCommand(*window, commandReadDisk);
+        QVERIFY(answer.answered());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
+        QVERIFY(window->state().modified);
+    }
+
+    void everyTransferRunsFromMenuAndToolbar_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("fromToolbar");
+        QTest::addColumn<QString>("caption");
+        const struct {
+            uint16_t command;
+            const char* name;
+            const char* caption;
+            bool onToolbar;
+        } commands[] = {
+            {commandReadDisk, "read", "Reading disk", true},
+            {commandWriteDisk, "write", "Writing disk", true},
+            {commandFormatAndWriteDisk, "format and write", "Writing disk", true},
+            {commandCompareDisk, "compare", "", false},
+        };
+        for (const auto& c : commands) {
+            QTest::addRow("%s from the menu", c.name) << int(c.command) << false
+                                                      << QString::fromLatin1(c.caption);
+            if (c.onToolbar)
+                QTest::addRow("%s from the toolbar", c.name) << int(c.command) << true
+                                                             << QString::fromLatin1(c.caption);
+        }
+    }
+    void everyTransferRunsFromMenuAndToolbar() {
+        QFETCH(int, command);
+        QFETCH(bool, fromToolbar);
+        QFETCH(QString, caption);
+        auto window = openWindow(command == commandReadDisk ? QString() : sample);
+        QVERIFY(window);
+        TransferWatcher watcher(*window);
+        // A write to a disk that holds files asks first: go on.
+        ModalAnswerer goOn(clickMessageButton(QMessageBox::Yes), "QMessageBox");
+        if (fromToolbar)
+            clickToolbarButton(*window, uint16_t(command));
+        else
+            chooseMenuItem(*window, uint16_t(command));
+        QTRY_VERIFY(watcher.sawDialog);
+        QTRY_VERIFY(!window->findChild<DiskDialog*>());
+        QCOMPARE(watcher.caption, caption);
+        QCOMPARE(watcher.gaugeColour,
+                 command == commandReadDisk ? QColor(0, 255, 0) : QColor(255, 255, 0));
+        // The disk held the image already: every transfer reads or writes it whole and
+        // leaves it as it was.
+        QVERIFY(readsFrom(0) > 0);
+        QCOMPARE(fileBytes(disk), fileBytes(sample));
+        QVERIFY(window->isEnabled());
+        QVERIFY(theImage.imagePresent);
+    }
+
+    void commandsThatWriteOrCompareNeedAnImage_data() {
+        QTest::addColumn<int>("command");
+        QTest::newRow("write") << int(commandWriteDisk);
+        QTest::newRow("format and write") << int(commandFormatAndWriteDisk);
+        QTest::newRow("compare") << int(commandCompareDisk);
+    }
+    void commandsThatWriteOrCompareNeedAnImage() {
+        QFETCH(int, command);
+        auto window = openWindow();
+        QVERIFY(window);
+        ModalAnswerer answer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+        dispatchCommand(*window, uint16_t(command));
+        QVERIFY(answer.answered());
+        QCOMPARE(answer.dialogText(), QStringLiteral("This operation need an open image"));
+        QVERIFY(simulatedDriveJournal().empty());
+        QCOMPARE(fileBytes(disk), fileBytes(sample));
+    }
+
+    void aDriveThatCannotBeOpenedIsNamedAndNothingChanges() {
+        auto window = openWindow(sample);
+        QVERIFY(window);
+        window->state().modified = true;
+        const std::string missing = scratch.filePath(QStringLiteral("missing.flp")).toStdString();
+        settings.driveDevice[0] = "sim:" + missing;
+        ModalAnswerer answer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+        dispatchCommand(*window, commandReadDisk);
+        QVERIFY(answer.answered());
+        QVERIFY2(answer.dialogText().startsWith(
+                     QString::fromStdString("Drive A: (sim:" + missing + ") cannot be opened.\n")),
+                 qPrintable(answer.dialogText()));
+        // No save question, and the image is still there.
+        QVERIFY(theImage.imagePresent);
+        QVERIFY(window->state().modified);
+        QCOMPARE(imageBytes(), fileBytes(sample));
+    }
+
+    // A sector of cylinder 5, head 1 that fails to read: the question names it and its
+    // cause; each answer does what it says.
+    void badSectorAnswers_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("retry reads it again") << int(QMessageBox::Retry) << "badread=5/1/3*1";
+        QTest::newRow("ignore goes on") << int(QMessageBox::Ignore) << "badread=5/1/3";
+        QTest::newRow("abort stops") << int(QMessageBox::Abort) << "badread=5/1/3";
+    }
+    void badSectorAnswers() {
+        QFETCH(int, answer);
+        QFETCH(QString, fault);
+        auto window = openWindow({}, fault.toStdString());
+        QVERIFY(window);
+        ModalAnswerer question(clickMessageButton(answer), "QMessageBox");
+        dispatchCommand(*window, commandReadDisk);
+        QVERIFY(question.answered());
+        QCOMPARE(question.dialogText(),
+                 QStringLiteral("Disk error n.3 on track 5, head 1\n") +
+                     QString::fromStdString(causeSentence(Result(Failure::mediumError))));
+        QCOMPARE(question.dialogTitle(), QStringLiteral("Quorvane"));
+        QVERIFY(window->isEnabled());
+
+        const QByteArray onDisk = fileBytes(disk);
+        const qsizetype badTrack = (5 * 2 + 1) * trackBytes;
+        if (answer == QMessageBox::Abort) {
+            QVERIFY(!theImage.imagePresent);
+            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
+            QVERIFY(!window->state().modified);
+            QCOMPARE(window->listBox()->itemCount(), 0);
+            const std::vector<SimulatedOperation>& journal = simulatedDriveJournal();
+            QCOMPARE(journal.back().cylinder, 5u);
+            QCOMPARE(journal.back().head, 1u);
+            QVERIFY(!journal.back().succeeded);
+            return;
+        }
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
+        QVERIFY(window->state().modified);
+        QCOMPARE(window->listBox()->itemCount(), 3);
+        const QByteArray read = imageBytes();
+        QCOMPARE(read.size(), onDisk.size());
+        if (answer == QMessageBox::Retry) {
+            QCOMPARE(read, onDisk);
+        } else {
+            // Every other track as on the disk; the ignored one holds what the buffer held.
+            QCOMPARE(read.left(badTrack), onDisk.left(badTrack));
+            QCOMPARE(read.mid(badTrack + trackBytes), onDisk.mid(badTrack + trackBytes));
+        }
+    }
+
+    // Cancel in its four forms, at a third of the way: the transfer stops before the next
+    // track; a read leaves no image, a write leaves the image as it was.
+    void cancelStopsAtTheNextTrack_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("writing");
+        for (const char* how : {"button", "enter", "escape", "close box"}) {
+            QTest::addRow("read, %s", how) << QString::fromLatin1(how) << false;
+            QTest::addRow("write, %s", how) << QString::fromLatin1(how) << true;
+        }
+    }
+    void cancelStopsAtTheNextTrack() {
+        QFETCH(QString, how);
+        QFETCH(bool, writing);
+        // A disk that differs from the image past the place of the Cancel.
+        if (writing) QVERIFY(writeFileBytes(disk, sampleChangedOn(60, 0)));
+        auto window = openWindow(writing ? sample : QString());
+        QVERIFY(window);
+        window->state().modified = writing;
+        const QByteArray before = imageBytes();
+        TransferWatcher watcher(*window);
+        watcher.actAt(33, [how](DiskDialog* dialog) {
+            if (how == QLatin1String("button")) {
+                auto* cancel = qobject_cast<QPushButton*>(dialog->control(controlCancel));
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            } else if (how == QLatin1String("enter")) {
+                QTest::keyClick(dialog, Qt::Key_Return);
+            } else if (how == QLatin1String("escape")) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            } else {
+                dialog->close();
+            }
+            // The dialog stays until the transfer takes it down.
+            QVERIFY(dialog->isVisible());
+        });
+        // A write to a disk that holds files asks first: go on.
+        ModalAnswerer goOn(clickMessageButton(QMessageBox::Yes), "QMessageBox");
+        dispatchCommand(*window, writing ? commandWriteDisk : commandReadDisk);
+        QVERIFY(watcher.acted);
+        QVERIFY(!window->findChild<DiskDialog*>());
+        QVERIFY(window->isEnabled());
+        // Nothing moved after the track under way when Cancel came.
+        QCOMPARE(simulatedDriveJournal().size(), watcher.journalAtAction);
+        QVERIFY(watcher.percents.back() < 50);
+        if (writing) {
+            QCOMPARE(imageBytes(), before);
+            QVERIFY(window->state().modified);
+            QVERIFY(fileBytes(disk) != fileBytes(sample));
+        } else {
+            QVERIFY(!theImage.imagePresent);
+            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
+            QVERIFY(!window->state().modified);
+            QCOMPARE(window->listBox()->itemCount(), 0);
+        }
+    }
+
+    void writeWithVerifyOntoABlankDiskGivesTheSameBytes() {
+        QFile::remove(disk);  // an unformatted disk in a new file
+        settings.verifyWrite = true;
+        auto window = openWindow(sample, "unformatted");
+        QVERIFY(window);
+        window->state().modified = true;
+        TransferWatcher watcher(*window);
+        ModalAnswerer noQuestion(clickMessageButton(QMessageBox::Abort), "QMessageBox");
+        chooseMenuItem(*window, commandWriteDisk);
+        QTRY_VERIFY(watcher.sawDialog);
+        QTRY_VERIFY(!window->findChild<DiskDialog*>());
+        QVERIFY2(!noQuestion.answered(), qPrintable(noQuestion.dialogText()));
+        QCOMPARE(watcher.caption, QStringLiteral("Writing disk"));
+        // Both boot sector reads failed: the disk is formatted as it is written.
+        QCOMPARE(watcher.formattingLines, QStringList{QStringLiteral("Formatting")});
+        QCOMPARE(watcher.transferLines, QStringList{QStringLiteral("Writing")});
+        QCOMPARE(watcher.verifyLines, QStringList{QStringLiteral("Verify")});
+        QCOMPARE(fileBytes(disk), fileBytes(sample));
+        QVERIFY(!window->state().modified);
+        QCOMPARE(imageBytes(), fileBytes(sample));
+    }
+
+    void aWriteWithAnIgnoredErrorKeepsTheChangesUnsaved() {
+        auto window = openWindow(sample, "badwrite=20/0/1");
+        QVERIFY(window);
+        window->state().modified = true;
+        settings.checkDiskBeforeWrite = false;
+        ModalAnswerer question(clickMessageButton(QMessageBox::Ignore), "QMessageBox");
+        dispatchCommand(*window, commandWriteDisk);
+        QVERIFY(question.answered());
+        QVERIFY(question.dialogText().startsWith(QStringLiteral("Disk error n.3 on track 20, head 0\n")));
+        QVERIFY(window->state().modified);
+    }
+
+    void formatAndWriteLeavesTheModifiedFlag() {
+        auto window = openWindow(sample);
+        QVERIFY(window);
+        window->state().modified = true;
+        TransferWatcher watcher(*window);
+        ModalAnswerer goOn(clickMessageButton(QMessageBox::Yes), "QMessageBox");
+        dispatchCommand(*window, commandFormatAndWriteDisk);
+        QCOMPARE(watcher.formattingLines, QStringList{QStringLiteral("Formatting")});
+        QCOMPARE(fileBytes(disk), fileBytes(sample));
+        QVERIFY(window->state().modified);
+    }
+
+    // The messages before a write: a disk of another layout is refused, a disk holding
+    // files is asked about; neither is written unless the user says so.
+    void messagesBeforeWriting_data() {
+        QTest::addColumn<QString>("diskLayout");  // an mformat size, or empty: files
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("720 KB disk") << "720" << int(QMessageBox::Ok)
+                                     << "The disk has different format from image" << false;
+        QTest::newRow("disk with files, no")
+            << "" << int(QMessageBox::No) << "The disk isn't empty. Do you want continue" << false;
+        QTest::newRow("disk with files, yes")
+            << "" << int(QMessageBox::Yes) << "The disk isn't empty. Do you want continue" << true;
+    }
+    void messagesBeforeWriting() {
+        QFETCH(QString, diskLayout);
+        QFETCH(int, answer);
+        QFETCH(QString, message);
+        QFETCH(bool, written);
+        QFile::remove(disk);
+        if (diskLayout.isEmpty()) {
+            QVERIFY(writeFileBytes(disk, sampleChangedOn(30, 1)));
+        } else {
+            QCOMPARE(runShell("mformat -C -f " + diskLayout.toStdString() + " -i " +
+                              shellQuoted(disk.toStdString()) + " ::"),
+                     0);
+        }
+        const QByteArray before = fileBytes(disk);
+        auto window = openWindow(sample);
+        QVERIFY(window);
+        window->state().modified = true;
+        ModalAnswerer box(clickMessageButton(answer), "QMessageBox");
+        dispatchCommand(*window, commandWriteDisk);
+        QVERIFY(box.answered());
+        QCOMPARE(box.dialogText(), message);
+        QCOMPARE(fileBytes(disk) == fileBytes(sample), written);
+        if (!written) QCOMPARE(fileBytes(disk), before);
+        QCOMPARE(window->state().modified, !written);
+        QVERIFY(window->isEnabled());
+    }
+
+    void compareReportsEachDifference_data() {
+        QTest::addColumn<bool>("differs");
+        QTest::newRow("a byte differs on cylinder 40, head 1") << true;
+        QTest::newRow("the same bytes") << false;
+    }
+    void compareReportsEachDifference() {
+        QFETCH(bool, differs);
+        if (differs) QVERIFY(writeFileBytes(disk, sampleChangedOn(40, 1)));
+        auto window = openWindow(sample);
+        QVERIFY(window);
+        ModalAnswerer question(clickMessageButton(QMessageBox::Ignore), "QMessageBox");
+        TransferWatcher watcher(*window);
+        chooseMenuItem(*window, commandCompareDisk);
+        QTRY_VERIFY(watcher.sawDialog);
+        QTRY_VERIFY(!window->findChild<DiskDialog*>());
+        QCOMPARE(watcher.caption, QString());
+        QCOMPARE(watcher.transferLines, QStringList{QStringLiteral("Writing")});
+        QCOMPARE(question.answered(), differs);
+        if (differs)
+            QCOMPARE(question.dialogText(),
+                     QStringLiteral("Disk error n.7 on track 40, head 1\n") +
+                         QString::fromStdString(causeSentence(Result(Failure::contentDiffers))));
+        QCOMPARE(journalHasWrites(), false);
+        QVERIFY(!window->state().modified);
+    }
+
+private:
+    static bool journalHasWrites() {
+        for (const SimulatedOperation& op : simulatedDriveJournal())
+            if (op.request == SimulatedRequest::Write || op.request == SimulatedRequest::Format)
+                return true;
+        return false;
+    }
+};
+
+QTEST_MAIN(DiskDialogTest)
+#include "tst_disk_dialog.moc"
