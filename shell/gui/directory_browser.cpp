@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -190,6 +191,8 @@ DirectoryBrowser::DirectoryBrowser(const std::string& startPath, QWidget* owner)
     if (QWidget* scratch = control(controlBrowserScratch)) scratch->hide();
     folderList()->setItemDelegate(new FolderItemDelegate(folderList()));
     folderList()->setUniformItemSizes(true);
+    // A double click opens the row under the pointer; Enter the row with the caret.
+    folderList()->viewport()->installEventFilter(this);
     connect(folderList(), &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { openFolderRow(folderList()->row(item)); });
     connect(driveBox(), &QComboBox::activated, this, &DirectoryBrowser::chooseDrive);
@@ -201,6 +204,18 @@ DirectoryBrowser::DirectoryBrowser(const std::string& startPath, QWidget* owner)
     fillDriveList();
     fillDirList();
     folderList()->setFocus(Qt::OtherFocusReason);
+}
+
+bool DirectoryBrowser::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == folderList()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() == Qt::LeftButton) {
+            QListWidgetItem* item = folderList()->itemAt(click->position().toPoint());
+            if (item) openFolderRow(folderList()->row(item));
+            return true;
+        }
+    }
+    return TemplateDialog::eventFilter(watched, event);
 }
 
 QComboBox* DirectoryBrowser::driveBox() const {

@@ -43,6 +43,9 @@ public:
     // Replaces the mounts the drive box lists (tests give their own).
     void setMounts(std::vector<MountedFileSystem> list);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void fillDriveList();
     void fillDirList();
