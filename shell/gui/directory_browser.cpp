@@ -8,6 +8,7 @@
 #include "shell/gui/create_directory_dialog.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -280,7 +281,14 @@ void DirectoryBrowser::fillDirList() {
     // The current folder's parent at the top, so that the way up stays in sight.
     list->scrollToItem(list->item(std::max(0, currentDepth - 1)), QAbstractItemView::PositionAtTop);
     list->setCurrentRow(currentDepth);
-    setControlText(controlBrowserPath, displayableHostText(current));
+    // A long path shows its end, the folders nearest the current one; all of it is in
+    // the tooltip.
+    if (auto* label = qobject_cast<QLabel*>(control(controlBrowserPath))) {
+        QString path = displayableHostText(current);
+        label->setWordWrap(false);
+        label->setText(label->fontMetrics().elidedText(path, Qt::ElideLeft, label->width()));
+        label->setToolTip(path);
+    }
 }
 
 bool DirectoryBrowser::enterFolder(const std::string& path) {

@@ -103,7 +103,8 @@ private slots:
         QCOMPARE(rowsOf(browser), expected);
         QCOMPARE(browser.folderList()->currentRow(), depth);
         auto* label = qobject_cast<QLabel*>(browser.control(controlBrowserPath));
-        QCOMPARE(label->text(), base);
+        QCOMPARE(label->toolTip(), base);
+        QVERIFY(base.endsWith(label->text().remove(QChar(0x2026))));
         QVERIFY(browser.control(controlBrowserNetwork)->isHidden());
         QCOMPARE(browser.windowTitle(), QStringLiteral("Path"));
     }
@@ -232,7 +233,7 @@ private slots:
         browser.openFolderRow(rowNamed(browser, QStringLiteral("caf_")));
         QCOMPARE(browser.currentFolder(), latin1);
         QCOMPARE(rowsOf(browser).last().text, QStringLiteral("caf_"));
-        QVERIFY(!qobject_cast<QLabel*>(browser.control(controlBrowserPath))->text().contains(QLatin1Char('\n')));
+        QVERIFY(!qobject_cast<QLabel*>(browser.control(controlBrowserPath))->toolTip().contains(QLatin1Char('\n')));
     }
 
     void driveBoxGoesToMountPoints() {
