@@ -96,6 +96,8 @@ bool FileListView::selectByPattern(const std::string& pattern, bool select) {
     std::vector<int> rows;
     for (size_t i = 0; i < records.size(); ++i) {
         FileEntry& entry = records[i];
+        // The rows end at the first unused record, as the box's do.
+        if (entry.name[0] == 0) break;
         if (!matchPattern(pattern, entry.name, entry.ext)) continue;
         entry.selected = select ? 1 : 0;
         rows.push_back(int(i));
