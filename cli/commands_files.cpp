@@ -7,6 +7,7 @@
 #include "image/image_file.h"
 #include "image/memory_image.h"
 #include "image/new_image.h"
+#include "image/pattern_match.h"
 #include "image/user_questions.h"
 #include "platform/code_page.h"
 #include "platform/host_file.h"
@@ -49,27 +50,6 @@ public:
     Answer given;
     int errors = 0;
 };
-
-// A pattern in the 8.3 style against the fixed name and extension fields: "*" fills the
-// rest of its part with "?", "?" matches any one position (a blank too).
-bool matchPattern(const std::string& pattern, const char* name, const char* ext) {
-    std::string bytes = hostTextToImage(pattern);
-    size_t dot = bytes.find('.');
-    std::string namePart = bytes.substr(0, std::min<size_t>(dot, 8));
-    std::string extPart = dot == std::string::npos ? "" : bytes.substr(dot + 1, 3);
-    namePart.resize(8, ' ');
-    extPart.resize(3, ' ');
-    for (std::string* part : {&namePart, &extPart}) {
-        size_t star = part->find('*');
-        if (star != std::string::npos) part->replace(star, std::string::npos, part->size() - star, '?');
-        for (char& c : *part) c = char(std::toupper(static_cast<unsigned char>(c)));
-    }
-    for (size_t i = 0; i < 8; ++i)
-        if (namePart[i] != '?' && namePart[i] != name[i]) return false;
-    for (size_t i = 0; i < 3; ++i)
-        if (extPart[i] != '?' && extPart[i] != ext[i]) return false;
-    return true;
-}
 
 // "The label can't be changed", and why.
 int reportLabelFailure(const Result& result) {

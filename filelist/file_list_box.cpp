@@ -63,6 +63,17 @@ bool FileListBox::isItemSelected(int row) const {
     return selectionModel()->isSelected(listModel->index(row));
 }
 
+void FileListBox::setRowsSelected(const std::vector<int>& rows, bool select) {
+    QItemSelection changed;
+    for (int row : rows) {
+        QModelIndex index = listModel->index(row);
+        if (index.isValid()) changed.select(index, index);
+    }
+    if (changed.isEmpty()) return;
+    selectionModel()->select(changed, select ? QItemSelectionModel::Select
+                                             : QItemSelectionModel::Deselect);
+}
+
 int FileListBox::caretRow() const {
     QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;

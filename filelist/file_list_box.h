@@ -40,6 +40,8 @@ public:
     QString itemText(int row) const;
     int itemIconKind(int row) const;
     bool isItemSelected(int row) const;
+    // Selects or deselects the rows at once; the others keep their state.
+    void setRowsSelected(const std::vector<int>& rows, bool select);
     // The row with the focus rectangle (the caret), or -1.
     int caretRow() const;
     void setItemHeight(int height);

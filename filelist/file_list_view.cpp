@@ -2,6 +2,7 @@
 
 #include "filelist/file_associations.h"
 #include "filelist/file_list_box.h"
+#include "image/pattern_match.h"
 #include "platform/code_page.h"
 #include "resources/pictures.h"
 
@@ -89,6 +90,23 @@ void FileListView::syncSelection() {
     }
     countSelected();
     if (changed) emit selectionChanged();
+}
+
+bool FileListView::selectByPattern(const std::string& pattern, bool select) {
+    std::vector<int> rows;
+    for (size_t i = 0; i < records.size(); ++i) {
+        FileEntry& entry = records[i];
+        // The rows end at the first unused record, as the box's do.
+        if (entry.name[0] == 0) break;
+        if (!matchPattern(pattern, entry.name, entry.ext)) continue;
+        entry.selected = select ? 1 : 0;
+        rows.push_back(int(i));
+    }
+    if (rows.empty()) return false;
+    list->setRowsSelected(rows, select);
+    countSelected();
+    emit selectionChanged();
+    return true;
 }
 
 void FileListView::loadMetrics() {

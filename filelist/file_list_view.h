@@ -50,6 +50,9 @@ public:
     // desktop knows is extracted to extractFolder and handed to the desktop. A failure is
     // told in a message box over owner.
     void openItem(QWidget* owner, const std::string& extractFolder);
+    // Selects (or deselects) every entry whose name and extension fields match the 8.3
+    // pattern, in the records and the box together; true when at least one matched.
+    bool selectByPattern(const std::string& pattern, bool select);
 
 signals:
     // The rows were rebuilt from the volume.

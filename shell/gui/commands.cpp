@@ -10,6 +10,7 @@
 #include "resources/resource_ids.h"
 #include "shell/gui/about_box.h"
 #include "shell/gui/capacity_dialog.h"
+#include "shell/gui/file_commands.h"
 #include "shell/gui/font_description.h"
 #include "shell/gui/gui_questions.h"
 #include "shell/gui/main_window.h"
@@ -100,23 +101,6 @@ void fontCommand(MainWindow& window) {
     window.loadListMetrics();
 }
 
-// Extract (124): the selected entries, or all when none is, into the extract folder by
-// the saved method.
-void extractSelectedEntries(MainWindow& window) {
-    if (!needsImage(&window)) return;
-    if (window.fileList().entries().empty()) return;
-    MessageBoxQuestions questions(&window);
-    // Copies: extracting a directory walks the tree, the list stays as it is.
-    std::vector<FileEntry> entries = window.fileList().entries();
-    bool anySelected = false;
-    for (const FileEntry& entry : entries) anySelected |= entry.selected != 0;
-    WaitCursor waiting;
-    for (const FileEntry& entry : entries) {
-        if (anySelected && !entry.selected) continue;
-        theImage.extractEntry(questions, entry, settings.extractPath, settings.extractMethod);
-    }
-}
-
 bool saveAsCommand(MainWindow& window) {
     if (!needsImage(&window)) return false;
     std::string path;
@@ -186,7 +170,12 @@ void dispatchCommand(MainWindow& window, uint16_t id) {
     case commandCloseImage: closeImageCommand(window); break;
     case commandAbout: runAboutBox(owner); break;
     case commandFont: fontCommand(window); break;
-    case commandExtract: extractSelectedEntries(window); break;
+    case commandPreference: preferencesCommand(window); break;
+    case commandSelect: selectCommand(window); break;
+    case commandExtract: extractFiles(window, true, false); break;
+    case commandExtractAs: extractFiles(window, true, true); break;
+    case commandInject: injectFilesCommand(window); break;
+    case commandCreateDirectory: createDirectoryCommand(window); break;
     case commandSortByName:
     case commandSortByType:
     case commandSortBySize:
@@ -203,14 +192,6 @@ void dispatchCommand(MainWindow& window, uint16_t id) {
         break;
     case commandCompareDisk:
         if (needsImage(owner)) compareDiskCommand(window);
-        break;
-    // Commands whose dialogs are not built yet: the Preferences, Select, Extract as,
-    // Inject and Create directory dialogs.
-    case commandSelect:
-    case commandExtractAs:
-    case commandInject:
-    case commandCreateDirectory:
-        needsImage(owner);
         break;
     default: break;
     }

@@ -6,9 +6,11 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -19,12 +21,30 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
     DialogBaseUnits units = dialogBaseUnits(QFontMetrics(font));
     QRect frame = dialogUnitsToPixels(dialog.rect, units);
     setFixedSize(frame.size());
+    // A label's mnemonic moves the focus to the next control that takes it, as a
+    // static text's does.
+    QLabel* mnemonicLabel = nullptr;
+    QString mnemonicText;
     for (const DialogControl& entry : dialog.controls) {
         QWidget* widget = createControl(entry, this);
         if (!widget) continue;
         widget->setGeometry(dialogUnitsToPixels(entry.rect, units));
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+            combo->resize(combo->width(), combo->sizeHint().height());
         if (entry.style & styleHidden) widget->hide();
         if (entry.id != noControlId) controls.emplace(entry.id, widget);
+        bool takesFocus = widget->focusPolicy() != Qt::NoFocus;
+        if (mnemonicLabel && takesFocus) {
+            mnemonicLabel->setText(mnemonicText);
+            mnemonicLabel->setBuddy(widget);
+            mnemonicLabel = nullptr;
+        }
+        QString text = QString::fromUtf8(entry.text ? entry.text : "");
+        if (entry.kind == DialogControlKind::staticText && !(entry.style & styleNoPrefix) &&
+            text.contains(QLatin1Char('&'))) {
+            mnemonicLabel = static_cast<QLabel*>(widget);
+            mnemonicText = text;
+        }
     }
     // Groups and labels are drawn first so that they never cover the controls inside.
     for (QGroupBox* box : findChildren<QGroupBox*>()) box->lower();
@@ -92,8 +112,20 @@ QWidget* TemplateDialog::createControl(const DialogControl& entry, QWidget* pare
         }
         return edit;
     }
+    case DialogControlKind::listBox: {
+        auto* list = new QListWidget(parent);
+        if (entry.style & styleSorted) list->setSortingEnabled(true);
+        if (!(entry.style & styleBorder)) list->setFrameShape(QFrame::NoFrame);
+        return list;
+    }
+    case DialogControlKind::comboBox: {
+        // The rectangle's height is the open list's; the closed box is one line high.
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(!(entry.style & styleDropDownList));
+        return combo;
+    }
     default:
-        // List boxes, combo boxes and gauges belong to the dialogs that use them.
+        // Gauges belong to the dialogs that use them.
         return nullptr;
     }
 }

@@ -1,0 +1,17 @@
+#pragma once
+// The commands that move files between the image and the host and that name things:
+// Select..., Extract, Extract as..., Inject..., Create directory... and Preference....
+// Each checks for an image where it needs one, asks, reports failures one by one and
+// keeps the list, the status panel and the modified flag in step.
+
+class MainWindow;
+
+void preferencesCommand(MainWindow& window);
+void selectCommand(MainWindow& window);
+// Extract (saved method, no dialog) and Extract as... (saved method, with the dialog);
+// a drag out of the list extracts without directories (useSavedMethod false). The
+// selected entries, or every entry when none is. False when it stopped before extracting.
+bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog);
+// False when no file was chosen.
+bool injectFilesCommand(MainWindow& window);
+bool createDirectoryCommand(MainWindow& window);
