@@ -3,6 +3,7 @@
 #include "controls/message_box.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
+#include "shell/gui/open_image_dialog.h"
 
 #include <QFileDialog>
 
@@ -27,16 +28,14 @@ namespace {
 
 bool runImageFileDialog(QWidget* owner, const std::string& currentFile, std::string& path,
                         bool saving) {
-    QFileDialog dialog(owner);
+    // Opening adds the default extension only to a name that names no file.
+    OpenImageDialog dialog(owner);
     dialog.setNameFilters(fileDialogFilters(
         loadString(saving ? stringSaveImageFilter : stringOpenImageFilter)));
-    dialog.setDefaultSuffix(QStringLiteral("IMA"));
     if (saving) {
+        dialog.setDefaultSuffix(QStringLiteral("IMA"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
     }
     if (!currentFile.empty())
         dialog.setDirectory(QFileInfo(QString::fromStdString(currentFile)).absolutePath());
