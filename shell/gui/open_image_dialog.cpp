@@ -25,9 +25,19 @@ OpenImageDialog::OpenImageDialog(QWidget* owner) : QFileDialog(owner) {
 
 void OpenImageDialog::accept() {
     const QStringList chosen = selectedFiles();
+    withExtension.clear();
     if (acceptMode() == QFileDialog::AcceptOpen && chosen.size() == 1) {
         QString resolved = pathWithDefaultExtension(chosen.first(), defaultExtension);
-        if (resolved != chosen.first()) selectFile(resolved);
+        if (resolved != chosen.first()) {
+            // The file dialog would look for the name as typed and not find it.
+            withExtension = resolved;
+            QDialog::accept();
+            return;
+        }
     }
     QFileDialog::accept();
+}
+
+QString OpenImageDialog::chosenFile() const {
+    return withExtension.isEmpty() ? selectedFiles().value(0) : withExtension;
 }

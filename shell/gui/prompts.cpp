@@ -40,8 +40,8 @@ bool runImageFileDialog(QWidget* owner, const std::string& currentFile, std::str
     if (!currentFile.empty())
         dialog.setDirectory(QFileInfo(QString::fromStdString(currentFile)).absolutePath());
     path.clear();
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = dialog.selectedFiles().first().toStdString();
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenFile().isEmpty()) return false;
+    path = dialog.chosenFile().toStdString();
     return !path.empty();
 }
 
