@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -79,6 +80,63 @@ std::array<std::string, 3> statusFieldTexts(const StatusPanelContent& content) {
             pathText(content.currentPath)};
 }
 
+namespace {
+
+int textWidth(const std::string& text) {
+    return QFontMetrics(statusPanelFont()).horizontalAdvance(QString::fromStdString(text));
+}
+
+// The longest texts fields 1 and 2 show on a floppy: the largest figures in the widest
+// digits.
+std::string widestCapacityText() {
+    return formatString(stringMegabytes, std::string("8.88")) + ", " +
+           formatString(stringBytesFree, 8888888ul);
+}
+
+std::string widestTotalsText() {
+    return formatNumbers(loadString(stringSelectedTotals), {8888, 8888888});
+}
+
+// A field holds its text with half the widest character on either side.
+int fieldRight(int left, int specifiedRight, int maxCharWidth, int width) {
+    return std::max(specifiedRight, left + maxCharWidth + width);
+}
+
+}  // namespace
+
+std::array<StatusFieldSpan, 3> statusFieldSpans(int panelWidth, int maxCharWidth,
+                                                const std::array<std::string, 3>& texts) {
+    const int w = maxCharWidth;
+    std::array<StatusFieldSpan, 3> spans;
+    spans[0].left = w / 2;
+    spans[0].right = fieldRight(spans[0].left, 14 * w, w,
+                                std::max(textWidth(widestCapacityText()), textWidth(texts[0])));
+    spans[1].left = spans[0].right + w / 2;
+    spans[1].right = fieldRight(spans[1].left, 33 * w, w,
+                                std::max(textWidth(widestTotalsText()), textWidth(texts[1])));
+    spans[2].left = spans[1].right + w / 2;
+    // The path field ends where it always has, or before the panel's edge: a long path
+    // is shortened in its middle to what is seen of the field.
+    spans[2].right = std::max(spans[2].left + w, std::min(42 * w, panelWidth - 1 - w / 2));
+    return spans;
+}
+
+int statusPanelMinimumWidth(int maxCharWidth) {
+    const std::array<StatusFieldSpan, 3> spans = statusFieldSpans(0, maxCharWidth, {});
+    // Room for the ellipsis and a few characters around it.
+    return spans[2].left + 3 * maxCharWidth + maxCharWidth / 2;
+}
+
+int statusPanelHeight(int lineHeight) {
+    // Three rows above the text and three below it, with the field's own borders.
+    return std::max(4 * lineHeight / 3, QFontMetrics(statusPanelFont()).height() + 7);
+}
+
+QString elidedPathText(const std::string& path, int width) {
+    return QFontMetrics(statusPanelFont())
+        .elidedText(QString::fromStdString(path), Qt::ElideMiddle, std::max(width, 0));
+}
+
 QFont statusPanelFont() {
     // The largest pixel size whose line (ascent plus descent) still fits in 16 pixels.
     QFont font = resourceFont("MS Sans Serif", 8);
@@ -95,7 +153,7 @@ namespace {
 // Fields sit on the button face, with a dark line above and left and a light one below
 // and right, so that they look sunken. top and bottom are the first and last rows.
 void paintField(QPainter& painter, const QPalette& palette, int left, int right, int top,
-                int bottom, int maxCharWidth, const QFont& font, const std::string& text) {
+                int bottom, int maxCharWidth, const QFont& font, const QString& text) {
     const QColor face = palette.color(QPalette::Button);
     painter.fillRect(QRect(QPoint(left + 1, top - 1), QPoint(right - 2, bottom)), face);
 
@@ -104,8 +162,7 @@ void paintField(QPainter& painter, const QPalette& palette, int left, int right,
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(face);
     const QFontMetrics metrics(font);
-    painter.drawText(QPoint(left + maxCharWidth / 2, top + metrics.ascent()),
-                     QString::fromStdString(text));
+    painter.drawText(QPoint(left + maxCharWidth / 2, top + metrics.ascent()), text);
     painter.setBackgroundMode(Qt::TransparentMode);
 
     painter.setPen(palette.color(QPalette::Dark));
@@ -147,14 +204,16 @@ void paintStatusPanel(QPainter& painter, const QRect& rect, int maxCharWidth,
     }
 
     const std::array<std::string, 3> texts = statusFieldTexts(content);
-    const int w = maxCharWidth;
     const int fieldTop = top + 3;
     const int fieldBottom = rect.top() + rect.height() - 3;
-    const int lefts[3] = {w / 2, w / 2 + 14 * w, w / 2 + 33 * w};
-    const int rights[3] = {14 * w, 33 * w, 42 * w};
-    for (int field = 0; field < 3; ++field)
-        paintField(painter, palette, left + lefts[field], left + rights[field], fieldTop,
-                   fieldBottom, maxCharWidth, font, texts[field]);
+    const std::array<StatusFieldSpan, 3> spans = statusFieldSpans(rect.width(), maxCharWidth, texts);
+    for (int field = 0; field < 3; ++field) {
+        const StatusFieldSpan span = spans[size_t(field)];
+        QString text = QString::fromStdString(texts[size_t(field)]);
+        if (field == 2) text = elidedPathText(texts[2], span.right - span.left - maxCharWidth);
+        paintField(painter, palette, left + span.left, left + span.right, fieldTop,
+                   fieldBottom, maxCharWidth, font, text);
+    }
     painter.restore();
 }
 

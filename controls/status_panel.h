@@ -44,9 +44,29 @@ std::string totalsFieldText(EntryTotals selected, EntryTotals all);
 // The three field texts; all empty without an image.
 std::array<std::string, 3> statusFieldTexts(const StatusPanelContent& content);
 
-// The panel's text font: 16 pixels from the top of the tallest letter to the bottom of
+// The panel's text font: at most 16 pixels from the top of the tallest letter to the bottom of
 // the lowest, proportional, sans-serif.
 QFont statusPanelFont();
+
+// The left and right borders (both drawn, x from the panel's left) of one field.
+struct StatusFieldSpan {
+    int left;
+    int right;
+};
+
+// Where the three fields lie in a panel of the given width. Fields 1 and 2 run from
+// w / 2 to 14 w and from 14 w + w / 2 to 33 w (w: the widest character) unless the
+// widest text they can show (or the text they show now) needs more; field 3 follows, to
+// 42 w, and never past the panel. The panel's font measures the texts.
+std::array<StatusFieldSpan, 3> statusFieldSpans(int panelWidth, int maxCharWidth,
+                                                const std::array<std::string, 3>& texts);
+// The narrowest panel that shows fields 1 and 2 whole and a little of the path.
+int statusPanelMinimumWidth(int maxCharWidth);
+// Four thirds of a text line, and never less than the fields' text needs.
+int statusPanelHeight(int lineHeight);
+// The path as field 3 shows it: the whole path when it fits in width pixels, else its
+// start and its end around "…".
+QString elidedPathText(const std::string& path, int width);
 
 // Paints the whole panel into rect. maxCharWidth sets the field layout; helpLine is
 // painted instead of the fields when helpLineShown is set.

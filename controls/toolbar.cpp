@@ -1,8 +1,10 @@
 #include "controls/toolbar.h"
 
+#include <QHelpEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 
@@ -77,6 +79,33 @@ bool Toolbar::setButtonState(uint16_t id, uint8_t state) {
     if (!entry) return false;
     entry->state = state;
     drawEntry(*entry, state);
+    return true;
+}
+
+bool Toolbar::setButtonToolTip(uint16_t id, const QString& text) {
+    Entry* entry = findEntry(id);
+    if (!entry || !entry->isButton) return false;
+    entry->toolTip = text;
+    return true;
+}
+
+QString Toolbar::buttonToolTip(uint16_t id) const {
+    const Entry* entry = findEntry(id);
+    return entry ? entry->toolTip : QString();
+}
+
+bool Toolbar::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    // The buttons are drawn, not widgets: the tip is the one of the button under the
+    // pointer, and it goes away when the pointer leaves that button.
+    auto* help = static_cast<QHelpEvent*>(event);
+    Entry* entry = hitButton(help->pos());
+    if (entry && !entry->toolTip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), entry->toolTip, this, entry->rect);
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
     return true;
 }
 

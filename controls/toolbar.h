@@ -8,6 +8,7 @@
 
 #include <QPixmap>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -45,6 +46,11 @@ public:
     QWidget* addControl(uint16_t id, QWidget* control, int width, int gapBefore,
                         int gapAfter, int height);
 
+    // The text shown when the pointer rests on a button (its help line, say); false
+    // when no button has the id.
+    bool setButtonToolTip(uint16_t id, const QString& text);
+    QString buttonToolTip(uint16_t id) const;
+
     // Sets a button's state and redraws it at once; false when no entry has the id.
     bool setButtonState(uint16_t id, uint8_t state);
 
@@ -68,6 +74,7 @@ signals:
     void buttonClicked(int id, int state);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -90,6 +97,7 @@ private:
         uint16_t imageIndex = 0;
         QWidget* control = nullptr;
         QRect rect;
+        QString toolTip;
     };
 
     void appendEntry(Entry entry);

@@ -4,12 +4,13 @@
 
 #include <QPainter>
 
-void drawTabbedText(QPainter& painter, int x, int y, const QString& text, int origin,
-                    const QList<int>& stops) {
-    QFontMetrics metrics(painter.font());
-    int baseline = y + metrics.ascent();
+namespace {
+
+// Where each tab-separated piece of a text starts when it is drawn from x.
+QList<int> piecePositions(const QFontMetrics& metrics, int x, const QStringList& pieces,
+                          int origin, const QList<int>& stops) {
+    QList<int> positions;
     int position = x;
-    const QStringList pieces = text.split(QLatin1Char('\t'));
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         if (i > 0) {
             int next = -1;
@@ -23,9 +24,36 @@ void drawTabbedText(QPainter& painter, int x, int y, const QString& text, int or
             if (next < 0) next = position + std::max(step, 1);
             position = next;
         }
-        painter.drawText(QPoint(position, baseline), pieces[i]);
+        positions << position;
         position += metrics.horizontalAdvance(pieces[i]);
     }
+    return positions;
+}
+
+constexpr int textLeft = 25;  // the text starts after the picture
+constexpr int textRightMargin = 4;
+
+}  // namespace
+
+void drawTabbedText(QPainter& painter, int x, int y, const QString& text, int origin,
+                    const QList<int>& stops) {
+    QFontMetrics metrics(painter.font());
+    int baseline = y + metrics.ascent();
+    const QStringList pieces = text.split(QLatin1Char('\t'));
+    const QList<int> positions = piecePositions(metrics, x, pieces, origin, stops);
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        painter.drawText(QPoint(positions[i], baseline), pieces[i]);
+}
+
+int tabbedTextEnd(const QFontMetrics& metrics, int x, const QString& text, int origin,
+                  const QList<int>& stops) {
+    const QStringList pieces = text.split(QLatin1Char('\t'));
+    const QList<int> positions = piecePositions(metrics, x, pieces, origin, stops);
+    return positions.last() + metrics.horizontalAdvance(pieces.last());
+}
+
+int FileItemDelegate::itemWidth(const QFontMetrics& metrics, const QString& text) const {
+    return tabbedTextEnd(metrics, textLeft, text, 0, {tabStop, 2 * tabStop}) + textRightMargin;
 }
 
 void FileItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -46,7 +74,7 @@ void FileItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->fillRect(focused ? rect.adjusted(1, 1, -1, -1) : rect, background);
     painter->setPen(foreground);
     painter->setFont(option.font);
-    drawTabbedText(*painter, rect.left() + 25, rect.top(), text, rect.left(),
+    drawTabbedText(*painter, rect.left() + textLeft, rect.top(), text, rect.left(),
                    {tabStop, 2 * tabStop});
     if (kind >= 0 && kind <= 5 && !icons.isNull()) {
         painter->drawImage(QPoint(rect.left() + 5, rect.top()), icons,
@@ -62,5 +90,6 @@ void FileItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
 QSize FileItemDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 100, itemHeight);
+    // The view stretches a row to its width; a wider row (a large font) scrolls.
+    return QSize(std::max(contentWidth, 1), itemHeight);
 }

@@ -16,6 +16,10 @@ public:
     int tabUnit() const { return tabStop; }
     // The cells of the pictures: kind k at x 16 k, the selected look in the lower row.
     void setIconBitmap(const QImage& bitmap) { icons = bitmap; }
+    // The width every row asks for: the widest row's picture and text.
+    void setContentWidth(int width) { contentWidth = width; }
+    // How wide a row of this text is drawn in the font of these metrics.
+    int itemWidth(const QFontMetrics& metrics, const QString& text) const;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -23,6 +27,7 @@ public:
 private:
     int itemHeight = 16;
     int tabStop = 0;
+    int contentWidth = 0;
     QImage icons;
 };
 
@@ -30,3 +35,6 @@ private:
 // origin); past the last stop a tab moves on by the distance of the last stop.
 void drawTabbedText(QPainter& painter, int x, int y, const QString& text, int origin,
                     const QList<int>& stops);
+// Where that text ends.
+int tabbedTextEnd(const QFontMetrics& metrics, int x, const QString& text, int origin,
+                  const QList<int>& stops);

@@ -30,7 +30,7 @@ FileListBox::FileListBox(QWidget* parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
     setSelectionRectVisible(false);
@@ -42,6 +42,7 @@ FileListBox::FileListBox(QWidget* parent)
 
 void FileListBox::setItems(std::vector<FileListItem> items) {
     listModel->setItems(std::move(items));
+    measureRows();
     // A refilled list has its caret on the first item, selected or not: Enter opens it
     // and the focus frame shows where the keys start.
     if (listModel->rowCount() > 0)
@@ -79,6 +80,13 @@ int FileListBox::caretRow() const {
     return current.isValid() ? current.row() : -1;
 }
 
+void FileListBox::setCaretRow(int row) {
+    QModelIndex index = listModel->index(row);
+    if (!index.isValid()) return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+}
+
 void FileListBox::setItemHeight(int height) {
     rowHeight = height;
     itemPainter->setItemHeight(height);
@@ -89,7 +97,22 @@ void FileListBox::setItemHeight(int height) {
 
 void FileListBox::setTabUnit(int unit) {
     itemPainter->setTabUnit(unit);
+    measureRows();
     viewport()->update();
+}
+
+void FileListBox::measureRows() {
+    QFontMetrics metrics(font());
+    int widest = 0;
+    for (int row = 0; row < listModel->rowCount(); ++row)
+        widest = std::max(widest, itemPainter->itemWidth(metrics, itemText(row)));
+    itemPainter->setContentWidth(widest);
+    doItemsLayout();
+}
+
+void FileListBox::changeEvent(QEvent* event) {
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) measureRows();
 }
 
 int FileListBox::tabUnit() const { return itemPainter->tabUnit(); }

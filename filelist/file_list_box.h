@@ -44,6 +44,8 @@ public:
     void setRowsSelected(const std::vector<int>& rows, bool select);
     // The row with the focus rectangle (the caret), or -1.
     int caretRow() const;
+    // Moves the caret (not the selection) to a row and scrolls it into view.
+    void setCaretRow(int row);
     void setItemHeight(int height);
     int itemHeight() const { return rowHeight; }
     // The distance from an item's left edge to its size column; the date column is twice
@@ -68,8 +70,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Measures the widest row again: the rows scroll sideways when it is wider than
+    // the list.
+    void measureRows();
     void sweepTo(const QPoint& position);
     // The first item whose rectangle holds the point, or -1.
     int itemAt(const QPoint& position) const;

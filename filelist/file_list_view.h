@@ -46,9 +46,10 @@ public:
     // Re-reads the date and time formats, measures the list font, rebuilds the recoloured
     // pictures and refreshes.
     void loadMetrics();
-    // Opens the item under the caret: a directory is entered, a program or a document the
-    // desktop knows is extracted to extractFolder and handed to the desktop. A failure is
-    // told in a message box over owner.
+    // Opens the item under the caret: a directory is entered (after "..", the caret
+    // stands on the directory left), a program or a document the desktop knows is
+    // extracted to extractFolder and handed to the desktop. A failure, or a file no
+    // application opens, is told in a message box over owner.
     void openItem(QWidget* owner, const std::string& extractFolder);
     // Selects (or deselects) every entry whose name and extension fields match the 8.3
     // pattern, in the records and the box together; true when at least one matched.
@@ -64,6 +65,8 @@ private:
     // Copies the box's selection into the records' selected flags.
     void syncSelection();
     void countSelected();
+    // Puts the caret on the subdirectory of this display name, if the list shows one.
+    void putCaretOnDirectory(const std::string& displayName);
 
     FileListBox* list;
     FatVolume& volume;
@@ -79,6 +82,7 @@ std::string fileItemText(const FileEntry& entry, const IntlFormats& formats);
 IconKind iconKindOf(const FileEntry& entry);
 void trimTrailingBlanks(std::string& text);
 
-// Where openItem hands a host file to the desktop; tests replace it.
-using DesktopOpener = void (*)(const std::string& hostPath);
+// Where openItem hands a host file to the desktop; tests replace it. False when no
+// application opens the file.
+using DesktopOpener = bool (*)(const std::string& hostPath);
 void setDesktopOpener(DesktopOpener opener);

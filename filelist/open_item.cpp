@@ -2,24 +2,51 @@
 
 #include "controls/message_box.h"
 #include "controls/wait_cursor.h"
+#include "filelist/desktop_applications.h"
 #include "filelist/file_list_box.h"
 #include "filelist/file_list_view.h"
+#include "platform/code_page.h"
 #include "resources/resource_ids.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <cstring>
+
 namespace {
 
-void openWithDesktop(const std::string& hostPath) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(hostPath)));
+// The desktop's launcher starts whatever it finds, and says nothing when it finds
+// nothing: ask first whether an application is registered for the file.
+bool openWithDesktop(const std::string& hostPath) {
+    QString path = QString::fromStdString(hostPath);
+    if (!hasRegisteredApplication(path, desktopFoldersFromEnvironment())) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 DesktopOpener desktopOpener = openWithDesktop;
 
+// The last name of an image path ("\DOCS\OLD" gives "old"), as the list shows it.
+std::string lastDirectoryName(FatVolume& volume) {
+    std::string path;
+    if (!volume.getCurrentPath(path)) return {};
+    size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 void setDesktopOpener(DesktopOpener opener) { desktopOpener = opener ? opener : openWithDesktop; }
+
+void FileListView::putCaretOnDirectory(const std::string& displayName) {
+    if (displayName.empty()) return;
+    for (size_t row = 0; row < records.size(); ++row) {
+        const FileEntry& entry = records[row];
+        if (entry.isDirectory && displayName == entry.displayName) {
+            list->setCaretRow(int(row));
+            return;
+        }
+    }
+}
 
 void FileListView::openItem(QWidget* owner, const std::string& extractFolder) {
     if (records.empty()) return;
@@ -35,18 +62,25 @@ void FileListView::openItem(QWidget* owner, const std::string& extractFolder) {
             WaitCursor waiting;
             extracted = volume.extractFile(entry.nodeIndex, extractFolder, &hostPath);
         }
-        if (extracted) {
-            desktopOpener(hostPath);
-        } else {
+        if (!extracted) {
             showMessageFormatted(owner, stringErrorWritingFile, 0, QMessageBox::Ok, hostPath);
+        } else if (!desktopOpener(hostPath)) {
+            std::string name = imageTextToDisplay(entry.displayName, strnlen(entry.displayName, 13));
+            showMessageFormatted(owner, stringNoApplication, 0, QMessageBox::Ok, name);
         }
         break;
     }
     case iconParent:
-    case iconFolder:
-        if (volume.changeDirectory('4', entry.nodeIndex)) refresh();
+    case iconFolder: {
+        // Going up, the caret comes back to the directory one was in, as file managers do.
+        std::string left = list->itemIconKind(row) == iconParent ? lastDirectoryName(volume) : "";
+        if (volume.changeDirectory('4', entry.nodeIndex)) {
+            refresh();
+            putCaretOnDirectory(left);
+        }
         countSelected();
         break;
+    }
     default:
         break;
     }

@@ -7,9 +7,9 @@ namespace {
 constexpr MenuItem separator{0, nullptr};
 
 constexpr MenuItem fileItems[] = {
-    {commandNew, "&New"},
-    {commandOpen, "&Open"},
-    {commandSave, "&Save"},
+    {commandNew, "&New", "Ctrl+N"},
+    {commandOpen, "&Open", "Ctrl+O"},
+    {commandSave, "&Save", "Ctrl+S"},
     {commandSaveAs, "Sa&ve as..."},
     {commandCloseImage, "&Close image"},
     separator,
@@ -27,7 +27,7 @@ constexpr MenuItem fileItems[] = {
     {commandExtract, "E&xtract"},
     {commandExtractAs, "Extract &as..."},
     separator,
-    {commandQuit, "&Quit"},
+    {commandQuit, "&Quit", "Ctrl+Q"},
 };
 
 constexpr MenuItem optionItems[] = {
@@ -41,7 +41,7 @@ constexpr MenuItem optionItems[] = {
 };
 
 constexpr MenuItem helpItems[] = {
-    {commandIndex, "&Index"},
+    {commandIndex, "&Index", "F1"},
     separator,
     {commandAbout, "&About..."},
 };

@@ -148,6 +148,7 @@ constexpr uint32_t stringFileTotals = 1044;
 constexpr uint32_t stringSelectedTotals = 1045;
 constexpr uint32_t stringNeedImage = 1046;
 constexpr uint32_t stringHelpFileName = 1047;
+constexpr uint32_t stringNoApplication = 1049;
 constexpr uint32_t stringInjectFilter = 1050;
 constexpr uint32_t stringSaveImageFilter = 1051;
 constexpr uint32_t stringReading = 1142;

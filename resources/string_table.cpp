@@ -46,6 +46,7 @@ constexpr StringEntry stringTable[] = {
     {1045, "%lu files selected (%lu bytes)"},
     {1046, "This operation need an open image"},
     {1047, "QUORVAUS.HLP"},
+    {1049, "No application is registered for the file %s"},
     {1050, "All files (*.*)|*.*|"},
     {1051, "Image file (*.IMA)|*.IMA|All files (*.*)|*.*|"},
     {1101, "Create new image"},

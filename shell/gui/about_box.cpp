@@ -6,6 +6,9 @@
 #include "platform/user_dirs.h"
 #include "shell/settings.h"
 
+#include <QLabel>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <sys/statvfs.h>
@@ -14,6 +17,30 @@ namespace {
 
 std::string kilobytesFree(unsigned long long kilobytes) {
     return std::to_string(kilobytes) + " " + loadString(stringKilobytesFree);
+}
+
+// Each figure stands on the row of its caption (the template has them a little higher),
+// on one line, as wide as its text needs within the box.
+void lineUpFigures(TemplateDialog& dialog) {
+    const struct {
+        uint16_t id;
+        const char* caption;
+    } rows[] = {{controlAboutMemory, "Memory:"},
+                {controlAboutCoprocessor, "Math Co-processor:"},
+                {controlAboutDiskSpace, "Disk Space:"}};
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    for (const auto& row : rows) {
+        auto* figure = qobject_cast<QLabel*>(dialog.control(row.id));
+        if (!figure) continue;
+        QLabel* caption = nullptr;
+        for (QLabel* label : labels)
+            if (label->text() == QLatin1String(row.caption)) caption = label;
+        if (!caption) continue;
+        figure->setWordWrap(false);
+        int room = dialog.width() - figure->x() - 2;
+        int width = std::max(figure->width(), std::min(figure->sizeHint().width(), room));
+        figure->setGeometry(figure->x(), caption->y(), width, caption->height());
+    }
 }
 
 }  // namespace
@@ -48,5 +75,6 @@ void runAboutBox(QWidget* owner) {
     std::string disk = freeDiskText(settings.extractPath);
     if (disk.empty()) disk = freeDiskText(homeDirectory());
     dialog.setControlText(controlAboutDiskSpace, QString::fromStdString(disk));
+    lineUpFigures(dialog);
     dialog.exec();
 }

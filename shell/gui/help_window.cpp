@@ -4,11 +4,13 @@
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -18,18 +20,30 @@ QWidget* createHelpWindow(QWidget* owner, const QString& text) {
     auto* window = new QWidget(nullptr, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QStringLiteral("Quorvane Help"));
+    window->setObjectName(QStringLiteral("helpWindow"));
     auto* view = new QPlainTextEdit(window);
     view->setReadOnly(true);
     // The guide is laid out in columns of blanks: only a fixed-pitch font keeps them.
     view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     view->setPlainText(text);
     view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Without a window manager there is no title bar to close it by: Escape and a Close
+    // button do it.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(6, 0, 6, 6);
+    buttonRow->addWidget(buttons);
+    layout->addLayout(buttonRow);
     // Wide enough for the guide's 80 columns and the scroll bar, beside the main window.
     QFontMetrics metrics(view->font());
-    window->resize(metrics.horizontalAdvance(QLatin1Char('M')) * 84 + 24, metrics.height() * 32);
+    window->resize(metrics.horizontalAdvance(QLatin1Char('M')) * 84 + 24,
+                   metrics.height() * 32 + buttons->sizeHint().height() + 6);
     if (owner) window->move(owner->window()->geometry().topRight() + QPoint(16, 0));
     return window;
 }

@@ -13,6 +13,7 @@
 #include "resources/pictures.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
+#include "shell/gui/click_while_inactive.h"
 #include "shell/gui/commands.h"
 #include "shell/gui/drive_probe.h"
 #include "shell/gui/font_description.h"
@@ -24,6 +25,7 @@
 #include <QSessionManager>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -70,6 +72,9 @@ uint16_t driveImage(int drive) {
 void addRow(Toolbar* toolbar, const ToolbarRow& row) {
     toolbar->addButton(row.id, row.image, row.kind, buttonUp, row.gapBefore, row.gapAfter,
                        row.groupFirst, row.groupLast);
+    // A picture alone does not say what a button does: its help line does, before it
+    // is pressed.
+    toolbar->setButtonToolTip(row.id, QString::fromUtf8(loadString(helpStringOf(row.id))));
 }
 
 constexpr int labelCaptionWidth = 43, labelCaptionHeight = 26;
@@ -134,7 +139,7 @@ void ClientArea::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::layOutClientArea() {
     int w = client->width(), h = client->height();
-    statusArea = QRect(QPoint(0, h - 4 * textLineHeight / 3), QPoint(w - 1, h - 1));
+    statusArea = QRect(QPoint(0, h - statusPanelHeight(textLineHeight)), QPoint(w - 1, h - 1));
     if (toolbarWindow) toolbarWindow->setGeometry(0, 0, w, toolbarHeight);
     if (list) list->setGeometry(0, toolbarHeight, w, std::max(0, statusArea.top() - toolbarHeight));
     if (panel) panel->setGeometry(statusArea);
@@ -166,6 +171,7 @@ MainWindow::MainWindow(const std::string& imagePath) {
     panel->setContentSource([this] { return gatherStatusContent(*view); });
 
     resize(640, 440);
+    keepContentsWhole();
     narrowToToolbar();
     watchSessionEnd();
 
@@ -213,6 +219,13 @@ void MainWindow::createMenus() {
             }
             QAction* action = menu->addAction(QString::fromUtf8(item.text));
             action->setData(int(item.id));
+            // The standard keys of a desktop program work wherever the focus is in the
+            // window (the list, the label field); the menu shows them beside the text.
+            if (item.shortcut) {
+                action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut),
+                                                 QKeySequence::PortableText));
+                action->setShortcutContext(Qt::WindowShortcut);
+            }
             bool grouped = (item.id >= commandSortByName && item.id <= commandSortByDate) ||
                            item.id == commandUseDriveA || item.id == commandUseDriveB;
             action->setCheckable(grouped);
@@ -272,6 +285,7 @@ void MainWindow::createLabelField() {
     labelField = static_cast<QLineEdit*>(toolbar->addControl(
         controlLabelEdit, edit, labelEditWidth, labelGap, labelGap, labelEditHeight));
     ctl3dSubclassCtl(labelField);
+    labelClick = new ClickWhileInactive(labelField);
     // Only text changes matter: leaving the field changes nothing, and a failure's
     // message box would otherwise take the focus and ask again.
     connect(edit, &QLineEdit::textChanged, this, [this] { applyLabelEdit(this, labelField, shell); });
@@ -332,7 +346,16 @@ void MainWindow::loadListMetrics() {
     // A palette or locale change may come while the window is still being built.
     if (!view) return;
     view->loadMetrics();
+    keepContentsWhole();
     update();
+}
+
+void MainWindow::keepContentsWhole() {
+    // Below this size something would be cut: the label field, the status fields, or
+    // the list down to nothing.
+    int width = std::max(toolbarWindow->contentsRight() + labelGap, statusPanelMinimumWidth(maxCharWidth));
+    int listRows = 3 * std::max(list->itemHeight(), 16);
+    client->setMinimumSize(width, toolbarHeight + listRows + statusPanelHeight(textLineHeight));
 }
 
 bool MainWindow::showHelp() { return help.showGuide(this); }
@@ -409,6 +432,12 @@ void MainWindow::changeEvent(QEvent* event) {
     // New colours or a new locale: the pictures are recoloured and the dates reformatted.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LocaleChange)
         loadListMetrics();
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && list)
-        list->setFocus(Qt::ActiveWindowFocusReason);
+    // The first click on the label field may be what activates the window: the field
+    // keeps the focus that click gave it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && list) {
+        if (labelClick && labelClick->take())
+            labelField->setFocus(Qt::MouseFocusReason);
+        else
+            list->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }

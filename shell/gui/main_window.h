@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+class ClickWhileInactive;
 class ClientArea;
 class FileListBox;
 class FileListView;
@@ -78,6 +79,9 @@ private:
     void createFileList();
     void measureSystemFont();
     void narrowToToolbar();
+    // The smallest client area that shows the toolbar, the status fields and a few rows
+    // of the list whole; it follows the list's font.
+    void keepContentsWhole();
     void watchSessionEnd();
     void greyAbsentDrives();
     // Shows the image's label in the label field and keeps it as the label last shown.
@@ -88,6 +92,7 @@ private:
     ClientArea* client = nullptr;
     Toolbar* toolbarWindow = nullptr;
     QLineEdit* labelField = nullptr;
+    ClickWhileInactive* labelClick = nullptr;  // a click that activates the window
     FileListBox* list = nullptr;
     FileListView* view = nullptr;
     StatusPanel* panel = nullptr;
@@ -99,7 +104,7 @@ private:
 };
 
 // The client area below the menu: toolbar 29 pixels high at the top, the status panel
-// four thirds of a text line at the bottom, the list in between.
+// four thirds of a text line (or what its text needs) at the bottom, the list in between.
 class ClientArea : public QWidget {
     Q_OBJECT
 public:

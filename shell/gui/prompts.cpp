@@ -4,6 +4,7 @@
 #include "filelist/three_dimensional_controls.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
+#include "shell/gui/open_image_dialog.h"
 
 #include <QFileDialog>
 
@@ -28,23 +29,21 @@ namespace {
 
 bool runImageFileDialog(QWidget* owner, const std::string& currentFile, std::string& path,
                         bool saving) {
-    QFileDialog dialog(owner);
+    // Opening adds the default extension only to a name that names no file.
+    OpenImageDialog dialog(owner);
     if (Ctl3dHook hook = ctl3dHook()) hook(&dialog);
     dialog.setNameFilters(fileDialogFilters(
         loadString(saving ? stringSaveImageFilter : stringOpenImageFilter)));
-    dialog.setDefaultSuffix(QStringLiteral("IMA"));
     if (saving) {
+        dialog.setDefaultSuffix(QStringLiteral("IMA"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
     }
     if (!currentFile.empty())
         dialog.setDirectory(QFileInfo(QString::fromStdString(currentFile)).absolutePath());
     path.clear();
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = dialog.selectedFiles().first().toStdString();
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenFile().isEmpty()) return false;
+    path = dialog.chosenFile().toStdString();
     return !path.empty();
 }
 

@@ -9,8 +9,9 @@ class QWidget;
 
 void showNeedImage(QWidget* owner);
 // The chosen file's path, or false when the dialog was cancelled. The dialog opens in
-// the folder of currentFile when there is one. Opening lists *.IM? first; saving adds
-// ".IMA" to a name without one and asks before replacing a file.
+// the folder of currentFile when there is one. Opening lists *.IM? first and adds
+// ".IMA" only to a name that names no file; saving adds ".IMA" to a name without one
+// and asks before replacing a file.
 bool askImageFileToOpen(QWidget* owner, const std::string& currentFile, std::string& path);
 bool askImageFileToSave(QWidget* owner, const std::string& currentFile, std::string& path);
 // The filter list of the file dialogs from a string of "text|patterns|" pairs.

@@ -6,4 +6,5 @@ command -v xvfb-run >/dev/null 2>&1 || { echo "xvfb-run is missing: skipped"; ex
 mkdir -p "$2"
 export QT_QPA_PLATFORM=xcb
 export QUORVANE_ARTIFACTS="$2"
-exec xvfb-run -a -s "-screen 0 1024x768x24" "$1"
+# QUORVANE_XVFB_SCREEN: the screen's size and depth, for a test at a larger scale.
+exec xvfb-run -a -s "-screen 0 ${QUORVANE_XVFB_SCREEN:-1024x768x24}" "$1"

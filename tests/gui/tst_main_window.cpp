@@ -40,7 +40,10 @@
 namespace {
 
 std::vector<std::string> openedByDesktop;
-void recordDesktopOpen(const std::string& path) { openedByDesktop.push_back(path); }
+bool recordDesktopOpen(const std::string& path) {
+    openedByDesktop.push_back(path);
+    return true;
+}
 
 std::string labelOfImage() {
     char label[12] = {};
@@ -1032,14 +1035,14 @@ private slots:
     void layoutKeepsToolbarListAndPanel() {
         auto window = openWindow(sampleImage);
         QVERIFY(window);
-        window->resize(500, 300);
-        QTRY_COMPARE(window->clientArea()->width(), 500);
+        window->resize(700, 400);
+        QTRY_COMPARE(window->clientArea()->width(), 700);
         int height = window->clientArea()->height();
-        QCOMPARE(window->toolbar()->geometry(), QRect(0, 0, 500, 29));
-        QCOMPARE(window->statusRect().height(), 4 * window->lineHeight() / 3);
+        QCOMPARE(window->toolbar()->geometry(), QRect(0, 0, 700, 29));
+        QCOMPARE(window->statusRect().height(), statusPanelHeight(window->lineHeight()));
         QCOMPARE(window->statusRect().bottom(), height - 1);
         QCOMPARE(window->listBox()->geometry(),
-                 QRect(0, 29, 500, window->statusRect().top() - 29));
+                 QRect(0, 29, 700, window->statusRect().top() - 29));
     }
 };
 

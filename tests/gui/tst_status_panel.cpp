@@ -121,7 +121,7 @@ private slots:
             content.currentPath = "\\DOCS";
             return content;
         });
-        panel.resize(500, 21);
+        panel.resize(800, 21);
         QCOMPARE(panel.fieldTexts()[2], std::string("\\DOCS"));
 
         const QImage fields = panel.grab().toImage();
@@ -131,14 +131,17 @@ private slots:
         };
         QCOMPARE(QColor(fields.pixel(200, 0)), QColor(Qt::black));
         QCOMPARE(QColor(fields.pixel(200, 1)), QColor(Qt::white));
-        // Field 1 runs from x = w / 2 to 14 w, rows 3 to height - 3: dark at its top
-        // and left, light at its right and bottom.
+        // Field 1 runs from x = w / 2 to 14 w (or further when its text needs it), rows
+        // 3 to height - 3: dark at its top and left, light at its right and bottom.
+        const auto spans = statusFieldSpans(800, maxCharWidth, panel.fieldTexts());
+        QCOMPARE(spans[0].left, maxCharWidth / 2);
+        QVERIFY(spans[0].right >= 14 * maxCharWidth);
         QCOMPARE(QColor(fields.pixel(maxCharWidth / 2, 10)), role(QPalette::Dark));
         QCOMPARE(QColor(fields.pixel(60, 3)), role(QPalette::Dark));
-        QCOMPARE(QColor(fields.pixel(14 * maxCharWidth, 10)), role(QPalette::Light));
+        QCOMPARE(QColor(fields.pixel(spans[0].right, 10)), role(QPalette::Light));
         QCOMPARE(QColor(fields.pixel(60, 21 - 3)), role(QPalette::Light));
         // Past field 3 the panel is plain.
-        QCOMPARE(QColor(fields.pixel(42 * maxCharWidth + 20, 10)), role(QPalette::Button));
+        QCOMPARE(QColor(fields.pixel(spans[2].right + 20, 10)), role(QPalette::Button));
 
         panel.showHelpLine(helpStringOf(commandOpen));
         const QImage help = panel.grab().toImage();
