@@ -1,0 +1,22 @@
+# The installation's tests: an install into a staging folder that must hold every file
+# of installed-files.txt and nothing else, each of them checked by the tool that reads
+# it where that tool is installed; and the package, checked by lintian.
+set(install_tests ${PROJECT_SOURCE_DIR}/tests/install)
+set(scratch_home ${PROJECT_SOURCE_DIR}/tests/run-in-scratch-home.sh)
+add_test(NAME install_into_staging
+  COMMAND ${scratch_home} ${install_tests}/check-install.sh ${PROJECT_BINARY_DIR}
+          ${CMAKE_CURRENT_BINARY_DIR}/installed-files.txt ${PROJECT_VERSION})
+add_test(NAME bash_completion
+  COMMAND ${scratch_home} ${install_tests}/check-completion.sh
+          ${CMAKE_CURRENT_SOURCE_DIR}/quorvane-cli.bash $<TARGET_FILE:quorvane-cli>)
+add_test(NAME icons_drawn_from_picture
+  COMMAND ${scratch_home} ${install_tests}/check-icons.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(install_into_staging bash_completion icons_drawn_from_picture
+  PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+# The package holds the GUI: a build without it makes none.
+if(QUORVANE_BUILD_GUI)
+  add_test(NAME package_passes_lintian
+    COMMAND ${scratch_home} ${install_tests}/check-package.sh ${PROJECT_BINARY_DIR}
+            ${PROJECT_VERSION})
+  set_tests_properties(package_passes_lintian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+endif()
