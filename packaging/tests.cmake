@@ -15,6 +15,15 @@ set_tests_properties(install_into_staging bash_completion icons_drawn_from_pictu
   PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 # The package holds the GUI: a build without it makes none.
 if(QUORVANE_BUILD_GUI)
+  # What Qt's MIME database, as file managers use it, makes of images by their names
+  # and contents once our package is in it.
+  add_executable(mime_lookup ${install_tests}/mime_lookup.cpp)
+  target_link_libraries(mime_lookup PRIVATE Qt6::Core)
+  add_test(NAME file_types_found
+    COMMAND ${scratch_home} ${install_tests}/check-file-types.sh $<TARGET_FILE:mime_lookup>
+            ${CMAKE_CURRENT_SOURCE_DIR}/quorvane-mime.xml $<TARGET_FILE:quorvane-cli>)
+  set_tests_properties(file_types_found PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
   add_test(NAME package_passes_lintian
     COMMAND ${scratch_home} ${install_tests}/check-package.sh ${PROJECT_BINARY_DIR}
             ${PROJECT_VERSION})

@@ -98,8 +98,7 @@ if [ -e "$share/applications/quorvane.desktop" ]; then
       [ "$(grep -c ':\*\.img$' "$mime/globs2")" = 1 ] || fail "another type claims *.img"
       grep -q '^application/x-dos-floppy-image application/x-raw-floppy-disk-image$' "$mime/subclasses" ||
         fail "our type is not a raw floppy image"
-      grep -q '^\[40:application/x-dos-floppy-image\]' "$mime/magic" 2>/dev/null ||
-        grep -aq 'application/x-dos-floppy-image' "$mime/magic" || fail "no magic for FAT12 boot sectors"
+      grep -aq '^\[40:application/x-dos-floppy-image\]' "$mime/magic" || fail "no magic for FAT12 boot sectors"
     else
       fail "update-mime-database refuses the package:"
       cat "$TMPDIR/mime.log" >&2
