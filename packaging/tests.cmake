@@ -24,6 +24,11 @@ if(QUORVANE_BUILD_GUI)
             ${CMAKE_CURRENT_SOURCE_DIR}/quorvane-mime.xml $<TARGET_FILE:quorvane-cli>)
   set_tests_properties(file_types_found PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
+  add_executable(help_path ${install_tests}/help_path.cpp)
+  target_link_libraries(help_path PRIVATE quorvane_gui)
+  add_test(NAME help_found_when_installed
+    COMMAND ${scratch_home} ${install_tests}/check-help-path.sh $<TARGET_FILE:help_path>)
+
   add_test(NAME package_passes_lintian
     COMMAND ${scratch_home} ${install_tests}/check-package.sh ${PROJECT_BINARY_DIR}
             ${PROJECT_VERSION})
