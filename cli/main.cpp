@@ -1,6 +1,7 @@
 // quorvane-cli: the core of Quorvane for scripts and batch work.
 
 #include "cli/cli_common.h"
+#include "platform/version.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,8 @@ void printHelp(FILE* out) {
     for (const CliCommand& command : registeredCommands())
         std::fprintf(out, "  %-10s %s\n  %-10s   %s\n", command.name, command.usage, "",
                      command.summary);
+    std::fprintf(out, "\noptions:\n  --help     these commands (COMMAND --help: the options of one)\n"
+                      "  --version  the version of quorvane-cli\n");
 }
 
 }  // namespace
@@ -24,6 +27,10 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
         !std::strcmp(argv[1], "help")) {
         printHelp(stdout);
+        return 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("quorvane-cli %s\n", QUORVANE_VERSION);
         return 0;
     }
     for (const CliCommand& command : registeredCommands()) {

@@ -1,5 +1,6 @@
 #include "resources/dialog_templates.h"
 
+#include "platform/version.h"
 #include "resources/resource_ids.h"
 
 #include <cctype>
@@ -13,7 +14,7 @@ constexpr const char* dialogFace = "MS Sans Serif";
 constexpr DialogControl aboutControls[] = {
     {controlAboutIcon, Kind::icon, "QUORVANICO", {7, 5, 18, 20}, 0},
     {controlAboutTitle, Kind::staticText, "", {53, 6, 100, 8}, 0},
-    {none, Kind::staticText, "Quorvane Version 1.00", {42, 25, 105, 10}, 0},
+    {none, Kind::staticText, "Quorvane Version " QUORVANE_VERSION, {42, 25, 105, 10}, 0},
     {none, Kind::blackRule, "", {42, 95, 152, 1}, 0},
     {controlAboutBelowRule, Kind::staticText, "", {42, 102, 150, 8}, 0},
     {none, Kind::staticText, "Memory:", {42, 114, 106, 8}, 0},

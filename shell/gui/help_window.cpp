@@ -13,6 +13,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
 namespace {
 
 QWidget* createHelpWindow(QWidget* owner, const QString& text) {
@@ -70,10 +72,18 @@ void keepOnScreen(QWidget* window) {
 
 std::string helpFilePath() {
     // The folder may be of any length: a program installed deep down still finds its help.
-    std::string path = executablePath();
-    size_t slash = path.rfind('/');
-    path.erase(slash == std::string::npos ? 0 : slash + 1);
-    return path + loadString(stringHelpFileName);
+    std::string folder = executablePath();
+    size_t slash = folder.rfind('/');
+    folder.erase(slash == std::string::npos ? 0 : slash + 1);
+    std::string name = loadString(stringHelpFileName);
+    // Beside the program in the build tree; an installed program (PREFIX/bin) keeps it
+    // with its data in PREFIX/share/quorvane.
+    std::string beside = folder + name;
+    if (access(beside.c_str(), R_OK) == 0 || folder.size() < 2) return beside;
+    size_t parent = folder.rfind('/', folder.size() - 2);
+    if (parent == std::string::npos) return beside;
+    std::string installed = folder.substr(0, parent + 1) + "share/quorvane/" + name;
+    return access(installed.c_str(), R_OK) == 0 ? installed : beside;
 }
 
 void HelpViewer::closeGuide() {

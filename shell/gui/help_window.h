@@ -18,5 +18,6 @@ private:
     QPointer<QWidget> window;
 };
 
-// The help file's path beside the running program.
+// The help file's path: beside the running program, or in PREFIX/share/quorvane for a
+// program installed in PREFIX/bin. Where neither exists, the path beside the program.
 std::string helpFilePath();
