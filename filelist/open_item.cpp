@@ -5,6 +5,7 @@
 #include "filelist/file_list_box.h"
 #include "filelist/file_list_view.h"
 #include "resources/resource_ids.h"
+#include "image/extract.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -30,10 +31,10 @@ void FileListView::openItem(QWidget* owner, const std::string& extractFolder) {
     case iconProgram:
     case iconDocument: {
         std::string hostPath;
-        uint32_t extracted;
+        bool extracted;
         {
             WaitCursor waiting;
-            extracted = volume.extractFile(entry.nodeIndex, extractFolder, &hostPath);
+            extracted = bool(extractFile(volume, entry.nodeIndex, extractFolder, &hostPath));
         }
         if (extracted) {
             desktopOpener(hostPath);
@@ -44,7 +45,7 @@ void FileListView::openItem(QWidget* owner, const std::string& extractFolder) {
     }
     case iconParent:
     case iconFolder:
-        if (volume.changeDirectory('4', entry.nodeIndex)) refresh();
+        if (volume.enterDirectory(entry.nodeIndex)) refresh();
         countSelected();
         break;
     default:

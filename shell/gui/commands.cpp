@@ -15,6 +15,8 @@
 #include "shell/gui/main_window.h"
 #include "shell/gui/prompts.h"
 #include "shell/settings.h"
+#include "image/extract.h"
+#include "image/new_image.h"
 
 #include <QFontDialog>
 
@@ -28,7 +30,7 @@ auto withWaitCursor(Operation operation) {
 }
 
 bool needsImage(QWidget* owner) {
-    if (theImage.imagePresent) return true;
+    if (theImage.isPresent()) return true;
     showNeedImage(owner);
     return false;
 }
@@ -63,7 +65,7 @@ void newCommand(MainWindow& window) {
     if (!promptSaveChanges(window)) return;
     uint32_t row = runCapacityDialog(&window);
     if (row == capacityCancelled) return;
-    uint32_t built = withWaitCursor([&] { return theImage.newImage(row); });
+    uint32_t built = withWaitCursor([&] { return newImage(theImage, row); });
     window.refreshFileList();
     window.setImageTitle(built ? "" : nullptr);
     window.state().modified = false;
@@ -112,7 +114,7 @@ void extractSelectedEntries(MainWindow& window) {
     WaitCursor waiting;
     for (const FileEntry& entry : entries) {
         if (anySelected && !entry.selected) continue;
-        theImage.extractEntry(questions, entry, settings.extractPath, settings.extractMethod);
+        extractEntry(theImage, questions, entry, ExtractOptions{settings.extractPath, settings.extractMethod, settings.confirmOverwrite});
     }
 }
 
