@@ -29,9 +29,7 @@ void writeSeed(const std::string& target, const std::string& name, const std::st
 }
 
 bool enter(FatVolume& image, const char* displayName) {
-    std::vector<FileEntry> records(image.listEntryCount());
-    if (records.empty() || !image.fillFileList(records.data(), sortNone)) return false;
-    for (const FileEntry& record : records)
+    for (const FileEntry& record : image.fileList(sortNone))
         if (std::strcmp(record.displayName, displayName) == 0)
             return image.enterDirectory(record.nodeIndex);
     return false;
