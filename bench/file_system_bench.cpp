@@ -6,6 +6,10 @@
 #include "image/memory_image.h"
 #include "image/user_questions.h"
 #include "shell/settings.h"
+#include "image/directory_create.h"
+#include "image/extract.h"
+#include "image/inject.h"
+#include "image/new_image.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,16 +43,15 @@ struct Material {
 
         // Ten directories of 1500-byte files, until the disk is full.
         MemoryImage image;
-        image.newImage(13);
+        newImage(image, 13);
         bool full = false;
         for (int d = 0; d < 10 && !full; ++d) {
-            image.changeDirectory('2', 0);
-            image.makeDirectory("dir" + std::to_string(d));
-            std::vector<FileEntry> records(image.listEntryCount());
-            image.fillFileList(records.data(), sortNone);
-            image.changeDirectory('4', records.back().nodeIndex);
+            image.goToRoot();
+            makeDirectory(image, "dir" + std::to_string(d));
+            std::vector<FileEntry> records = image.fileList(sortNone);
+            image.enterDirectory(records.back().nodeIndex);
             for (int f = 0; f < 100 && !full; ++f)
-                full = !image.injectFile(write("d" + std::to_string(d) + "f" + std::to_string(f) + ".bin", 1500));
+                full = !injectFile(image, write("d" + std::to_string(d) + "f" + std::to_string(f) + ".bin", 1500));
         }
         fullImage = folder + "/full.img";
         saveImageFile(image, fullImage, 0);
@@ -77,7 +80,7 @@ void mountFullImage(benchmark::State& state) {
     const std::string& path = material().fullImage;
     for (auto _ : state) {
         MemoryImage image;
-        bool ok = loadImageFile(image, path) && image.mountTree();
+        bool ok = loadImageFile(image, path) && image.mount();
         benchmark::DoNotOptimize(ok);
         if (!ok) state.SkipWithError("the full image does not load");
     }
@@ -88,9 +91,9 @@ void injectTwoHundredFiles(benchmark::State& state) {
     const std::vector<std::string>& files = material().smallFiles;
     for (auto _ : state) {
         MemoryImage image;
-        image.newImage(13);
+        newImage(image, 13);
         for (const std::string& file : files)
-            if (!image.injectFile(file)) state.SkipWithError("an injection failed");
+            if (!injectFile(image, file)) state.SkipWithError("an injection failed");
     }
 }
 BENCHMARK(injectTwoHundredFiles)->Unit(benchmark::kMicrosecond);
@@ -98,9 +101,8 @@ BENCHMARK(injectTwoHundredFiles)->Unit(benchmark::kMicrosecond);
 void extractFullImage(benchmark::State& state) {
     MemoryImage image;
     loadImageFile(image, material().fullImage);
-    image.mountTree();
-    std::vector<FileEntry> records(image.listEntryCount());
-    image.fillFileList(records.data(), sortNone);
+    image.mount();
+    std::vector<FileEntry> records = image.fileList(sortNone);
     std::string out = material().folder + "/out";
     SilentQuestions questions;
     settings.confirmOverwrite = false;
@@ -111,7 +113,7 @@ void extractFullImage(benchmark::State& state) {
         fs::create_directory(out);
         state.ResumeTiming();
         for (const FileEntry& record : records)
-            image.extractEntry(questions, record, out, ExtractMethod::CREATE);
+            extractEntry(image, questions, record, ExtractOptions{out, ExtractMethod::CREATE, settings.confirmOverwrite});
     }
 }
 BENCHMARK(extractFullImage)->Unit(benchmark::kMillisecond);

@@ -94,7 +94,7 @@ void ReadWholeDisk(benchmark::State& state) {
     for (auto _ : state) {
         MemoryImage image;
         simulatedDriveJournal().clear();
-        if (!image.readDisk(quiet, 0, readAllTracks)) state.SkipWithError("the read failed");
+        if (!readDisk(image, quiet, TransferDrive{0, settings.driveDevice[0]}, readAllTracks)) state.SkipWithError("the read failed");
     }
     countDriveWork(state, SimulatedRequest::Read);
     state.counters["tracks"] = double(medium.cylinders * medium.tracksPerCylinder);
@@ -113,10 +113,10 @@ void WriteWholeDisk(benchmark::State& state) {
     state.SetLabel(std::to_string(mediumBytes(medium) / 1024) + " KB, no verify");
     QuietTransfer quiet;
     MemoryImage image;
-    if (!image.readDisk(quiet, 0, readAllTracks)) state.SkipWithError("the read failed");
+    if (!readDisk(image, quiet, TransferDrive{0, settings.driveDevice[0]}, readAllTracks)) state.SkipWithError("the read failed");
     for (auto _ : state) {
         simulatedDriveJournal().clear();
-        if (!image.writeDisk(quiet, 0, 0, writeAllTracks, verifyFirstCylinders))
+        if (!writeDisk(image, quiet, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyFirstCylinders, settings.checkDiskBeforeWrite}))
             state.SkipWithError("the write failed");
     }
     countDriveWork(state, SimulatedRequest::Write);

@@ -6,6 +6,9 @@
 #include "image/memory_image.h"
 #include "shell/gui/main_window.h"
 #include "shell/settings.h"
+#include "image/directory_create.h"
+#include "image/inject.h"
+#include "image/new_image.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -21,17 +24,16 @@ constexpr int entryCount = 2000;
 // A new 1.44 MB image whose directory BIG holds 2 000 empty files of four kinds; the
 // image's current directory is BIG afterwards.
 bool makeBigDirectory(const QString& folder) {
-    if (!theImage.newImage(13) || !theImage.makeDirectory("big")) return false;
-    std::vector<FileEntry> records(theImage.listEntryCount());
-    theImage.fillFileList(records.data(), sortNone);
-    if (records.empty() || !theImage.changeDirectory('4', records.back().nodeIndex)) return false;
+    if (!newImage(theImage, 13) || !makeDirectory(theImage, "big")) return false;
+    std::vector<FileEntry> records = theImage.fileList(sortNone);
+    if (records.empty() || !theImage.enterDirectory(records.back().nodeIndex)) return false;
     const char* extensions[] = {"txt", "exe", "dat", "doc"};
     for (int i = 0; i < entryCount - 1; ++i) {  // ".." is the 2 000th entry
         char name[32];
         std::snprintf(name, sizeof name, "/f%05d.%s", i, extensions[i % 4]);
         std::string path = folder.toStdString() + name;
         std::ofstream(path).put('x');
-        if (!theImage.injectFile(path)) return false;
+        if (!injectFile(theImage, path)) return false;
     }
     return theImage.listEntryCount() == entryCount;
 }

@@ -102,7 +102,7 @@ std::string hostDisplayName(const char* displayName) {
 
 bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
                             const std::string& directory) {
-    if (!volume.changeDirectory('2', 0)) return mountOrReport(volume, imagePath);
+    if (!volume.goToRoot()) return mountOrReport(volume, imagePath);
     size_t start = 0;
     while (start <= directory.size()) {
         size_t end = directory.find_first_of("\\/", start);
@@ -111,13 +111,11 @@ bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
         start = end + 1;
         if (part.empty() || part == ".") continue;
 
-        std::vector<FileEntry> entries(volume.listEntryCount());
-        volume.fillFileList(entries.data(), sortNone);
         bool found = false;
-        for (const FileEntry& entry : entries) {
+        for (const FileEntry& entry : volume.fileList(sortNone)) {
             if (entry.isDirectory &&
                 strcasecmp(hostDisplayName(entry.displayName).c_str(), part.c_str()) == 0) {
-                found = volume.changeDirectory('4', entry.nodeIndex);
+                found = volume.enterDirectory(entry.nodeIndex);
                 break;
             }
         }

@@ -296,13 +296,19 @@ private:
     struct sigaction previous {};
 };
 
+// The device of a drive: the settings' DEVICEA or DEVICEB (which --drive replaces for
+// the run).
+TransferDrive transferDrive(uint8_t drive) {
+    return {drive, drive < 2 ? settings.driveDevice[drive] : std::string()};
+}
+
 std::string driveName(uint8_t drive) {
-    return std::string(1, char('A' + drive)) + ": (" + floppyDevicePath(drive) + ")";
+    return std::string(1, char('A' + drive)) + ": (" + transferDrive(drive).device + ")";
 }
 
 // Reports a drive that is not there at all, before a transfer tries it.
 bool driveOrReport(uint8_t drive) {
-    if (openDriveHandle(drive, driveAccessQuery)) return true;
+    if (openFloppyDriver(transferDrive(drive).device, driveAccessQuery)) return true;
     reportError("drive " + driveName(drive) + " cannot be opened");
     return false;
 }
@@ -333,10 +339,11 @@ int runRead(const std::vector<std::string>& arguments) {
                                                : options.usedTracksOnly == 1;
     MemoryImage image;
     TerminalTransfer terminal(options);
-    uint32_t read;
+    bool read;
     {
         InterruptStopsTransfer interrupt;
-        read = image.readDisk(terminal, options.drive, usedOnly ? readUsedTracks : readAllTracks);
+        read = readDisk(image, terminal, transferDrive(options.drive),
+                        usedOnly ? readUsedTracks : readAllTracks);
     }
     if (!read)
         return reportFailure("the disk in drive " + driveName(options.drive) + " was not read",
@@ -380,10 +387,11 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
         verifyMode = usedOnly ? verifyUsedTracks : verifyAllTracks;
     }
     TerminalTransfer terminal(options);
-    uint32_t done;
+    WriteDiskOptions writeOptions{format, writeMode, verifyMode, settings.checkDiskBeforeWrite};
+    bool done;
     {
         InterruptStopsTransfer interrupt;
-        done = image.writeDisk(terminal, options.drive, format, writeMode, verifyMode);
+        done = writeDisk(image, terminal, transferDrive(options.drive), writeOptions);
     }
     std::string drive = driveName(options.drive);
     if (!writes) {
@@ -441,10 +449,10 @@ int runDrives(const std::vector<std::string>& arguments) {
         return 0;
     if (!arguments.empty()) return reportUsage(drivesCommand);
     loadSettings();
-    probeFloppyDrives();
+    probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
     for (uint8_t drive = 0; drive < 2; ++drive)
         std::printf("%c:  %-18s %s\n", 'A' + drive, driveTypeName(floppyDriveType(drive)),
-                    floppyDevicePath(drive).c_str());
+                    settings.driveDevice[drive].c_str());
     return 0;
 }
 

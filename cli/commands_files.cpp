@@ -4,11 +4,15 @@
 
 #include "cli/cli_common.h"
 
+#include "image/directory_create.h"
+#include "image/extract.h"
 #include "image/image_file.h"
+#include "image/inject.h"
 #include "image/memory_image.h"
 #include "image/new_image.h"
 #include "image/pattern_match.h"
 #include "image/user_questions.h"
+#include "image/volume_label.h"
 #include "platform/code_page.h"
 #include "platform/host_file.h"
 #include "resources/string_table.h"
@@ -145,14 +149,14 @@ int runExtract(const std::vector<std::string>& arguments) {
     if (!patternsGiven) patterns.push_back("*.*");
     if (!hostDirectoryExists(folder)) return reportError("The folder " + folder + " does not exist.");
     // -n means: keep every existing file, whatever the confirmation setting says.
-    if (answer == TerminalQuestions::Answer::No) settings.confirmOverwrite = true;
+    ExtractOptions options{folder, method, settings.confirmOverwrite};
+    if (answer == TerminalQuestions::Answer::No) options.confirmOverwrite = true;
 
     MemoryImage image;
     if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
     if (!directory.empty() && !changeToImageDirectory(image, imagePath, directory)) return 1;
 
-    std::vector<FileEntry> entries(image.listEntryCount());
-    if (!entries.empty()) image.fillFileList(entries.data(), sortNone);
+    std::vector<FileEntry> entries = image.fileList(sortNone);
     TerminalQuestions questions(answer);
     std::vector<bool> matched(patterns.size(), false);
     for (const FileEntry& entry : entries) {
@@ -164,7 +168,7 @@ int runExtract(const std::vector<std::string>& arguments) {
             wanted = true;
             matched[i] = true;
         }
-        if (wanted) image.extractEntry(questions, entry, folder, method);
+        if (wanted) extractEntry(image, questions, entry, options);
     }
     // A name asked for by the user that the image does not hold is a failure too.
     int missing = 0;
@@ -195,11 +199,11 @@ int runInject(const std::vector<std::string>& arguments) {
     bool failed = false;
     for (size_t i = 1; i < positional.size(); ++i) {
         const std::string& file = positional[i];
-        if (image.injectFile(file)) continue;
+        Result injected = injectFile(image, file);
+        if (injected) continue;
         failed = true;
         if (!anythingAt(file)) reportError("The file " + file + " does not exist.");
-        else reportError(formatString(messageCannotInject, file) +
-                         " (not a regular file, no room, or the name is taken).");
+        else reportError(formatString(messageCannotInject, file) + ": " + failureText(injected));
     }
     if (failed) return reportError("Nothing was injected; the image " + imagePath + " is unchanged.");
     return saveOrReport(image, imagePath, 0) ? 0 : 1;
@@ -217,9 +221,10 @@ int runMakeDirectory(const std::vector<std::string>& arguments) {
     MemoryImage image;
     if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
     if (!parent.empty() && !changeToImageDirectory(image, imagePath, parent)) return 1;
-    if (name.empty() || !image.makeDirectory(name))
-        return reportError(formatString(messageCannotCreateDirectory, path) +
-                           " (no room, or the name is taken).");
+    Result made = name.empty() ? Result(Failure::badName, "no name given") : makeDirectory(image, name);
+    if (!made)
+        return reportError(formatString(messageCannotCreateDirectory, path) + ": " +
+                           failureText(made));
     return saveOrReport(image, imagePath, 0) ? 0 : 1;
 }
 
@@ -233,15 +238,15 @@ int runLabel(const std::vector<std::string>& arguments) {
     }
     if (positional.empty() || positional.size() > 2) return reportUsage(labelCommand);
     const std::string& imagePath = positional[0];
-    const char* text = positional.size() == 2 ? positional[1].c_str() : nullptr;
+    std::string text = positional.size() == 2 ? positional[1] : std::string();
     // The label's own rule is checked before the image is even read.
     char stored[11];
-    Result valid = FatVolume::labelFromText(text ? text : "", stored);
+    Result valid = labelFromText(text, stored);
     if (!valid) return reportLabelFailure(valid);
 
     MemoryImage image;
     if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
-    Result result = image.setLabel(text);
+    Result result = setLabel(image, text);
     if (!result) return reportLabelFailure(result);
     return saveOrReport(image, imagePath, 0) ? 0 : 1;
 }
@@ -277,7 +282,7 @@ int runNew(const std::vector<std::string>& arguments) {
         return reportError("The file " + imagePath + " already exists; it is left as it is.");
 
     MemoryImage image;
-    if (!image.newImage(row)) return reportError("The new image cannot be made: no memory.");
+    if (!newImage(image, row)) return reportError("The new image cannot be made: no memory.");
     return saveOrReport(image, imagePath, 0) ? 0 : 1;
 }
 

@@ -38,16 +38,17 @@ int runInfo(const std::vector<std::string>& arguments) {
     uint32_t headerLength = 0;
     findBootSector(path, headerLength);
 
-    uint32_t totalBytes = uint32_t(image.dataClusterCount) * image.clusterBytes;
+    const VolumeGeometry& geometry = image.geometry();
+    uint32_t totalBytes = geometry.dataClusters * geometry.clusterBytes;
     uint32_t free = image.freeBytes();
-    char label[12];
-    bool mounted = image.mountTree() != 0;
-    bool hasLabel = mounted && image.getLabel(label);
+    bool mounted = bool(image.mount());
+    std::optional<std::string> label = mounted ? image.label() : std::nullopt;
+    bool hasLabel = label.has_value();
 
     std::printf("image:              %s\n", path.c_str());
     std::printf("header skipped:     %u bytes\n", headerLength);
     // The decoded layout: a disk of the first DOS has no parameter block to print.
-    const BootSector& layout = image.bootSector;
+    const BootSector& layout = geometry.boot;
     std::printf("bytes per sector:   %u\n", layout.bytesPerSector);
     std::printf("sectors per cluster: %u\n", layout.sectorsPerCluster);
     std::printf("reserved sectors:   %u\n", layout.reservedSectors);
@@ -59,11 +60,11 @@ int runInfo(const std::vector<std::string>& arguments) {
     std::printf("heads:              %u\n", layout.heads);
     uint32_t trackSectors = uint32_t(layout.sectorsPerTrack) * layout.heads;
     std::printf("cylinders:          %u\n", trackSectors ? layout.totalSectors / trackSectors : 0);
-    std::printf("FAT width:          %u bits, %u entries\n", image.isFat12() ? 12 : 16,
-                image.fatEntryCount);
-    std::printf("data clusters:      %u of %u bytes\n", image.dataClusterCount,
-                image.clusterBytes);
-    std::printf("image size:         %u bytes\n", image.imageSize);
+    std::printf("FAT width:          %u bits, %u entries\n", geometry.isFat12() ? 12 : 16,
+                image.fat().entryCount());
+    std::printf("data clusters:      %u of %u bytes\n", geometry.dataClusters,
+                geometry.clusterBytes);
+    std::printf("image size:         %u bytes\n", image.size());
     std::printf("total bytes:        %u\n", totalBytes);
     std::printf("free bytes:         %u\n", free);
     std::printf("used bytes:         %u\n", totalBytes - free);
@@ -76,7 +77,7 @@ int runInfo(const std::vector<std::string>& arguments) {
         mountOrReport(image, path);
         return 1;
     }
-    std::printf("label:              %s\n", hasLabel ? trimmedLabel(label).c_str() : "(none)");
+    std::printf("label:              %s\n", hasLabel ? trimmedLabel(label->c_str()).c_str() : "(none)");
     return 0;
 }
 
@@ -118,24 +119,19 @@ bool isSubdirectory(const FileEntry& entry) { return entry.isDirectory && entry.
 
 // Lists the current directory; with recurse, each subdirectory's contents follow its line.
 bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse) {
-    std::string path;
-    if (!image.getCurrentPath(path)) return false;
-    std::string directoryPath = imageTextToDisplay(path.data(), path.size());
-    std::vector<FileEntry> entries(image.listEntryCount());
-    if (!image.fillFileList(entries.data(), sortKey)) return false;
-    for (const FileEntry& entry : entries) {
+    std::optional<std::string> path = image.currentPath();
+    if (!path) return false;
+    std::string directoryPath = imageTextToDisplay(path->data(), path->size());
+    for (const FileEntry& entry : image.fileList(sortKey)) {
         if (isDotEntry(entry)) continue;
         printEntry(directoryPath, entry);
         if (recurse && isSubdirectory(entry)) {
             // The way back is kept here rather than taken through "..": a damaged
             // directory may have no ".." entry at all.
-            DirNode* nodes = image.currentNodes;
-            uint32_t count = image.currentCount;
-            if (!image.changeDirectory('4', entry.nodeIndex)) continue;
+            DirectoryTree::Position saved = image.tree().position();
+            if (!image.enterDirectory(entry.nodeIndex)) continue;
             bool ok = listDirectory(image, sortKey, true);
-            image.currentNodes = nodes;
-            image.currentCount = count;
-            image.currentPath = path;
+            image.tree().restore(saved);
             if (!ok) return false;
         }
     }

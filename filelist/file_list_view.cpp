@@ -56,15 +56,8 @@ bool FileListView::refresh() {
     selected = 0;
     std::vector<FileListItem> items;
     uint32_t count = volume.listEntryCount();
-    bool filled = true;
-    if (count > 0) {
-        std::vector<FileEntry> read(count, FileEntry{});
-        if (volume.fillFileList(read.data(), key)) {
-            records = std::move(read);
-        } else {
-            filled = false;
-        }
-    }
+    if (count > 0) records = volume.fileList(key);
+    bool filled = records.size() == count;
     items.reserve(records.size());
     for (const FileEntry& entry : records) {
         if (entry.name[0] == 0) break;

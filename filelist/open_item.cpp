@@ -7,6 +7,7 @@
 #include "filelist/file_list_view.h"
 #include "platform/code_page.h"
 #include "resources/resource_ids.h"
+#include "image/extract.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -27,8 +28,9 @@ DesktopOpener desktopOpener = openWithDesktop;
 
 // The last name of an image path ("\DOCS\OLD" gives "old"), as the list shows it.
 std::string lastDirectoryName(FatVolume& volume) {
-    std::string path;
-    if (!volume.getCurrentPath(path)) return {};
+    std::optional<std::string> current = volume.currentPath();
+    if (!current) return {};
+    const std::string& path = *current;
     size_t slash = path.rfind('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -57,10 +59,10 @@ void FileListView::openItem(QWidget* owner, const std::string& extractFolder) {
     case iconProgram:
     case iconDocument: {
         std::string hostPath;
-        uint32_t extracted;
+        bool extracted;
         {
             WaitCursor waiting;
-            extracted = volume.extractFile(entry.nodeIndex, extractFolder, &hostPath);
+            extracted = bool(extractFile(volume, entry.nodeIndex, extractFolder, &hostPath));
         }
         if (!extracted) {
             showMessageFormatted(owner, stringErrorWritingFile, 0, QMessageBox::Ok, hostPath);
@@ -74,7 +76,7 @@ void FileListView::openItem(QWidget* owner, const std::string& extractFolder) {
     case iconFolder: {
         // Going up, the caret comes back to the directory one was in, as file managers do.
         std::string left = list->itemIconKind(row) == iconParent ? lastDirectoryName(volume) : "";
-        if (volume.changeDirectory('4', entry.nodeIndex)) {
+        if (volume.enterDirectory(entry.nodeIndex)) {
             refresh();
             putCaretOnDirectory(left);
         }

@@ -8,7 +8,6 @@
 #include "floppy/floppy_device.h"
 #include "image/fat_volume.h"
 #include "resources/string_table.h"
-#include "shell/settings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,11 +99,6 @@ bool sameLayout(const uint8_t* a, const uint8_t* b) {
     return true;
 }
 
-struct DeviceCloser {
-    void operator()(FloppyDevice* device) const { closeFloppyDevice(device); }
-};
-using OpenDevice = std::unique_ptr<FloppyDevice, DeviceCloser>;
-
 // The progress dialog, closed on every way out once it is open.
 class ProgressWindow {
 public:
@@ -143,29 +137,27 @@ bool runStep(TransferObserver& observer, const FloppyDevice& device, uint32_t cy
     }
 }
 
-// What "zero" stands for.
-
 std::unique_ptr<uint8_t[]> newTrackBuffer() {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[trackBufferBytes]());
 }
 
 }  // namespace
 
-uint32_t FatVolume::readDisk(TransferObserver& observer, uint8_t drive, uint32_t readMode) {
+bool readDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive& drive,
+              uint32_t readMode) {
     stopRequested = 0;
     uint8_t code = 0;
-    FloppyDevice* opened = nullptr;
-    if (!openFloppyDevice(drive, &code, &opened)) return 0;
-    OpenDevice device(opened);
+    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code);
+    if (!device) return false;
     std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
-    if (!buffer) return 0;
+    if (!buffer) return false;
 
     // The boot sector: one silent second try, then the question; Abort and Ignore both
     // end the read with nothing stored.
     auto readBoot = [&] { return readSectors(device.get(), 0, 0, 1, 1, buffer.get(), &code); };
     if (!runStep(observer, *device, 0, 0, code, true, readBoot)) {
         stopRequested = 1;
-        return 0;
+        return false;
     }
 
     // The boot sector is checked as an image's is, so that no field of it can make the
@@ -186,18 +178,18 @@ uint32_t FatVolume::readDisk(TransferObserver& observer, uint8_t drive, uint32_t
                                           " heads"};
     if (!decoded) {
         observer.showMessage(0, unusableBootSectorText("disk", decoded), MessageButtons::Ok);
-        return 0;
+        return false;
     }
     // The drive moves 512-byte sectors whatever the boot sector says, so a disk that
     // claims another sector size is read as 512-byte sectors in its layout.
     setFloppyGeometry(device.get(), layout.cylinders, layout.sectorsPerTrack,
                       uint8_t(layout.heads));
     uint32_t trackLength = uint32_t(layout.sectorsPerTrack) * 512;
-    if (trackLength > trackBufferBytes) return 0;
+    if (trackLength > trackBufferBytes) return false;
 
     ProgressWindow progress(observer);
     progress.open(loadString(1147), gaugeColourRead);
-    observer.showProgress(0, char('A' + drive));
+    observer.showProgress(0, char('A' + drive.number));
     observer.setProgressLine(progressLineTransfer, loadString(1142));
 
     bool stored = true;
@@ -208,7 +200,7 @@ uint32_t FatVolume::readDisk(TransferObserver& observer, uint8_t drive, uint32_t
             observer.showProgress(progressPercent(c, h, layout.cylinders, layout.heads), 0);
             // The system area comes first, so by the time a data track is asked about
             // the FAT that answers is the one just read from this disk.
-            bool inUse = isRangeInUse(offset, offset, trackLength) != 0;
+            bool inUse = volume.isRangeInUse(offset, offset, trackLength);
             if (!inUse && readMode != readAllTracks) {
                 std::memset(buffer.get(), unwrittenByte, trackLength);
             } else {
@@ -221,7 +213,7 @@ uint32_t FatVolume::readDisk(TransferObserver& observer, uint8_t drive, uint32_t
             pumpMessages(observer);
             // Stored also after an Abort; the image is emptied below anyway. An image
             // that cannot take a track ends the read: it could not hold the disk.
-            stored = writeBytes(offset, trackLength, buffer.get()) != 0;
+            stored = volume.writeBytes(offset, trackLength, buffer.get());
             offset += trackLength;
         }
     }
@@ -229,43 +221,45 @@ uint32_t FatVolume::readDisk(TransferObserver& observer, uint8_t drive, uint32_t
     progress.close();
     bool complete = !stopRequested && stored;
     if (complete)
-        imagePresent = 1;
+        volume.markPresent();
     else
-        clear();
-    return complete ? 1 : 0;
+        volume.clear();
+    return complete;
 }
 
-uint32_t FatVolume::writeDisk(TransferObserver& observer, uint8_t drive, uint32_t format,
-                              uint32_t writeMode, uint32_t verifyMode) {
-    if (!imagePresent) return 0;
+bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive& drive,
+               const WriteDiskOptions& options) {
+    uint32_t format = options.format;
+    const uint32_t writeMode = options.writeMode;
+    const uint32_t verifyMode = options.verifyMode;
+    if (!volume.isPresent()) return false;
     uint8_t imageBoot[62];
-    if (!readBytes(0, sizeof imageBoot, imageBoot)) return 0;
-    Result decoded = decodeBootParameters();
-    DiskLayout layout = layoutOf(bootSector);
+    if (!volume.readBytes(0, sizeof imageBoot, imageBoot)) return false;
+    Result decoded = volume.readGeometry();
+    DiskLayout layout = layoutOf(volume.geometry().boot);
     uint32_t trackLength = uint32_t(layout.sectorsPerTrack) * 512;
     if (decoded && !layout.usable())
         decoded = {Failure::badField, "no whole cylinder of " + std::to_string(layout.heads) +
                                           " heads"};
     if (!decoded) {
         observer.showMessage(0, unusableBootSectorText("image", decoded), MessageButtons::Ok);
-        return 0;
+        return false;
     }
-    if (trackLength > trackBufferBytes) return 0;
+    if (trackLength > trackBufferBytes) return false;
     std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
-    if (!buffer) return 0;
+    if (!buffer) return false;
 
     ProgressWindow progress(observer);
     stopRequested = 0;
     progress.open(writeMode ? loadString(1148) : "", gaugeColourWrite);
-    observer.showProgress(0, char('A' + drive));
+    observer.showProgress(0, char('A' + drive.number));
     observer.setProgressLine(progressLineTransfer, loadString(1143));
     if (verifyMode) observer.setProgressLine(progressLineVerify, loadString(1146));
     if (format) observer.setProgressLine(progressLineFormatting, loadString(1145));
 
     uint8_t code = 0;
-    FloppyDevice* opened = nullptr;
-    if (!openFloppyDevice(drive, &code, &opened)) return 0;
-    OpenDevice device(opened);
+    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code);
+    if (!device) return false;
     setFloppyGeometry(device.get(), layout.cylinders, layout.sectorsPerTrack,
                       uint8_t(layout.heads));
 
@@ -286,12 +280,12 @@ uint32_t FatVolume::writeDisk(TransferObserver& observer, uint8_t drive, uint32_
             observer.showMessage(1037, loadString(1037), MessageButtons::Ok);
             stopRequested = 1;
         }
-    } else if (writeMode && settings.checkDiskBeforeWrite) {
+    } else if (writeMode && options.checkDiskBeforeWrite) {
         // Formatting replaces any layout, but the disk may still hold files.
         uint8_t scratchCode = 0;
         bootRead = readDiskBoot(scratchCode) || readDiskBoot(scratchCode);
     }
-    if (writeMode && settings.checkDiskBeforeWrite && bootRead && !stopRequested &&
+    if (writeMode && options.checkDiskBeforeWrite && bootRead && !stopRequested &&
         diskHoldsFiles(device.get(), buffer.get())) {
         if (observer.showMessage(1038, loadString(1038), MessageButtons::YesNo) !=
             MessageAnswer::Yes)
@@ -305,8 +299,8 @@ uint32_t FatVolume::writeDisk(TransferObserver& observer, uint8_t drive, uint32_
         for (uint32_t h = 0; h < layout.heads && !stopRequested; ++h) {
             observer.showTrack(c, h);
             observer.showProgress(progressPercent(c, h, layout.cylinders, layout.heads), 0);
-            bool inUse = isRangeInUse(offset, offset, trackLength) != 0;
-            readBytes(offset, trackLength, buffer.get());
+            bool inUse = volume.isRangeInUse(offset, offset, trackLength);
+            volume.readBytes(offset, trackLength, buffer.get());
 
             if (format && !stopRequested) {
                 // Only the operation's very first format attempt gets a silent second try.
@@ -339,5 +333,5 @@ uint32_t FatVolume::writeDisk(TransferObserver& observer, uint8_t drive, uint32_
             offset += trackLength;
         }
     }
-    return stopRequested ? 0 : 1;
+    return !stopRequested;
 }

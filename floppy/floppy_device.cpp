@@ -1,7 +1,5 @@
 #include "floppy/floppy_device.h"
 
-#include "shell/settings.h"
-
 #include <cstring>
 #include <new>
 
@@ -17,38 +15,11 @@ uint32_t failedCall(FloppyDevice* device) {
 
 }  // namespace
 
-std::string floppyDevicePath(uint8_t drive) {
-    if (drive > 1) return std::string();
-    return settings.driveDevice[drive];
-}
-
-DriveHandle openDriveHandle(uint8_t drive, uint32_t accessMask) {
-    if (drive > 1) return nullptr;
-    return openFloppyDriver(floppyDevicePath(drive), accessMask);
-}
-
-uint32_t queryMediaTypes(FloppyDriver* handle, DiskGeometry* buffer, uint32_t bufferSize) {
-    if (!handle || !buffer) return 0;
-    std::vector<DiskGeometry> media;
-    if (!handle->listMedia(media)) return 0;
-    uint32_t room = bufferSize / sizeof(DiskGeometry);
-    uint32_t count = 0;
-    for (; count < media.size() && count < room; ++count) buffer[count] = media[count];
-    return count;
-}
-
-void lockVolume(FloppyDriver* handle) {
-    if (handle) handle->lock();
-}
-
-void unlockVolume(FloppyDriver* handle) {
-    if (handle) handle->unlock();
-}
-
-void probeFloppyDrives() {
+void probeFloppyDrives(const std::string& deviceA, const std::string& deviceB) {
     floppyDriveTypes[0] = floppyDriveTypes[1] = 0;
+    const std::string* devices[2] = {&deviceA, &deviceB};
     for (uint8_t drive = 0; drive < 2; ++drive) {
-        DriveHandle handle = openDriveHandle(drive, driveAccessQuery);
+        DriveHandle handle = openFloppyDriver(*devices[drive], driveAccessQuery);
         if (!handle) continue;
         // The driver's own word wins: a 2.88 MB drive also lists the 1.44 MB medium,
         // which would end the walk below first.
@@ -56,12 +27,12 @@ void probeFloppyDrives() {
             floppyDriveTypes[drive] = type;
             continue;
         }
-        DiskGeometry media[mediaBufferBytes / sizeof(DiskGeometry)];
-        uint32_t count = queryMediaTypes(handle.get(), media, mediaBufferBytes);
+        std::vector<DiskGeometry> media;
+        if (!handle->listMedia(media)) media.clear();
         // A drive listing the 1.2 MB or the 1.44 MB medium is typed by whichever comes
         // first; otherwise the last 720 KB or 360 KB record decides.
-        for (uint32_t i = 0; i < count; ++i) {
-            uint32_t type = media[i].mediaType;
+        for (const DiskGeometry& medium : media) {
+            uint32_t type = medium.mediaType;
             if (type == F5_1Pt2_512) {
                 floppyDriveTypes[drive] = 2;
                 break;
@@ -81,25 +52,15 @@ uint8_t floppyDriveType(uint8_t drive) {
     return uint8_t(floppyDriveTypes[drive]);
 }
 
-uint32_t openFloppyDevice(uint8_t drive, uint8_t* errorCode, FloppyDevice** device) {
-    *device = nullptr;
+std::unique_ptr<FloppyDevice> openFloppyDevice(const std::string& device, uint8_t* errorCode) {
     *errorCode = 1;
     // Every operation opens for reading and writing, the read and the compare too.
-    DriveHandle handle = openDriveHandle(drive, driveAccessRead | driveAccessWrite);
-    if (!handle) return 0;
-    FloppyDevice* record = new (std::nothrow) FloppyDevice{};
-    if (!record) return 0;
+    DriveHandle handle = openFloppyDriver(device, driveAccessRead | driveAccessWrite);
+    if (!handle) return nullptr;
+    auto record = std::make_unique<FloppyDevice>();
     record->handle = std::move(handle);
-    record->geometryValid = 0;
     *errorCode = 0;
-    *device = record;
-    return 1;
-}
-
-uint32_t closeFloppyDevice(FloppyDevice* device) {
-    if (!device) return 0;
-    delete device;
-    return 1;
+    return record;
 }
 
 uint32_t setFloppyGeometry(FloppyDevice* device, uint8_t cylinders, uint8_t sectorsPerTrack,
@@ -110,17 +71,18 @@ uint32_t setFloppyGeometry(FloppyDevice* device, uint8_t cylinders, uint8_t sect
     device->heads = heads;
     // A medium matched for an earlier layout must not format this one.
     device->geometryValid = 0;
-    DiskGeometry media[mediaBufferBytes / sizeof(DiskGeometry)];
-    uint32_t count = queryMediaTypes(device->handle.get(), media, mediaBufferBytes);
+    std::vector<DiskGeometry> media;
+    if (!device->handle->listMedia(media)) media.clear();
     const DiskGeometry* match = nullptr;
-    for (uint32_t i = 0; i < count && !match; ++i) {
-        const DiskGeometry& g = media[i];
+    for (const DiskGeometry& g : media) {
         if (uint32_t(g.cylinders) == cylinders && g.tracksPerCylinder == heads &&
-            g.sectorsPerTrack == sectorsPerTrack && g.bytesPerSector == 512)
-            match = &media[i];
+            g.sectorsPerTrack == sectorsPerTrack && g.bytesPerSector == 512) {
+            match = &g;
+            break;
+        }
     }
     // Sector transfers work with or without a match; the driver learns the layout either way.
-    device->handle->useLayout(cylinders, sectorsPerTrack, heads, match);
+    device->handle->useLayout(cylinders, sectorsPerTrack, heads);
     if (!match) return 0;
     device->geometry = *match;
     device->geometryValid = 1;
@@ -140,10 +102,8 @@ uint32_t readSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder, uin
     *errorCode = 2;
     uint32_t offset = sectorOffset(device, head, cylinder, firstSector);
     uint32_t length = count * 512;
-    *errorCode = 6;
-    if (!device->handle->seek(offset)) return failedCall(device);
     *errorCode = 3;
-    if (!device->handle->read(buffer, length)) return failedCall(device);
+    if (!device->handle->read(offset, buffer, length)) return failedCall(device);
     *errorCode = 0;
     return 1;
 }
@@ -156,8 +116,7 @@ uint32_t writeSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder,
     uint32_t offset = sectorOffset(device, head, cylinder, firstSector);
     uint32_t length = count * 512;
     *errorCode = 3;
-    if (!device->handle->seek(offset)) return failedCall(device);
-    if (!device->handle->write(buffer, length)) return failedCall(device);
+    if (!device->handle->write(offset, buffer, length)) return failedCall(device);
     *errorCode = 0;
     return 1;
 }
@@ -199,11 +158,7 @@ uint32_t formatTrack(FloppyDevice* device, uint32_t head, uint32_t cylinder,
         device->cause = Result(Failure::layoutNotFormattable);
         return 0;
     }
-    FloppyDriver* handle = device->handle.get();
-    lockVolume(handle);
-    bool formatted = handle->formatTrack(device->geometry, cylinder, head);
-    unlockVolume(handle);
-    if (!formatted) return failedCall(device);
+    if (!device->handle->formatTrack(device->geometry, cylinder, head)) return failedCall(device);
     *errorCode = 0;
     return 1;
 }

@@ -5,9 +5,9 @@
 // step, so that after a failure it tells which step failed:
 //   0 success                       1 the drive could not be opened
 //   2 no device record (write), or no memory for the verify's buffer
-//   3 the driver refused the read or the write (for the write also the positioning)
+//   3 the driver refused the read or the write
 //   4 the track could not be formatted
-//   5 no device record (read, verify)   6 the positioning failed (read)
+//   5 no device record (read, verify)
 //   7 the sectors read back differ from the expected bytes
 // The numbers are what the user sees in "Disk error n.%lu"; the device record's cause
 // says in words why the last failed call failed.
@@ -22,26 +22,15 @@
 // 4 1.44 MB, 5 2.88 MB). Written only by probeFloppyDrives.
 extern uint32_t floppyDriveTypes[2];
 
-void probeFloppyDrives();
+// Types the drives behind the device strings of A: and B: (empty: no drive).
+void probeFloppyDrives(const std::string& deviceA, const std::string& deviceB);
 // 0 for a drive number above 1, else the low 8 bits of its table entry.
 uint8_t floppyDriveType(uint8_t drive);
 // A 3.5-inch drive rather than a 5.25-inch one.
 inline bool isThreeAndHalfInchDrive(uint8_t type) { return type > 2; }
 
-// The device string of a drive: the settings' DEVICEA or DEVICEB (which the command
-// line's --drive replaces for its run); empty for a drive number above 1.
-std::string floppyDevicePath(uint8_t drive);
-
-// A drive handle is its open driver; null stands for a handle that could not be opened.
+// A drive is its open driver; null stands for a drive that could not be opened.
 using DriveHandle = std::unique_ptr<FloppyDriver>;
-DriveHandle openDriveHandle(uint8_t drive, uint32_t accessMask);
-// Fills buffer (bufferSize bytes) with the drive's media records; their number, 0 on failure.
-uint32_t queryMediaTypes(FloppyDriver* handle, DiskGeometry* buffer, uint32_t bufferSize);
-void lockVolume(FloppyDriver* handle);
-void unlockVolume(FloppyDriver* handle);
-
-// Room for 20 media records, as every caller passes.
-constexpr uint32_t mediaBufferBytes = 480;
 
 // One open drive, for one operation.
 struct FloppyDevice {
@@ -54,8 +43,9 @@ struct FloppyDevice {
     Result cause;  // why the last failed transfer or format call failed
 };
 
-uint32_t openFloppyDevice(uint8_t drive, uint8_t* errorCode, FloppyDevice** device);
-uint32_t closeFloppyDevice(FloppyDevice* device);
+// Opens the drive behind a device string for reading and writing; null (code 1) when it
+// does not open. Closing is the record's destruction.
+std::unique_ptr<FloppyDevice> openFloppyDevice(const std::string& device, uint8_t* errorCode);
 // Stores the layout (always) and looks for the listed medium that matches it.
 uint32_t setFloppyGeometry(FloppyDevice* device, uint8_t cylinders, uint8_t sectorsPerTrack,
                            uint8_t heads);

@@ -1,8 +1,9 @@
 #pragma once
 // The seam between the floppy operations and whatever answers them: the Linux floppy
 // driver, another block device, or a simulated drive over a file. Every back end does the
-// same few things: open a drive exclusively, list the media it takes, move bytes at a
-// byte offset, and format one track of a listed medium. Nothing here shows a message or
+// same few things: open a drive exclusively, describe it (its type and the media it
+// takes), take a layout, move bytes at a byte offset, drop what it keeps of the disk, and
+// format one track of a listed medium. Closing is the driver's destruction. Nothing here shows a message or
 // throws; failures come back as false, and lastFailure says why.
 
 #include "image/result.h"
@@ -48,28 +49,21 @@ public:
 
     // The media the drive takes, in ascending capacity. False when the driver cannot say.
     virtual bool listMedia(std::vector<DiskGeometry>& media) = 0;
-    // The layout the next transfers use, and the listed medium that matches it (null for
-    // a layout the drive does not list). Drivers that must be told a layout before they
+    // The layout the next transfers use. Drivers that must be told a layout before they
     // can address it (the Linux floppy driver) take it here; others only note it.
-    virtual void useLayout(uint32_t cylinders, uint32_t sectorsPerTrack, uint32_t heads,
-                           const DiskGeometry* medium) = 0;
+    virtual void useLayout(uint32_t cylinders, uint32_t sectorsPerTrack, uint32_t heads) = 0;
     // The drive's own type in the PC numbering (floppy_media.h), 0 when the driver does
     // not say; the media list then tells what kind of drive it is.
     virtual uint32_t driveType() { return 0; }
-    // Positions the next transfer at a byte offset from the start of the disk.
-    virtual bool seek(uint64_t offset) = 0;
-    // Reads or writes exactly length bytes at the position and moves past them. A write
+    // Reads or writes exactly length bytes at a byte offset from the start of the disk. A write
     // returns only once the medium holds the bytes. A read may be served from what the
     // driver keeps of the track (the floppy driver keeps the last track it moved, also
     // the one just written), so a read that must see the medium comes after dropBuffers.
-    virtual bool read(void* buffer, uint32_t length) = 0;
-    virtual bool write(const void* buffer, uint32_t length) = 0;
+    virtual bool read(uint64_t offset, void* buffer, uint32_t length) = 0;
+    virtual bool write(uint64_t offset, const void* buffer, uint32_t length) = 0;
     // Forgets whatever the driver keeps of the disk, so that the next read comes from the
     // medium itself. False when the driver cannot promise that.
     virtual bool dropBuffers() = 0;
-    // Keeps other users off the disk while a track is formatted.
-    virtual void lock() = 0;
-    virtual void unlock() = 0;
     // Formats one track of a medium from listMedia, with the driver's own layout for it.
     virtual bool formatTrack(const DiskGeometry& medium, uint32_t cylinder, uint32_t head) = 0;
 

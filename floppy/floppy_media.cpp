@@ -51,12 +51,6 @@ DiskGeometry geometryOf(const MediumRow& row) {
 
 }  // namespace
 
-DiskGeometry mediumGeometry(uint32_t mediaType) {
-    for (const MediumRow& row : mediumRows)
-        if (row.mediaType == mediaType) return geometryOf(row);
-    return DiskGeometry{};
-}
-
 std::vector<DiskGeometry> allMedia() {
     std::vector<DiskGeometry> media;
     for (const MediumRow& row : mediumRows) media.push_back(geometryOf(row));
@@ -68,13 +62,4 @@ std::vector<DiskGeometry> mediaForDriveType(uint32_t driveType, bool extendedLay
     for (const MediumRow& row : mediumRows)
         if (driveTakes(driveType, row.mediaType, extendedLayouts)) media.push_back(geometryOf(row));
     return media;
-}
-
-const DiskGeometry* findMedium(const std::vector<DiskGeometry>& media, uint32_t cylinders,
-                               uint32_t sectorsPerTrack, uint32_t heads) {
-    for (const DiskGeometry& g : media)
-        if (uint32_t(g.cylinders) == cylinders && g.sectorsPerTrack == sectorsPerTrack &&
-            g.tracksPerCylinder == heads && g.bytesPerSector == 512)
-            return &g;
-    return nullptr;
 }

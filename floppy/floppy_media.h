@@ -14,17 +14,12 @@ constexpr uint32_t driveType720 = 3;   // 3.5-inch 720 KB
 constexpr uint32_t driveType1440 = 4;  // 3.5-inch 1.44 MB
 constexpr uint32_t driveType2880 = 5;  // 3.5-inch 2.88 MB
 
-// The geometry of one media type (512-byte sectors); cylinders 0 for an unknown type.
-DiskGeometry mediumGeometry(uint32_t mediaType);
 // Every layout in the table, in ascending capacity.
 std::vector<DiskGeometry> allMedia();
 // The media a drive of that type takes, in ascending capacity. With extendedLayouts the
 // list also holds the layouts beyond the standard ones that the drive can format
 // (820 KB on 3.5-inch drives, 1.72 MB on high-density 3.5-inch drives).
 std::vector<DiskGeometry> mediaForDriveType(uint32_t driveType, bool extendedLayouts);
-// The listed medium of that layout in the list, or null.
-const DiskGeometry* findMedium(const std::vector<DiskGeometry>& media, uint32_t cylinders,
-                               uint32_t sectorsPerTrack, uint32_t heads);
 // Bytes on a disk of that geometry.
 inline uint64_t mediumBytes(const DiskGeometry& g) {
     return g.cylinders * g.tracksPerCylinder * g.sectorsPerTrack * g.bytesPerSector;

@@ -88,26 +88,22 @@ public:
 
     uint32_t driveType() override { return isFloppy ? driveTypeValue : 0; }
 
-    void useLayout(uint32_t cylinders, uint32_t sectorsPerTrack, uint32_t heads,
-                   const DiskGeometry*) override {
+    void useLayout(uint32_t cylinders, uint32_t sectorsPerTrack, uint32_t heads) override {
         layoutWanted = isFloppy && floppyParameters(driveTypeValue, cylinders, sectorsPerTrack,
                                                     heads, wantedLayout);
         layoutApplied = false;
     }
 
-    bool seek(uint64_t offset) override {
+    bool read(uint64_t offset, void* buffer, uint32_t length) override {
         position = offset;
-        return true;
-    }
-
-    bool read(void* buffer, uint32_t length) override {
         errno = 0;
         if (prepareTransfer(length) && transfer(buffer, length, false)) return true;
         layoutApplied = false;  // a changed disk forgets it; set it again on retry
         return failed(diagnose(false, errno));
     }
 
-    bool write(const void* buffer, uint32_t length) override {
+    bool write(uint64_t offset, const void* buffer, uint32_t length) override {
+        position = offset;
         errno = 0;
         if (prepareTransfer(length) && transfer(const_cast<void*>(buffer), length, true) &&
             fsync(fd) == 0)
@@ -126,10 +122,6 @@ public:
         return failed(Result(Failure::driveFailed,
                              std::string("its buffers cannot be dropped: ") + std::strerror(errno)));
     }
-
-    // The exclusive open already keeps everyone else off.
-    void lock() override {}
-    void unlock() override {}
 
     bool formatTrack(const DiskGeometry& medium, uint32_t cylinder, uint32_t head) override {
         if (!isFloppy)

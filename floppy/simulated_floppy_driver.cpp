@@ -160,15 +160,10 @@ bool SimulatedFloppyDriver::listMedia(std::vector<DiskGeometry>& media) {
 }
 
 void SimulatedFloppyDriver::useLayout(uint32_t cylinders, uint32_t sectorsPerTrack,
-                                      uint32_t heads, const DiskGeometry* medium) {
+                                      uint32_t heads) {
     if (sectorsPerTrack == 0 || heads == 0) return;
     layoutSectorsPerTrack = sectorsPerTrack;
     layoutHeads = heads;
-}
-
-bool SimulatedFloppyDriver::seek(uint64_t offset) {
-    position = offset;
-    return true;
 }
 
 uint32_t SimulatedFloppyDriver::trackOfSector(uint64_t sector) const {
@@ -226,8 +221,9 @@ void SimulatedFloppyDriver::spin() const {
         std::this_thread::sleep_for(std::chrono::milliseconds(options.delayMilliseconds));
 }
 
-bool SimulatedFloppyDriver::read(void* buffer, uint32_t length) {
+bool SimulatedFloppyDriver::read(uint64_t offset, void* buffer, uint32_t length) {
     spin();
+    position = offset;
     if (length % sectorBytes != 0) return failed(Result(Failure::driveFailed, "partial sector"));
     if (!transferAllowed(SimulatedRequest::Read, length / sectorBytes)) return false;
     if (position == keptOffset && length == keptBytes.size()) {
@@ -240,8 +236,9 @@ bool SimulatedFloppyDriver::read(void* buffer, uint32_t length) {
     return true;
 }
 
-bool SimulatedFloppyDriver::write(const void* buffer, uint32_t length) {
+bool SimulatedFloppyDriver::write(uint64_t offset, const void* buffer, uint32_t length) {
     spin();
+    position = offset;
     if (length % sectorBytes != 0) return failed(Result(Failure::driveFailed, "partial sector"));
     if (!transferAllowed(SimulatedRequest::Write, length / sectorBytes)) return false;
     if (!options.losesWrites && pwrite(fd, buffer, length, off_t(position)) != ssize_t(length))

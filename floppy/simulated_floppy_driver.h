@@ -74,14 +74,10 @@ public:
 
     bool listMedia(std::vector<DiskGeometry>& media) override;
     uint32_t driveType() override { return options.driveType; }
-    void useLayout(uint32_t cylinders, uint32_t sectorsPerTrack, uint32_t heads,
-                   const DiskGeometry* medium) override;
-    bool seek(uint64_t offset) override;
-    bool read(void* buffer, uint32_t length) override;
-    bool write(const void* buffer, uint32_t length) override;
+    void useLayout(uint32_t cylinders, uint32_t sectorsPerTrack, uint32_t heads) override;
+    bool read(uint64_t offset, void* buffer, uint32_t length) override;
+    bool write(uint64_t offset, const void* buffer, uint32_t length) override;
     bool dropBuffers() override;
-    void lock() override {}
-    void unlock() override {}
     bool formatTrack(const DiskGeometry& medium, uint32_t cylinder, uint32_t head) override;
 
 private:

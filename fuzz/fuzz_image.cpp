@@ -9,6 +9,8 @@
 #include "shell/settings.h"
 
 #include "fuzz_support.h"
+#include "image/cluster_chain.h"
+#include "image/extract.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -26,31 +28,29 @@ public:
 // Lists the current directory, reads each file and walks into each subdirectory; the
 // current directory is the same afterwards.
 void walk(FatVolume& image, uint32_t depth) {
-    const uint32_t count = image.listEntryCount();
-    std::vector<FileEntry> records(count);
-    FUZZ_CHECK(count == 0 || image.fillFileList(records.data(), sortByName), "list failed");
-    const std::string path = image.currentPath;
+    std::vector<FileEntry> records = image.fileList(sortByName);
+    FUZZ_CHECK(records.size() == image.listEntryCount(), "list failed");
+    const std::string path = image.tree().path();
     for (const FileEntry& record : records) {
-        FUZZ_CHECK(record.nodeIndex < image.currentCount, "record past the directory");
-        const DirNode& node = image.currentNodes[record.nodeIndex];
+        FUZZ_CHECK(record.nodeIndex < image.tree().current().size(), "record past the directory");
+        const DirNode& node = image.tree().current()[record.nodeIndex];
         if (!record.isDirectory) {
-            uint32_t size = record.size;
             // A size beyond the chain fails the read; the chain itself must be readable.
-            image.readChain(node.startCluster, size);
+            readChain(image, node.startCluster, record.size);
             continue;
         }
         if (record.name[0] == '.') continue;
         // Every directory of a mounted tree starts in the data area.
-        FUZZ_CHECK(image.isDataCluster(node.startCluster), path);
+        FUZZ_CHECK(image.fat().isDataCluster(node.startCluster), path);
         FUZZ_CHECK(depth < 64, "tree deeper than mounting allows");
-        if (!image.changeDirectory('4', record.nodeIndex)) continue;
+        if (!image.enterDirectory(record.nodeIndex)) continue;
         walk(image, depth + 1);
         // Back up through "..", or straight back when the directory has none.
-        if (!image.changeDirectory('3', 0)) {
-            image.changeDirectory('2', 0);
+        if (!image.goUp()) {
+            image.goToRoot();
             break;
         }
-        FUZZ_CHECK(path == image.currentPath, path + " became " + image.currentPath);
+        FUZZ_CHECK(path == image.tree().path(), path + " became " + image.tree().path());
     }
 }
 
@@ -80,28 +80,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     MemoryImage image;
     if (!loadImageFile(image, imagePath)) {
-        FUZZ_CHECK(!image.imagePresent, "a failed load left an image");
+        FUZZ_CHECK(!image.isPresent(), "a failed load left an image");
         return 0;
     }
-    FUZZ_CHECK(image.imageSize > 0, "loaded an empty image");
-    FUZZ_CHECK(image.freeBytes() <= image.imageSize, "more free bytes than the image holds");
-    FUZZ_CHECK(image.usedDataEnd() <= image.imageSize, "data past the end of the image");
-    FUZZ_CHECK(truncatedImageLength(image) <= image.imageSize, "truncated save longer than the image");
-    if (!image.mountTree()) {
+    FUZZ_CHECK(image.size() > 0, "loaded an empty image");
+    FUZZ_CHECK(image.freeBytes() <= image.size(), "more free bytes than the image holds");
+    FUZZ_CHECK(image.usedDataEnd() <= image.size(), "data past the end of the image");
+    FUZZ_CHECK(truncatedImageLength(image) <= image.size(), "truncated save longer than the image");
+    if (!image.mount()) {
         FUZZ_CHECK(image.listEntryCount() == 0, "an unmounted tree lists entries");
         return 0;
     }
     walk(image, 0);
-    FUZZ_CHECK(image.changeDirectory('2', 0), "no way back to the root");
+    FUZZ_CHECK(image.goToRoot(), "no way back to the root");
 
     // Extract the whole root, recreating its directories, as the Extract command does.
     ::mkdir(extractFolder.c_str(), 0700);
-    settings.confirmOverwrite = true;
     YesToEverything questions;
-    std::vector<FileEntry> records(image.listEntryCount());
-    if (!records.empty()) image.fillFileList(records.data(), sortNone);
+    std::vector<FileEntry> records = image.fileList(sortNone);
     for (const FileEntry& record : records)
-        image.extractEntry(questions, record, extractFolder + "/", ExtractMethod::CREATE);
+        extractEntry(image, questions, record, ExtractOptions{extractFolder + "/", ExtractMethod::CREATE, true});
     checkInside(extractFolder, 0);
     // The scratch folder holds the input and the extract folder, nothing else.
     std::vector<std::string> top;

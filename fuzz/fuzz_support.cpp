@@ -1,7 +1,5 @@
 #include "fuzz_support.h"
 
-#include "platform/user_dirs.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -21,7 +19,8 @@ void removeScratch() {
 
 const std::string& fuzzScratchFolder() {
     if (scratch.empty()) {
-        std::string pattern = temporaryDirectory() + "quorvane-fuzz.XXXXXX";
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/quorvane-fuzz.XXXXXX";
         if (!mkdtemp(pattern.data())) {
             std::perror("mkdtemp");
             std::abort();

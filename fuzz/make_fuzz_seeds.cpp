@@ -8,6 +8,10 @@
 #include "image/memory_image.h"
 
 #include "fuzz_support.h"
+#include "image/directory_create.h"
+#include "image/inject.h"
+#include "image/new_image.h"
+#include "image/volume_label.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,11 +29,9 @@ void writeSeed(const std::string& target, const std::string& name, const std::st
 }
 
 bool enter(FatVolume& image, const char* displayName) {
-    std::vector<FileEntry> records(image.listEntryCount());
-    if (records.empty() || !image.fillFileList(records.data(), sortNone)) return false;
-    for (const FileEntry& record : records)
+    for (const FileEntry& record : image.fileList(sortNone))
         if (std::strcmp(record.displayName, displayName) == 0)
-            return image.changeDirectory('4', record.nodeIndex);
+            return image.enterDirectory(record.nodeIndex);
     return false;
 }
 
@@ -38,20 +40,20 @@ void inject(FatVolume& image, const std::string& name, size_t length) {
     for (size_t i = 0; i < length; ++i) bytes += char('a' + i % 26);
     const std::string path = fuzzScratchFolder() + "/" + name;
     writeWholeFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    FUZZ_CHECK(image.injectFile(path), name);
+    FUZZ_CHECK(injectFile(image, path), name);
 }
 
 // A label, files in the root, a directory with a file and a directory inside.
 void writeImageSeed(uint32_t row, const std::string& name) {
     MemoryImage image;
-    FUZZ_CHECK(image.newImage(row), name);
-    FUZZ_CHECK(image.setLabel("FUZZ SEED"), name);
+    FUZZ_CHECK(newImage(image, row), name);
+    FUZZ_CHECK(setLabel(image, "FUZZ SEED"), name);
     inject(image, "readme.txt", 300);
     inject(image, "data.bin", 3000);
-    FUZZ_CHECK(image.makeDirectory("DOCS"), name);
+    FUZZ_CHECK(makeDirectory(image, "DOCS"), name);
     FUZZ_CHECK(enter(image, "docs"), name);
     inject(image, "notes.txt", 700);
-    FUZZ_CHECK(image.makeDirectory("OLD"), name);
+    FUZZ_CHECK(makeDirectory(image, "OLD"), name);
     FUZZ_CHECK(enter(image, "old"), name);
     inject(image, "empty.txt", 0);
     const std::string path = folder + "/fuzz_image/" + name;

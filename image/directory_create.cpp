@@ -1,11 +1,17 @@
 // Directory creation: a new subdirectory of one cluster in the current directory.
 
+#include "image/directory_create.h"
+
+#include "image/cluster_chain.h"
+#include "image/directory_entries.h"
 #include "image/fat_volume.h"
+#include "image/short_name.h"
 
 #include "platform/host_file_time.h"
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -22,18 +28,20 @@ void putDotEntry(uint8_t* entry, const char* name, uint16_t cluster, uint16_t da
 
 }  // namespace
 
-uint32_t FatVolume::makeDirectory(const std::string& name) {
+Result makeDirectory(FatVolume& volume, const std::string& name) {
     // One free slot (or room to grow the directory) and one cluster, two if it grows.
-    if (!hasRoomFor(64)) return 0;
-    uint16_t cluster = findFreeCluster();
-    if (cluster == 0) return 0;
+    if (Result room = roomFor(volume, 64); !room) return room;
+    FatTable& table = volume.fat();
+    uint16_t cluster = table.findFree();
+    if (cluster == 0) return Failure::diskFull;
+    const DirectoryTree& tree = volume.tree();
     uint16_t parentCluster = 0;
-    if (currentNodes != rootNodes && currentCount > 0 && isDotNode(currentNodes[0]))
-        parentCluster = currentNodes[0].startCluster;
+    if (!tree.inRoot() && !tree.current().empty() && isDotNode(tree.current()[0]))
+        parentCluster = tree.current()[0].startCluster;
 
     uint8_t parentEntry[directoryEntryBytes] = {};
-    char* shortName = reinterpret_cast<char*>(parentEntry);
-    if (!chooseShortName(name, shortName)) return 0;
+    Result named = chooseShortName(tree, name, reinterpret_cast<char*>(parentEntry));
+    if (!named) return named;
     uint16_t date = 0, time = 0;
     dosDateTimeNow(date, time);
     parentEntry[11] = attributeDirectory;
@@ -43,42 +51,39 @@ uint32_t FatVolume::makeDirectory(const std::string& name) {
 
     // The new cluster is written whole: ".", "..", then zeros, so that no reader finds
     // stale bytes behind the end marker.
-    std::unique_ptr<uint8_t[]> contents(new (std::nothrow) uint8_t[clusterBytes]());
-    DirNode* level = new (std::nothrow) DirNode[2]();
-    if (!contents || !level) {
-        delete[] level;
-        return 0;
+    const uint32_t clusterBytes = volume.geometry().clusterBytes;
+    std::vector<uint8_t> contents;
+    DirNode node = nodeFromEntry(parentEntry);
+    try {
+        contents.assign(clusterBytes, 0);
+        putDotEntry(&contents[0], ".", cluster, date, time);
+        putDotEntry(&contents[directoryEntryBytes], "..", parentCluster, date, time);
+        node.isDirectory = true;
+        node.children = {nodeFromEntry(&contents[0]), nodeFromEntry(&contents[directoryEntryBytes])};
+    } catch (const std::bad_alloc&) {
+        return Failure::noMemory;
     }
-    putDotEntry(&contents[0], ".", cluster, date, time);
-    putDotEntry(&contents[directoryEntryBytes], "..", parentCluster, date, time);
+    node.children[0].isDirectory = true;
+    node.children[1].isDirectory = true;
 
     // A failure anywhere puts back every byte written, the FAT table with them.
-    beginChange();
-    setFatEntry(cluster, fatEndOfChain);
-    if (!writeCluster(cluster, contents.get(), clusterBytes) || !flushFat() ||
-        !addDirEntry(parentEntry)) {
-        undoChange();
-        delete[] level;
-        return 0;
+    volume.beginChange();
+    table.setEntry(cluster, fatEndOfChain);
+    Result status;
+    if (!writeCluster(volume, cluster, contents.data(), clusterBytes) || !volume.flushFat())
+        status = Failure::imageWriteFailed;
+    if (status) status = addDirectoryEntry(volume, parentEntry);
+    if (!status) {
+        volume.undoChange();
+        return status;
     }
-    endChange();
+    volume.endChange();
 
-    // "." refers to the new level, ".." to the current array; appendNode repoints the
-    // latter when the current array is resized.
-    nodeFromEntry(&contents[0], level[0]);
-    level[0].children = level;
-    level[0].childCount = 2;
-    nodeFromEntry(&contents[directoryEntryBytes], level[1]);
-    level[1].children = currentNodes;
-    level[1].childCount = currentCount;
-    DirNode node;
-    nodeFromEntry(parentEntry, node);
-    node.children = level;
-    node.childCount = 2;
-    if (!appendNode(node)) {
+    try {
+        volume.tree().append(std::move(node));
+    } catch (const std::bad_alloc&) {
         // The directory is on the image; the tree is read again on next use.
-        delete[] level;
-        forgetTree();
+        volume.forgetTree();
     }
-    return 1;
+    return Result::ok();
 }

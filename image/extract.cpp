@@ -1,13 +1,15 @@
 // Extraction: files of the image copied into folders of the host, by the entry's own
 // date and time, and directories walked by one of three methods.
 
+#include "image/extract.h"
+
+#include "image/cluster_chain.h"
 #include "image/fat_volume.h"
 
 #include "image/user_questions.h"
 #include "platform/extract_target.h"
 #include "platform/host_names.h"
 #include "resources/string_table.h"
-#include "shell/settings.h"
 
 #include <cerrno>
 #include <climits>
@@ -38,35 +40,35 @@ Result hostPathFits(const std::string& path) {
 
 // One record; folderState is a failure below a folder that could not be made (or was a
 // link), where every file fails with that cause without touching the host.
-uint32_t extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
-                       const std::string& folder, ExtractMethod method,
-                       const Result& folderState) {
-    std::string hostName = volume.hostNameOfNode(record.nodeIndex);
+bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
+                   const std::string& folder, const ExtractOptions& options,
+                   const Result& folderState) {
+    ExtractMethod method = options.method;
+    std::string hostName = volume.tree().hostNameOf(record.nodeIndex);
     if (!record.isDirectory) {
         std::string hostPath = joinHostPath(folder, hostName);
-        if (folderState && settings.confirmOverwrite && somethingToReplace(hostPath) &&
+        if (folderState && options.confirmOverwrite && somethingToReplace(hostPath) &&
             questions.showMessage(messageReplaceExisting,
                                   formatString(messageReplaceExisting, hostPath),
                                   MessageButtons::YesNo) != MessageAnswer::Yes)
-            return 0;
+            return false;
         std::string outPath = hostPath;
         Result result = folderState;
-        if (result) result = volume.copyFileOut(record.nodeIndex, folder, &outPath);
-        if (result) return 1;
+        if (result) result = extractFile(volume, record.nodeIndex, folder, &outPath);
+        if (result) return true;
         // The program's own words, then what really went wrong.
         questions.showMessage(messageErrorWriting,
                               formatString(messageErrorWriting, outPath) + ": " +
                                   failureText(result),
                               MessageButtons::Ok);
-        return 0;
+        return false;
     }
 
     // ".." leads back up; a "." or ".." anywhere else is a damaged entry that would lead
     // into a directory already being walked.
-    if (method == ExtractMethod::NONE || record.name[0] == '.') return 0;
-    if (!volume.mountTree() || record.nodeIndex >= volume.currentCount) return 0;
-    const DirNode& node = volume.currentNodes[record.nodeIndex];
-    if (!node.children) return 0;
+    if (method == ExtractMethod::NONE || record.name[0] == '.') return false;
+    if (!volume.mount() || record.nodeIndex >= volume.tree().current().size()) return false;
+    if (!volume.tree().current()[record.nodeIndex].isDirectory) return false;
 
     std::string target = folder;
     Result targetState = folderState;
@@ -82,33 +84,26 @@ uint32_t extractRecord(FatVolume& volume, UserQuestions& questions, const FileEn
 
     // The walk moves the current directory and puts it back as it was, whatever the
     // directory's dot entries say.
-    DirNode* savedNodes = volume.currentNodes;
-    uint32_t savedCount = volume.currentCount;
-    volume.currentNodes = node.children;
-    volume.currentCount = node.childCount;
-
-    uint32_t count = volume.listEntryCount();
-    std::vector<FileEntry> records(count);
-    if (count) volume.fillFileList(records.data(), sortNone);
-    for (const FileEntry& inner : records)
-        extractRecord(volume, questions, inner, target, method, targetState);
-
-    volume.currentNodes = savedNodes;
-    volume.currentCount = savedCount;
-    return 1;
+    DirectoryTree::Position saved = volume.tree().position();
+    if (!volume.tree().enter(record.nodeIndex)) return false;
+    for (const FileEntry& inner : volume.fileList(sortNone))
+        extractRecord(volume, questions, inner, target, options, targetState);
+    volume.tree().restore(saved);
+    return true;
 }
 
 }  // namespace
 
-Result FatVolume::copyFileOut(uint32_t nodeIndex, const std::string& folder,
-                              std::string* outPath) {
+Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& folder,
+                   std::string* outPath) {
     if (outPath) outPath->clear();
-    Result mounted = mount();
+    Result mounted = volume.mount();
     if (!mounted) return mounted;
-    if (nodeIndex >= currentCount) return {Failure::directoryBroken, "no such entry"};
-    const DirNode& node = currentNodes[nodeIndex];
-    if (node.children) return {Failure::directoryBroken, "a directory is no file"};
-    std::string hostPath = joinHostPath(folder, hostNameOfNode(nodeIndex));
+    const std::vector<DirNode>& nodes = volume.tree().current();
+    if (nodeIndex >= nodes.size()) return {Failure::directoryBroken, "no such entry"};
+    const DirNode& node = nodes[nodeIndex];
+    if (node.isDirectory) return {Failure::directoryBroken, "a directory is no file"};
+    std::string hostPath = joinHostPath(folder, volume.tree().hostNameOf(nodeIndex));
     if (outPath) *outPath = hostPath;
     Result fits = hostPathFits(hostPath);
     if (!fits) return fits;
@@ -116,25 +111,27 @@ Result FatVolume::copyFileOut(uint32_t nodeIndex, const std::string& folder,
     // The chain is read first and only when it is whole: it must end, never loop, and
     // cover the size, so a damaged entry yields no host file at all rather than one
     // holding some other file's bytes.
-    std::unique_ptr<uint8_t[]> data;
+    std::vector<uint8_t> data;
     uint32_t size = node.size;
+    uint16_t date = node.date, time = node.time;
     if (size != 0) {
-        data = readChain(node.startCluster, size);
-        if (!data) return Failure::chainBroken;
+        std::optional<std::vector<uint8_t>> chain = readChain(volume, node.startCluster, size);
+        if (!chain) return Failure::chainBroken;
+        data = std::move(*chain);
     }
 
     // A failed write (a full disk, say) leaves the host as it was: no partial file, and
     // a file being replaced keeps its contents.
     errno = 0;
     ExtractedFile file(hostPath);
-    bool written = file.isOpen() && file.write(data.get(), size);
+    bool written = file.isOpen() && file.write(data.data(), size);
     if (!written) {
         int cause = errno;
         return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
     }
     // A time the host refuses leaves the file's data whole, so the file stays; but the
     // extraction did not do all it should and is not reported as done.
-    bool timeSet = file.setTime(node.date, node.time);
+    bool timeSet = file.setTime(date, time);
     if (!file.commit()) {
         int cause = errno;
         return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
@@ -143,7 +140,7 @@ Result FatVolume::copyFileOut(uint32_t nodeIndex, const std::string& folder,
     return Result::ok();
 }
 
-uint32_t FatVolume::extractEntry(UserQuestions& questions, const FileEntry& record,
-                                 const std::string& folder, ExtractMethod method) {
-    return extractRecord(*this, questions, record, folder, method, Result::ok());
+bool extractEntry(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
+                  const ExtractOptions& options) {
+    return extractRecord(volume, questions, record, options.folder, options, Result::ok());
 }

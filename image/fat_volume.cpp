@@ -1,34 +1,106 @@
 #include "image/fat_volume.h"
 
-FatVolume::~FatVolume() { FatVolume::clear(); }
-
-void FatVolume::init() {
-    fatLoaded = 0;
-    treeLoaded = 0;
-    fat = nullptr;
-    fatEntryCount = 0;
-    rootNodes = nullptr;
-    currentNodes = nullptr;
-    rootCount = 0;
-    currentCount = 0;
-    imageSize = 0;
-    clusterCount = 0;
-    fatBytes = 0;
-    fatOffset = 0;
-    fatCount = 0;
-    clusterBytes = 0;
-    rootEntryCount = 0;
-    dataClusterCount = 0;
-    dataOffset = 0;
-    rootOffset = 0;
-    bootSector = BootSector();
-    currentPath.clear();
-    pathStarts.clear();
-    endChange();
-}
+#include <new>
 
 void FatVolume::clear() {
-    delete[] fat;
-    if (rootNodes) freeTree(rootNodes, rootCount);
-    FatVolume::init();
+    layout = VolumeGeometry();
+    table.clear();
+    directories.clear();
+    journal.end();
+    forgetImage();
+}
+
+Result FatVolume::readGeometry() { return readVolumeGeometry(*this, layout); }
+
+Result FatVolume::loadFat() {
+    if (table.isLoaded()) return Result::ok();
+    Result geometry = readGeometry();
+    if (!geometry) return geometry;
+    return table.load(*this, layout);
+}
+
+bool FatVolume::flushFat() {
+    if (!table.isLoaded()) return false;
+    std::vector<uint8_t> raw;
+    try {
+        raw.resize(layout.fatBytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!readBytes(layout.fatOffset, layout.fatBytes, raw.data())) return false;
+    table.encode(raw);
+    for (uint32_t copy = 0; copy < layout.fatCount; ++copy)
+        if (!changeBytes(layout.fatOffset + copy * layout.fatBytes, layout.fatBytes, raw.data()))
+            return false;
+    return true;
+}
+
+uint32_t FatVolume::freeBytes() {
+    if (!loadFat()) return 0;
+    return table.freeClusters() * layout.clusterBytes;
+}
+
+uint32_t FatVolume::usedDataEnd() {
+    if (!loadFat()) return 0;
+    return layout.dataOffset + (table.lastUsedCluster() - 1) * layout.clusterBytes;
+}
+
+bool FatVolume::isRangeInUse(uint32_t position, uint32_t offset, uint32_t length) {
+    if (position < 62) return true;
+    if (!readGeometry()) return true;
+    // The boot sector, the FATs and the root directory always count as used.
+    if (position < layout.dataOffset || offset < layout.dataOffset) return true;
+    // A FAT that cannot be decoded can't prove a track free: read or write it.
+    if (!loadFat()) return true;
+    uint32_t first = (offset - layout.dataOffset) / layout.clusterBytes + 2;
+    uint32_t last = uint32_t((uint64_t(offset) + length - layout.dataOffset) / layout.clusterBytes + 2);
+    if (last < first) return false;
+    return table.anyInUse(first, last);
+}
+
+Result FatVolume::mount() {
+    if (!isPresent()) return {Failure::imageReadFailed, "no image is loaded"};
+    if (directories.isLoaded()) return Result::ok();
+    Result loaded = loadFat();
+    if (!loaded) return loaded;
+    // Every cluster the boot sector counts must lie inside the image.
+    uint64_t dataEnd = uint64_t(layout.dataOffset) + uint64_t(layout.dataClusters) * layout.clusterBytes;
+    if (dataEnd > size())
+        return {Failure::outsideImage, "its data area ends at byte " + std::to_string(dataEnd) +
+                                           ", the image at " + std::to_string(size())};
+    return directories.build(*this);
+}
+
+uint32_t FatVolume::listEntryCount() { return mount() ? directories.listEntryCount() : 0; }
+
+std::vector<FileEntry> FatVolume::fileList(uint8_t sortKey) {
+    if (!mount()) return {};
+    return directories.fileList(sortKey);
+}
+
+bool FatVolume::goToRoot() {
+    if (!mount()) return false;
+    directories.goToRoot();
+    return true;
+}
+
+bool FatVolume::goUp() { return mount() && directories.goUp(); }
+
+bool FatVolume::enterDirectory(uint32_t nodeIndex) {
+    return mount() && directories.enter(nodeIndex);
+}
+
+std::optional<std::string> FatVolume::currentPath() {
+    if (!mount()) return std::nullopt;
+    return directories.path();
+}
+
+std::optional<std::string> FatVolume::label() {
+    if (!mount()) return std::nullopt;
+    return directories.label();
+}
+
+bool FatVolume::changeBytes(uint32_t offset, uint32_t length, const void* buffer) {
+    if (!journal.keep(*this, offset, length)) return false;
+    return writeBytes(offset, length, buffer);
 }

@@ -86,20 +86,20 @@ Result readImageFile(FatVolume& volume, const std::string& path) {
         position += uint64_t(got);
         if (!decoded) {
             // The first block holds the boot sector and the FAT's first bytes.
-            stored = volume.decodeBootParameters();
+            stored = volume.readGeometry();
             if (!stored) break;
-            diskBytes = uint64_t(volume.bootSector.totalSectors) * 512;
+            diskBytes = uint64_t(volume.geometry().boot.totalSectors) * 512;
             if (diskBytes > UINT32_MAX) stored = {Failure::badField, "the disk is over 4 GB"};
             decoded = true;
         }
         if (stored && position < diskBytes) got = file.read(block.get(), blockBytes);
     }
     if (stored && got < 0) stored = Failure::hostReadFailed;  // a read error is no short file
-    if (stored && !decoded) stored = volume.decodeBootParameters();
+    if (stored && !decoded) stored = volume.readGeometry();
 
     if (stored) {
-        volume.imageSize = uint32_t(diskBytes);
-        Result table = volume.loadFatTable();
+        volume.setSize(uint32_t(diskBytes));
+        Result table = volume.loadFat();
         uint32_t end = table ? volume.usedDataEnd() : 0;
         // The file must supply every byte up to the end of the last allocated cluster.
         if (!table)
@@ -112,7 +112,7 @@ Result readImageFile(FatVolume& volume, const std::string& path) {
         volume.clear();
         return stored;
     }
-    volume.imagePresent = 1;
+    volume.markPresent();
     return stored;
 }
 
@@ -120,16 +120,16 @@ uint32_t truncatedImageLength(FatVolume& volume) {
     uint32_t end = volume.usedDataEnd();
     if (end == 0) return 0;
     uint32_t cylinderBytes =
-        uint32_t(volume.bootSector.sectorsPerTrack) * volume.bootSector.heads * 512;
+        uint32_t(volume.geometry().boot.sectorsPerTrack) * volume.geometry().boot.heads * 512;
     // Without a usable geometry there are no cylinders to round to.
     if (cylinderBytes == 0) return end;
     uint64_t rounded = (uint64_t(end) + cylinderBytes - 1) / cylinderBytes * cylinderBytes;
-    return uint32_t(std::min<uint64_t>(rounded, std::max(end, volume.imageSize)));
+    return uint32_t(std::min<uint64_t>(rounded, std::max(end, volume.size())));
 }
 
 uint32_t saveImageFile(FatVolume& volume, const std::string& path, uint32_t truncate) {
-    if (!volume.imagePresent) return 0;
-    uint32_t total = volume.imageSize;
+    if (!volume.isPresent()) return 0;
+    uint32_t total = volume.size();
     // A FAT that can't be decoded gives no truncated length: the whole image is saved.
     if (truncate) {
         uint32_t length = truncatedImageLength(volume);

@@ -4,24 +4,34 @@
 
 #include "image/fat_volume.h"
 
+#include <memory>
+#include <vector>
+
 class MemoryImage : public FatVolume {
 public:
-    MemoryImage();
-    ~MemoryImage() override;
+    static constexpr uint32_t chunkSize = 16384;
 
-    void init() override;
+    MemoryImage() = default;
+
+    bool readBytes(uint32_t offset, uint32_t length, void* buffer) override;
+    bool writeBytes(uint32_t offset, uint32_t length, const void* buffer) override;
     void clear() override;
-    uint32_t readBytes(uint32_t offset, uint32_t length, void* buffer) override;
-    uint32_t writeBytes(uint32_t offset, uint32_t length, const void* buffer) override;
 
-    uint8_t** chunkTable = nullptr;
-    uint32_t chunkTableCapacity = 0;
-    uint32_t chunkCount = 0;
-    uint32_t chunkSize = 16384;
+    // Chunks the table has room for, and whether a chunk holds bytes.
+    size_t chunkCapacity() const { return chunks.size(); }
+    bool isChunkAllocated(size_t index) const { return index < chunks.size() && chunks[index]; }
+    // One past the highest chunk ever allocated.
+    size_t allocatedChunkEnd() const { return chunkEnd; }
+    const uint8_t* chunkAt(size_t index) const {
+        return index < chunks.size() ? chunks[index].get() : nullptr;
+    }
 
 private:
     bool growChunkTable(uint64_t end);
     bool allocateChunks(uint32_t offset, uint32_t length);
+
+    std::vector<std::unique_ptr<uint8_t[]>> chunks;
+    size_t chunkEnd = 0;
 };
 
 // The program's one image.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 
 const DiskFormat diskFormats[diskFormatCount] = {
@@ -86,10 +87,10 @@ uint32_t buildBootSector(uint32_t row, uint8_t* sector) {
     return 1;
 }
 
-uint32_t FatVolume::newImage(uint32_t row) {
-    clear();
+bool newImage(FatVolume& volume, uint32_t row) {
+    volume.clear();
     uint8_t sector[512];
-    if (!buildBootSector(row, sector)) return 0;
+    if (!buildBootSector(row, sector)) return false;
     const DiskFormat& format = diskFormats[row];
     uint32_t fatBytesOfRow = uint32_t(format.sectorsPerFat) * 512;
     uint32_t rootBytes = uint32_t(rootEntriesOf(format)) * 32;
@@ -98,19 +99,20 @@ uint32_t FatVolume::newImage(uint32_t row) {
     // its byte 3, as the empty root.
     std::unique_ptr<uint8_t[]> buffer(
         new (std::nothrow) uint8_t[std::max(fatBytesOfRow, rootBytes) + 3]());
-    if (!buffer) return 0;
+    if (!buffer) return false;
     buffer[0] = mediaDescriptorOf(format);
     buffer[1] = 0xFF;
     buffer[2] = 0xFF;
 
-    bool ok = writeBytes(0, 512, sector) && writeBytes(512, fatBytesOfRow, buffer.get()) &&
-              writeBytes(512 + fatBytesOfRow, fatBytesOfRow, buffer.get()) &&
-              writeBytes(512 + 2 * fatBytesOfRow, rootBytes, buffer.get() + 3);
+    bool ok = volume.writeBytes(0, 512, sector) &&
+              volume.writeBytes(512, fatBytesOfRow, buffer.get()) &&
+              volume.writeBytes(512 + fatBytesOfRow, fatBytesOfRow, buffer.get()) &&
+              volume.writeBytes(512 + 2 * fatBytesOfRow, rootBytes, buffer.get() + 3);
     if (!ok) {
-        clear();
-        return 0;
+        volume.clear();
+        return false;
     }
-    imageSize = totalSectorsOf(format) * 512;
-    imagePresent = 1;
-    return 1;
+    volume.setSize(totalSectorsOf(format) * 512);
+    volume.markPresent();
+    return true;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class FatVolume;
+
 // One creatable layout. Everything else in the boot sector follows from these.
 struct DiskFormat {
     uint8_t tracks;  // cylinders
@@ -32,3 +34,6 @@ uint32_t totalSectorsOf(const DiskFormat& format);
 // Fills 512 bytes with the boot sector of a new image of the row, with a fresh serial
 // number. Returns 0 only for a row outside the table.
 uint32_t buildBootSector(uint32_t row, uint8_t* sector);
+// Replaces the volume's contents by a blank image of the row: boot sector, two FATs and
+// an empty root. On failure the volume is left empty.
+bool newImage(FatVolume& volume, uint32_t row);

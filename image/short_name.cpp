@@ -69,7 +69,7 @@ bool isShortNameByte(char byte) {
     return !std::strchr("\"*/:<>?\\|+,;=[]. ", byte);
 }
 
-bool FatVolume::hostNameToShortName(const std::string& path, char* name, char* ext) {
+bool hostNameToShortName(const std::string& path, char* name, char* ext) {
     std::memset(name, ' ', 8);
     std::memset(ext, ' ', 3);
     size_t slash = path.find_last_of('/');
@@ -128,18 +128,19 @@ bool FatVolume::hostNameToShortName(const std::string& path, char* name, char* e
     return exact;
 }
 
-bool FatVolume::isUsableShortName(const char* name) {
+bool isUsableShortName(const char* name) {
     // A blank name can't be told from padding, and a leading dot would make the entry
     // pass for a "." or ".." entry.
     return name[0] != ' ' && name[0] != '.' && name[0] != 0;
 }
 
-Result FatVolume::chooseShortName(const std::string& hostPath, char* shortName) const {
+Result chooseShortName(const DirectoryTree& directory, const std::string& hostPath,
+                       char* shortName) {
     size_t slash = hostPath.find_last_of('/');
     std::string hostName = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
     bool exact = hostNameToShortName(hostPath, shortName, shortName + 8);
     if (!isUsableShortName(shortName)) return {Failure::badName, hostName};
-    if (!currentDirectoryHolds(shortName)) return {};
+    if (!directory.holds(shortName)) return {};
     // The user asked for exactly that name, and it is taken: an existing entry is never
     // replaced, nor is the new one quietly given another name.
     if (exact) return {Failure::nameTaken, hostName};
@@ -150,14 +151,14 @@ Result FatVolume::chooseShortName(const std::string& hostPath, char* shortName) 
     while (basis > 0 && shortName[basis - 1] == ' ') --basis;
     char candidate[11];
     // One more try than there are entries always finds a free one.
-    for (uint32_t number = 1; number <= currentCount + 1 && number < 1000000; ++number) {
+    for (uint32_t number = 1; number <= directory.current().size() + 1 && number < 1000000; ++number) {
         std::string tail = "~" + std::to_string(number);
         size_t keep = std::min(basis, 8 - tail.size());
         std::memcpy(candidate, shortName, 11);
         std::memset(candidate, ' ', 8);
         std::memcpy(candidate, shortName, keep);
         std::memcpy(candidate + keep, tail.data(), tail.size());
-        if (!currentDirectoryHolds(candidate)) {
+        if (!directory.holds(candidate)) {
             std::memcpy(shortName, candidate, 8);
             return {};
         }

@@ -3,8 +3,12 @@
 // case. Shared by the 8.3 names of new entries and by the volume label, so that both
 // upper-case the same way.
 
+#include "image/result.h"
+
 #include <string>
 #include <vector>
+
+class DirectoryTree;
 
 // One host character (UTF-8) in the image's code page.
 struct ImageCharacter {
@@ -21,3 +25,20 @@ std::vector<ImageCharacter> upperImageCharacters(const std::string& utf8);
 // Whether a byte may stand in a short name: no control character and none of the
 // characters that DOS reserves for paths, devices, wildcards and long names only.
 bool isShortNameByte(char byte);
+
+// The 8.3 form of the last part of a host path (UTF-8), in the image's code page:
+// upper case; leading dots and blanks dropped; the last dot separates the extension;
+// other dots, control characters and the characters no short name may hold
+// ("*+,./:;<=>?[\]| and those without a code page byte) made '_'; name and extension cut
+// to 8 and 3. readme.txt gives README/TXT, a.b.c gives A_B/C. True when nothing but
+// upper-casing was needed (the host name was a valid 8.3 name already).
+bool hostNameToShortName(const std::string& path, char* name, char* ext);
+// A blank name can't be told from padding, and a leading dot would make the entry pass
+// for a "." or ".." entry.
+bool isUsableShortName(const char* name);
+// The short name (11 bytes) a new entry of the directory's current level gets for a host
+// name: its 8.3 form, or, when that is taken and the host name was no valid 8.3 name, the
+// form with the first free numeric tail (NAME~1, NAME~2). badName when nothing usable
+// remains, nameTaken when a valid 8.3 host name is taken.
+Result chooseShortName(const DirectoryTree& directory, const std::string& hostPath,
+                       char* shortName);

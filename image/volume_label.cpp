@@ -1,6 +1,8 @@
 // The volume label: one entry of the root directory with attribute 0x08, repeated in the
 // label field of a boot sector that has one.
 
+#include "image/volume_label.h"
+
 #include "image/fat_volume.h"
 
 #include "image/short_name.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -24,7 +27,7 @@ bool isRealLabel(const uint8_t* entry) {
 
 }  // namespace
 
-Result FatVolume::labelFromText(const std::string& text, char* label) {
+Result labelFromText(const std::string& text, char* label) {
     std::memset(label, ' ', 11);
     std::string trimmed = text;
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
@@ -48,19 +51,20 @@ Result FatVolume::labelFromText(const std::string& text, char* label) {
     return {};
 }
 
-Result FatVolume::setLabel(const char* text) {
-    bool removing = !text || !*text;
+Result setLabel(FatVolume& volume, const std::string& text) {
     char newLabel[12];
     newLabel[11] = 0;
-    if (Result valid = labelFromText(removing ? "" : text, newLabel); !valid) return valid;
-    removing = removing || std::memcmp(newLabel, "           ", 11) == 0;
-    if (!mountTree()) return {Failure::directoryBroken, "the root directory can't be read"};
+    if (Result valid = labelFromText(text, newLabel); !valid) return valid;
+    bool removing = std::memcmp(newLabel, "           ", 11) == 0;
+    if (!volume.mount()) return {Failure::directoryBroken, "the root directory can't be read"};
 
-    uint32_t rootBytes = uint32_t(rootEntryCount) * directoryEntryBytes;
+    const uint32_t rootEntryCount = volume.geometry().rootEntries;
+    const uint32_t rootOffset = volume.geometry().rootOffset;
+    uint32_t rootBytes = rootEntryCount * directoryEntryBytes;
     std::unique_ptr<uint8_t[]> root(new (std::nothrow) uint8_t[rootBytes + 1]());
     std::unique_ptr<uint8_t[]> original(new (std::nothrow) uint8_t[rootBytes + 1]());
     if (!root || !original) return Failure::noMemory;
-    if (!readBytes(rootOffset, rootBytes, root.get())) return Failure::imageReadFailed;
+    if (!volume.readBytes(rootOffset, rootBytes, root.get())) return Failure::imageReadFailed;
     std::memcpy(original.get(), root.get(), rootBytes);
     for (uint32_t i = 0; i < rootEntryCount && root[i * directoryEntryBytes] != 0; ++i) {
         uint8_t* entry = &root[i * directoryEntryBytes];
@@ -87,27 +91,25 @@ Result FatVolume::setLabel(const char* text) {
 
     // The label in memory changes only with the image, so the label box never shows
     // what the image does not hold.
-    if (!writeBytes(rootOffset, rootBytes, root.get())) {
-        writeBytes(rootOffset, rootBytes, original.get());
+    if (!volume.writeBytes(rootOffset, rootBytes, root.get())) {
+        volume.writeBytes(rootOffset, rootBytes, original.get());
         return {Failure::imageWriteFailed, "the root directory can't be written"};
     }
     // A boot sector with the extended signature repeats the label; checkers want the two
     // to agree. Without the signature those bytes may be boot code and stay as they are.
     // If that copy can't be written, the root goes back as it was: the two never differ.
     uint8_t signature = 0;
-    if (!readBytes(38, 1, &signature)) {
-        writeBytes(rootOffset, rootBytes, original.get());
+    if (!volume.readBytes(38, 1, &signature)) {
+        volume.writeBytes(rootOffset, rootBytes, original.get());
         return {Failure::imageReadFailed, "the boot sector can't be read"};
     }
     if (signature == 0x29) {
         const char* bootLabel = removing ? "NO NAME    " : newLabel;
-        if (!writeBytes(43, 11, bootLabel)) {
-            writeBytes(rootOffset, rootBytes, original.get());
+        if (!volume.writeBytes(43, 11, bootLabel)) {
+            volume.writeBytes(rootOffset, rootBytes, original.get());
             return {Failure::imageWriteFailed, "the boot sector can't be written"};
         }
-        std::memcpy(bootParams + 43, bootLabel, 11);
     }
-    std::memcpy(label, newLabel, sizeof label);
-    hasLabel = removing ? 0 : 1;
+    volume.tree().setLabel(removing ? std::nullopt : std::optional<std::string>(std::string(newLabel, 11)));
     return {};
 }

@@ -32,12 +32,6 @@ std::string homeDirectory() {
 
 std::string configDirectory() { return environmentFolder("XDG_CONFIG_HOME", ".config") + "quorvane/"; }
 
-std::string temporaryDirectory() {
-    const char* tmp = std::getenv("TMPDIR");
-    if (tmp && tmp[0] == '/') return withSlash(tmp);
-    return "/tmp/";
-}
-
 std::string privateExtractDirectory() {
     return environmentFolder("XDG_CACHE_HOME", ".cache") + "quorvane/extract/";
 }

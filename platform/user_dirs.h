@@ -1,5 +1,5 @@
 #pragma once
-// Folders of the user's: configuration, the temporary folder, and the private folder
+// Folders of the user's: configuration, and the private folder
 // that extracted files go to by default. Each is returned with a trailing '/'.
 
 #include <string>
@@ -7,8 +7,6 @@
 std::string homeDirectory();
 // $XDG_CONFIG_HOME/quorvane/, by default ~/.config/quorvane/.
 std::string configDirectory();
-// The user's temporary folder ($TMPDIR, else /tmp/).
-std::string temporaryDirectory();
 // $XDG_CACHE_HOME/quorvane/extract/, by default ~/.cache/quorvane/extract/. Unlike the
 // shared temporary folder, nobody else can plant links in it.
 std::string privateExtractDirectory();

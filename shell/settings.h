@@ -2,18 +2,11 @@
 // The program's preferences, kept in the private INI file "QUORVANE.INI", section
 // "QUORVANE". Loaded once at start-up, written once when the main window closes.
 
+#include "image/extract.h"
 #include "image/result.h"
 
 #include <cstdint>
 #include <string>
-
-// How directories among extracted entries are handled. The value is the id of the
-// matching radio button minus 590.
-enum class ExtractMethod : char {
-    NONE = '=',    // skipped
-    FLAT = '>',    // their files land in the extract folder itself
-    CREATE = '?',  // recreated below the extract folder
-};
 
 // The description of the file list's font.
 struct FontDescription {

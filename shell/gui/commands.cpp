@@ -17,6 +17,8 @@
 #include "shell/gui/prompts.h"
 #include "shell/gui/transfer_commands.h"
 #include "shell/settings.h"
+#include "image/extract.h"
+#include "image/new_image.h"
 
 #include <QFontDialog>
 
@@ -30,7 +32,7 @@ auto withWaitCursor(Operation operation) {
 }
 
 bool needsImage(QWidget* owner) {
-    if (theImage.imagePresent) return true;
+    if (theImage.isPresent()) return true;
     showNeedImage(owner);
     return false;
 }
@@ -65,7 +67,7 @@ void newCommand(MainWindow& window) {
     if (!promptSaveChanges(window)) return;
     uint32_t row = runCapacityDialog(&window);
     if (row == capacityCancelled) return;
-    uint32_t built = withWaitCursor([&] { return theImage.newImage(row); });
+    uint32_t built = withWaitCursor([&] { return newImage(theImage, row); });
     window.refreshFileList();
     window.setImageTitle(built ? "" : nullptr);
     window.state().modified = false;

@@ -1,8 +1,9 @@
 #include "shell/gui/drive_probe.h"
 
 #include "floppy/floppy_device.h"
+#include "shell/settings.h"
 
-void probeDrives() { probeFloppyDrives(); }
+void probeDrives() { probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]); }
 
 uint8_t driveTypeOf(int drive) { return drive >= 0 && drive < 2 ? floppyDriveType(uint8_t(drive)) : 0; }
 

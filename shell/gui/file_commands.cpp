@@ -3,6 +3,9 @@
 #include "controls/message_box.h"
 #include "controls/wait_cursor.h"
 #include "filelist/file_list_view.h"
+#include "image/directory_create.h"
+#include "image/extract.h"
+#include "image/inject.h"
 #include "image/memory_image.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
@@ -20,7 +23,7 @@
 namespace {
 
 bool needsImage(QWidget* owner) {
-    if (theImage.imagePresent) return true;
+    if (theImage.isPresent()) return true;
     showNeedImage(owner);
     return false;
 }
@@ -58,7 +61,8 @@ bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog) {
     WaitCursor waiting;
     for (const FileEntry& entry : entries) {
         if (anySelected && !entry.selected) continue;
-        theImage.extractEntry(questions, entry, settings.extractPath, method);
+        extractEntry(theImage, questions, entry,
+                     ExtractOptions{settings.extractPath, method, settings.confirmOverwrite});
     }
     return true;
 }
@@ -72,17 +76,18 @@ bool injectFilesCommand(MainWindow& window) {
         files.size() == 1 ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel;
     for (const QString& file : files) {
         std::string path = file.toStdString();
-        uint32_t injected = 0;
+        Result injected;
         {
             WaitCursor waiting;
-            injected = theImage.injectFile(path);
+            injected = injectFile(theImage, path);
         }
         if (injected) {
             window.state().modified = true;
             continue;
         }
-        if (showMessageFormatted(&window, stringCannotInject, 0, buttons, path) == QMessageBox::Cancel)
-            break;
+        // The message of the program, and what really stopped this file.
+        std::string text = formatString(stringCannotInject, path) + ": " + failureText(injected);
+        if (showMessageText(&window, text, 0, buttons) == QMessageBox::Cancel) break;
     }
     window.refreshFileList();
     return true;
@@ -93,8 +98,10 @@ bool createDirectoryCommand(MainWindow& window) {
     QString name;
     if (!askDirectoryName(&window, name)) return false;
     std::string typed = name.toStdString();
-    if (!theImage.makeDirectory(typed)) {
-        showMessageFormatted(&window, stringCannotCreateDirectory, 0, QMessageBox::Ok, typed);
+    if (Result made = makeDirectory(theImage, typed); !made) {
+        showMessageText(&window,
+                        formatString(stringCannotCreateDirectory, typed) + ": " + failureText(made),
+                        0, QMessageBox::Ok);
         return false;
     }
     window.refreshFileList();

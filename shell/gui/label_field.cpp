@@ -8,6 +8,7 @@
 #include "shell/gui/font_description.h"
 #include "resources/string_table.h"
 #include "shell/gui/shell_state.h"
+#include "image/volume_label.h"
 
 #include <QSignalBlocker>
 #include <QValidator>
@@ -21,7 +22,7 @@ constexpr int labelCapacity = 11;
 // Whether the core lets a label hold this character (a blank only after another one).
 bool labelMayHold(QChar character) {
     char stored[11];
-    return bool(FatVolume::labelFromText(("A" + QString(character)).toStdString(), stored));
+    return bool(labelFromText(("A" + QString(character)).toStdString(), stored));
 }
 
 // Shows what will be stored as it is typed or pasted: the core's capitals, and nothing
@@ -40,7 +41,7 @@ public:
             if (!take) continue;
             // The core's capital, the one the image will hold.
             char stored[11];
-            FatVolume::labelFromText(("A" + QString(c)).toStdString(), stored);
+            labelFromText(("A" + QString(c)).toStdString(), stored);
             kept += QString::fromStdString(imageTextToHost(stored + 1, 1));
             if (i < position) ++keptBeforeCursor;
         }
@@ -73,7 +74,7 @@ bool applyLabelEdit(QWidget* owner, QLineEdit* edit, ShellState& state) {
     std::string text = edit->text().left(labelCapacity).toStdString();
     trimTrailingBlanks(text);
     if (text == state.volumeLabel) return true;
-    Result result = theImage.setLabel(text.empty() ? nullptr : text.c_str());
+    Result result = setLabel(theImage, text);
     if (!result) {
         showMessageText(owner,
                         std::string(loadString(stringCannotChangeLabel)) + ": " +
@@ -86,7 +87,8 @@ bool applyLabelEdit(QWidget* owner, QLineEdit* edit, ShellState& state) {
     // Only a label that is on the image makes the image modified.
     state.modified = true;
     std::string stored;
-    if (theImage.hasLabel) stored = imageTextToHost(theImage.label, strnlen(theImage.label, 11));
+    if (const std::optional<std::string>& label = theImage.tree().label())
+        stored = imageTextToHost(label->c_str(), strnlen(label->c_str(), 11));
     trimTrailingBlanks(stored);
     state.volumeLabel = stored;
     return true;

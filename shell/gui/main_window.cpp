@@ -103,16 +103,15 @@ private:
 
 StatusPanelContent gatherStatusContent(const FileListView& view) {
     StatusPanelContent content;
-    content.imagePresent = theImage.imagePresent != 0;
+    content.imagePresent = theImage.isPresent();
     if (!content.imagePresent) return content;
-    content.imageSize = theImage.imageSize;
+    content.imageSize = theImage.size();
     content.freeBytes = theImage.freeBytes();
     content.selected = entryTotals(view.entries(), true);
     content.all = entryTotals(view.entries(), false);
-    std::string path;
-    if (theImage.getCurrentPath(path)) {
+    if (std::optional<std::string> path = theImage.currentPath()) {
         // The image's names are in its own code page; shown as the list shows them.
-        content.currentPath = imageTextToDisplay(path.data(), path.size());
+        content.currentPath = imageTextToDisplay(path->data(), path->size());
     }
     return content;
 }
@@ -308,12 +307,12 @@ void MainWindow::createFileList() {
 }
 
 void MainWindow::showImageLabel() {
-    char label[12] = {};
     std::string text;
-    if (theImage.getLabel(label)) text = imageTextToHost(label, strnlen(label, 11));
+    if (std::optional<std::string> label = theImage.label())
+        text = imageTextToHost(label->c_str(), strnlen(label->c_str(), 11));
     trimTrailingBlanks(text);
     shell.volumeLabel = text;
-    labelField->setEnabled(theImage.imagePresent != 0);
+    labelField->setEnabled(theImage.isPresent());
     // Showing the image's label is no edit: whatever the field makes of an odd label
     // (a control character, say), only the user's typing may change the image.
     QSignalBlocker quiet(labelField);

@@ -2,7 +2,7 @@
 
 #include "controls/message_box.h"
 #include "floppy/disk_transfer.h"
-#include "floppy/floppy_device.h"
+#include "floppy/floppy_driver.h"
 #include "image/memory_image.h"
 #include "shell/gui/commands.h"
 #include "shell/gui/disk_dialog_observer.h"
@@ -11,12 +11,16 @@
 
 namespace {
 
+TransferDrive transferDrive(uint8_t drive) {
+    return {drive, drive < 2 ? settings.driveDevice[drive] : std::string()};
+}
+
 // A drive that cannot be opened at all would make the transfer end without a word; say
 // which device it is and how to name another, before anything is changed.
 bool driveOrReport(MainWindow& window, uint8_t drive) {
-    if (openDriveHandle(drive, driveAccessQuery)) return true;
+    std::string device = transferDrive(drive).device;
+    if (openFloppyDriver(device, driveAccessQuery)) return true;
     std::string letter(1, char('A' + drive));
-    std::string device = floppyDevicePath(drive);
     std::string text = "Drive " + letter + ": (" + (device.empty() ? "no device" : device) +
                        ") cannot be opened.\nSet DEVICE" + letter +
                        " in QUORVANE.INI to the drive's device, or to sim:FILE for a "
@@ -34,15 +38,15 @@ void readDiskCommand(MainWindow& window) {
     theImage.clear();
     window.refreshFileList();
     window.setImageTitle(nullptr);
-    uint32_t read;
+    bool read;
     {
         DiskDialogObserver observer(&window);
-        read = theImage.readDisk(observer, drive,
-                                 settings.ignoreUnusedOnRead ? readUsedTracks : readAllTracks);
+        read = readDisk(theImage, observer, transferDrive(drive),
+                        settings.ignoreUnusedOnRead ? readUsedTracks : readAllTracks);
     }
     window.setImageTitle(read ? "" : nullptr);
     // A read that did not end leaves no image, and so nothing that could be saved.
-    window.state().modified = read != 0;
+    window.state().modified = read;
     window.refreshFileList();
 }
 
@@ -50,10 +54,12 @@ void writeDiskCommand(MainWindow& window, bool formatFirst) {
     const uint8_t drive = window.state().currentDrive;
     if (!driveOrReport(window, drive)) return;
     DiskDialogObserver observer(&window);
-    uint32_t written = theImage.writeDisk(
-        observer, drive, formatFirst ? formatTracks : 0,
-        settings.ignoreUnusedOnWrite ? writeUsedTracks : writeAllTracks,
-        settings.verifyWrite ? verifyAllTracks : verifyFirstCylinders);
+    WriteDiskOptions options;
+    options.format = formatFirst ? formatTracks : 0;
+    options.writeMode = settings.ignoreUnusedOnWrite ? writeUsedTracks : writeAllTracks;
+    options.verifyMode = settings.verifyWrite ? verifyAllTracks : verifyFirstCylinders;
+    options.checkDiskBeforeWrite = settings.checkDiskBeforeWrite;
+    bool written = writeDisk(theImage, observer, transferDrive(drive), options);
     // A track whose error was ignored is not on the disk: the changes are still only in
     // the image.
     if (written && !formatFirst && observer.ignoredErrors() == 0) window.state().modified = false;
@@ -63,6 +69,9 @@ void compareDiskCommand(MainWindow& window) {
     const uint8_t drive = window.state().currentDrive;
     if (!driveOrReport(window, drive)) return;
     DiskDialogObserver observer(&window);
-    theImage.writeDisk(observer, drive, 0, writeNothing,
-                       settings.ignoreUnusedOnRead ? verifyUsedTracks : verifyAllTracks);
+    WriteDiskOptions options;
+    options.writeMode = writeNothing;
+    options.verifyMode = settings.ignoreUnusedOnRead ? verifyUsedTracks : verifyAllTracks;
+    options.checkDiskBeforeWrite = settings.checkDiskBeforeWrite;
+    writeDisk(theImage, observer, transferDrive(drive), options);
 }

@@ -52,9 +52,11 @@ TEST_F(CliFiles, FailuresNameTheFileAndWriteNothing) {
                                  q(scratch.file("missing.txt")),
                              "The file " + scratch.file("missing.txt") + " does not exist.");
     expectFailureLeavesImage("inject " + q(image) + " " + q(scratch.file("a.txt")),
-                             "The file " + scratch.file("a.txt") + " can't be injected");
+                             "The file " + scratch.file("a.txt") +
+                                 " can't be injected: an entry of that name exists");
     ASSERT_EQ(run("mkdir " + q(image) + " docs"), 0);
-    expectFailureLeavesImage("mkdir " + q(image) + " DOCS", "The directorie DOCS can't be created");
+    expectFailureLeavesImage("mkdir " + q(image) + " DOCS",
+                             "The directorie DOCS can't be created: an entry of that name exists");
     expectFailureLeavesImage("mkdir " + q(image) + " nowhere/sub", "has no directory nowhere");
     expectFailureLeavesImage("label " + q(image) + " TWELVE_CHARS", "The label can't be changed: the name can't be stored in a FAT directory: a label holds at most 11 characters.");
     expectFailureLeavesImage("label " + q(image) + " DISK.1", "a label can't hold \".\"");

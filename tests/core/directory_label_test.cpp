@@ -5,6 +5,11 @@
 #include "test_support.h"
 
 #include "image/memory_image.h"
+#include "image/cluster_chain.h"
+#include "image/directory_create.h"
+#include "image/inject.h"
+#include "image/new_image.h"
+#include "image/volume_label.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +19,12 @@ namespace {
 
 class DirectoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(image.newImage(13)); }
+    void SetUp() override { ASSERT_TRUE(newImage(image, 13)); }
     MemoryImage image;
 };
 
 TEST_F(DirectoryTest, NewDirectoryInTheRoot) {
-    ASSERT_TRUE(image.makeDirectory("work"));
+    ASSERT_TRUE(makeDirectory(image, "work"));
     std::vector<uint8_t> entry = rootEntry(image, 0);
     EXPECT_EQ(rootEntryName(image, 0), "WORK       ");
     EXPECT_EQ(entry[11], 0x10);
@@ -27,7 +32,7 @@ TEST_F(DirectoryTest, NewDirectoryInTheRoot) {
     EXPECT_EQ(readLe32(&entry[28]), 0u);
 
     std::vector<uint8_t> cluster(512);
-    image.readCluster(2, cluster.data(), 512);
+    readCluster(image, 2, cluster.data(), 512);
     EXPECT_EQ(std::string(cluster.begin(), cluster.begin() + 11), ".          ");
     EXPECT_EQ(readLe16(&cluster[26]), 2);
     EXPECT_EQ(std::string(cluster.begin() + 32, cluster.begin() + 43), "..         ");
@@ -42,48 +47,48 @@ TEST_F(DirectoryTest, NewDirectoryInTheRoot) {
 
     FileEntry work = recordNamed(image, "work");
     EXPECT_TRUE(work.isDirectory);
-    ASSERT_TRUE(image.changeDirectory('4', work.nodeIndex));
+    ASSERT_TRUE(image.enterDirectory(work.nodeIndex));
     ASSERT_EQ(listOf(image).size(), 1u);
     EXPECT_STREQ(listOf(image)[0].displayName, "..");
 }
 
 TEST_F(DirectoryTest, NestedDirectoriesPointAtTheirParents) {
-    ASSERT_TRUE(image.makeDirectory("a"));
-    ASSERT_TRUE(image.makeDirectory("b"));  // the root array is resized under "a"
+    ASSERT_TRUE(makeDirectory(image, "a"));
+    ASSERT_TRUE(makeDirectory(image, "b"));  // the root array is resized under "a"
     ASSERT_TRUE(enter(image, "a"));
-    ASSERT_TRUE(image.makeDirectory("projects.2024"));
+    ASSERT_TRUE(makeDirectory(image, "projects.2024"));
     FileEntry made = recordNamed(image, "projects.202");
-    ASSERT_TRUE(image.changeDirectory('4', made.nodeIndex));
+    ASSERT_TRUE(image.enterDirectory(made.nodeIndex));
     std::vector<uint8_t> cluster(512);
-    image.readCluster(image.currentNodes[0].startCluster, cluster.data(), 512);
+    readCluster(image, image.tree().current()[0].startCluster, cluster.data(), 512);
     EXPECT_EQ(readLe16(&cluster[32 + 26]), 2);  // ".." is "a", at cluster 2
     // Up twice through the ".." nodes reaches the root, which still lists a and b.
-    ASSERT_TRUE(image.changeDirectory('3', 0));
-    ASSERT_TRUE(image.changeDirectory('3', 0));
-    EXPECT_EQ(image.currentNodes, image.rootNodes);
+    ASSERT_TRUE(image.goUp());
+    ASSERT_TRUE(image.goUp());
+    EXPECT_TRUE(image.tree().inRoot());
     EXPECT_EQ(listOf(image).size(), 2u);
 }
 
 TEST_F(DirectoryTest, ExistingNameOrNoRoomChangesNothing) {
     ScratchFolder scratch;
     writeHostFile(scratch.file("notes.txt"), std::string("x"));
-    ASSERT_TRUE(image.injectFile(scratch.file("notes.txt")));
-    ASSERT_TRUE(image.makeDirectory("docs"));
+    ASSERT_TRUE(injectFile(image, scratch.file("notes.txt")));
+    ASSERT_TRUE(makeDirectory(image, "docs"));
     std::vector<uint8_t> before = imageBytes(image);
-    EXPECT_FALSE(image.makeDirectory("NOTES.TXT"));
-    EXPECT_FALSE(image.makeDirectory("Docs"));
-    EXPECT_FALSE(image.makeDirectory(""));
+    EXPECT_FALSE(makeDirectory(image, "NOTES.TXT"));
+    EXPECT_FALSE(makeDirectory(image, "Docs"));
+    EXPECT_FALSE(makeDirectory(image, ""));
     EXPECT_EQ(imageBytes(image), before);
 
     // No free cluster at all.
     for (uint16_t c = 2; c < 2849; ++c)
-        if (image.getFatEntry(c) == 0) image.setFatEntry(c, fatEndOfChain);
-    EXPECT_FALSE(image.makeDirectory("full"));
+        if (image.fat().entry(c) == 0) image.fat().setEntry(c, fatEndOfChain);
+    EXPECT_FALSE(makeDirectory(image, "full"));
 }
 
 class LabelTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(image.newImage(13)); }
+    void SetUp() override { ASSERT_TRUE(newImage(image, 13)); }
     uint32_t liveLabels() {
         uint32_t count = 0;
         for (uint32_t i = 0; i < 224; ++i) {
@@ -99,23 +104,22 @@ protected:
 TEST_F(LabelTest, SetReplaceRemove) {
     ScratchFolder scratch;
     writeHostFile(scratch.file("first"), std::string("x"));
-    ASSERT_TRUE(image.injectFile(scratch.file("first")));
-    ASSERT_TRUE(image.setLabel("BACKUP"));
+    ASSERT_TRUE(injectFile(image, scratch.file("first")));
+    ASSERT_TRUE(setLabel(image, "BACKUP"));
     EXPECT_EQ(rootEntryName(image, 1), "BACKUP     ");
     EXPECT_EQ(rootEntry(image, 1)[11], 0x08);
-    char label[12];
-    ASSERT_TRUE(image.getLabel(label));
-    EXPECT_STREQ(label, "BACKUP     ");
+    ASSERT_TRUE(image.label());
+    EXPECT_EQ(*image.label(), "BACKUP     ");
     std::vector<uint8_t> boot(512);
     image.readBytes(0, 512, boot.data());
     EXPECT_EQ(std::string(boot.begin() + 43, boot.begin() + 54), "BACKUP     ");
 
-    ASSERT_TRUE(image.setLabel("NEWER"));
+    ASSERT_TRUE(setLabel(image, "NEWER"));
     EXPECT_EQ(liveLabels(), 1u);
     EXPECT_EQ(rootEntryName(image, 1), "NEWER      ");  // the old label's slot
-    ASSERT_TRUE(image.setLabel(nullptr));
+    ASSERT_TRUE(setLabel(image, std::string()));
     EXPECT_EQ(liveLabels(), 0u);
-    EXPECT_FALSE(image.getLabel(label));
+    EXPECT_FALSE(image.label());
     image.readBytes(0, 512, boot.data());
     EXPECT_EQ(std::string(boot.begin() + 43, boot.begin() + 54), "NO NAME    ");
     EXPECT_EQ(listOf(image).size(), 1u);
@@ -129,7 +133,7 @@ TEST(Label, LongNamePiecesAndSeveralLabels) {
     test.putRootEntry(3, "OLDTWO     ", 0x28);  // archive bit plus label
     MemoryImage image;
     test.loadInto(image);
-    ASSERT_TRUE(image.setLabel("FRESH"));
+    ASSERT_TRUE(setLabel(image, "FRESH"));
     EXPECT_EQ(rootEntry(image, 1)[0], 0x41);
     EXPECT_EQ(rootEntry(image, 3)[0], 0xE5);
     EXPECT_EQ(rootEntryName(image, 0), "FRESH      ");
@@ -143,10 +147,9 @@ TEST(Label, FullRootFailsWithoutWriting) {
     MemoryImage image;
     test.loadInto(image);
     std::vector<uint8_t> before = imageBytes(image);
-    EXPECT_FALSE(image.setLabel("FULL"));
+    EXPECT_FALSE(setLabel(image, "FULL"));
     EXPECT_EQ(imageBytes(image), before);
-    char label[12];
-    EXPECT_FALSE(image.getLabel(label));
+    EXPECT_FALSE(image.label());
 }
 
 }  // namespace

@@ -10,9 +10,8 @@
 namespace {
 
 std::vector<FileEntry> listCurrent(FatVolume& image, uint8_t key = sortByName) {
-    std::vector<FileEntry> entries(image.listEntryCount());
-    EXPECT_EQ(image.fillFileList(entries.data(), key), 1u);
-    return entries;
+    EXPECT_TRUE(image.mount());
+    return image.fileList(key);
 }
 
 std::vector<std::string> names(const std::vector<FileEntry>& entries) {
@@ -22,9 +21,9 @@ std::vector<std::string> names(const std::vector<FileEntry>& entries) {
 }
 
 std::string currentPath(FatVolume& image) {
-    char path[80];
-    EXPECT_EQ(image.getCurrentPath(path, sizeof path), 1u);
-    return path;
+    std::optional<std::string> path = image.currentPath();
+    EXPECT_TRUE(path);
+    return path.value_or("");
 }
 
 // Root: a label, a deleted entry, two files, a long-name piece, DOCS\OLD below.
@@ -46,13 +45,12 @@ TestImage sampleTree() {
 TEST(DirectoryTree, RootSkipsDeletedEntriesAndLongNamesAndKeepsTheLabel) {
     MemoryImage image;
     sampleTree().loadInto(image);
-    ASSERT_EQ(image.mountTree(), 1u);
-    EXPECT_EQ(image.rootCount, 3u);
+    ASSERT_TRUE(image.mount());
+    EXPECT_EQ(image.tree().root().size(), 3u);
     EXPECT_EQ(names(listCurrent(image)),
               (std::vector<std::string>{"docs", "command.com", "readme"}));
-    char label[12];
-    ASSERT_EQ(image.getLabel(label), 1u);
-    EXPECT_STREQ(label, "MYDISK     ");
+    ASSERT_TRUE(image.label());
+    EXPECT_EQ(*image.label(), "MYDISK     ");
 }
 
 TEST(DirectoryTree, LongNamePiecesAloneLeaveNoLabel) {
@@ -61,9 +59,7 @@ TEST(DirectoryTree, LongNamePiecesAloneLeaveNoLabel) {
     test.putRootEntry(1, "LONGNA~1TXT", 0x20);
     MemoryImage image;
     test.loadInto(image);
-    char label[12];
-    EXPECT_EQ(image.getLabel(label), 0u);
-    EXPECT_STREQ(label, "");
+    EXPECT_FALSE(image.label());
     EXPECT_EQ(image.listEntryCount(), 1u);
 }
 
@@ -82,7 +78,7 @@ TEST(DirectoryTree, SubdirectoriesListTheirParentFirstAndNavigate) {
     MemoryImage image;
     sampleTree().loadInto(image);
     std::vector<FileEntry> root = listCurrent(image);
-    ASSERT_EQ(image.changeDirectory('4', root[0].nodeIndex), 1u);
+    ASSERT_TRUE(image.enterDirectory(root[0].nodeIndex));
     EXPECT_EQ(currentPath(image), "\\docs");
 
     std::vector<FileEntry> docs = listCurrent(image, sortNone);
@@ -91,18 +87,17 @@ TEST(DirectoryTree, SubdirectoriesListTheirParentFirstAndNavigate) {
     EXPECT_EQ(docs[0].nodeIndex, 1u);
     EXPECT_EQ(docs[0].isDirectory, 1u);
 
-    ASSERT_EQ(image.changeDirectory('4', docs[1].nodeIndex), 1u);
+    ASSERT_TRUE(image.enterDirectory(docs[1].nodeIndex));
     EXPECT_EQ(currentPath(image), "\\docs\\old");
     EXPECT_EQ(names(listCurrent(image)), (std::vector<std::string>{"..", "notes.txt"}));
 
-    EXPECT_EQ(image.changeDirectory('3', 0), 1u);
+    EXPECT_TRUE(image.goUp());
     EXPECT_EQ(currentPath(image), "\\docs");
-    EXPECT_EQ(image.changeDirectory('3', 0), 1u);
+    EXPECT_TRUE(image.goUp());
     EXPECT_EQ(currentPath(image), "\\");
-    EXPECT_EQ(image.changeDirectory('3', 0), 0u);
-    EXPECT_EQ(image.changeDirectory('4', 1), 0u);  // a file
-    EXPECT_EQ(image.changeDirectory('9', 0), 0u);
-    EXPECT_EQ(image.currentNodes, image.rootNodes);
+    EXPECT_FALSE(image.goUp());
+    EXPECT_FALSE(image.enterDirectory(1));  // a file
+    EXPECT_TRUE(image.tree().inRoot());
 }
 
 TEST(DirectoryTree, SortOrders) {
@@ -131,15 +126,15 @@ TEST(DirectoryTree, SortOrders) {
 
 TEST(DirectoryTree, DisplayNames) {
     char buffer[13];
-    FatVolume::formatDisplayName(buffer, "COMMAND ", "COM");
+    formatDisplayName(buffer, "COMMAND ", "COM");
     EXPECT_STREQ(buffer, "command.com");
-    FatVolume::formatDisplayName(buffer, "README  ", "   ");
+    formatDisplayName(buffer, "README  ", "   ");
     EXPECT_STREQ(buffer, "readme");
-    FatVolume::formatDisplayName(buffer, "..      ", "   ");
+    formatDisplayName(buffer, "..      ", "   ");
     EXPECT_STREQ(buffer, "..");
-    FatVolume::formatDisplayName(buffer, "A1_\x82" "B   ", "T\x99 ");
+    formatDisplayName(buffer, "A1_\x82" "B   ", "T\x99 ");
     EXPECT_STREQ(buffer, "a1_\x82" "b.t\x99");  // only A to Z change case
-    FatVolume::formatDisplayName(buffer, "\x05XTRA   ", "TXT");
+    formatDisplayName(buffer, "\x05XTRA   ", "TXT");
     EXPECT_STREQ(buffer, "\xE5xtra.txt");  // 0x05 first stands for a first byte 0xE5
 }
 
@@ -156,22 +151,16 @@ TEST(DirectoryTree, DeepPathsAreEnteredWhole) {
     test.makeDirectoryCluster(12, 11);
     MemoryImage image;
     test.loadInto(image);
-    ASSERT_EQ(image.changeDirectory('4', 0), 1u);
+    ASSERT_TRUE(image.enterDirectory(0));
     int entered = 1;
-    while (image.changeDirectory('4', 2)) ++entered;
+    while (image.enterDirectory(2)) ++entered;
     EXPECT_EQ(entered, 11);
-    std::string path;
-    ASSERT_TRUE(image.getCurrentPath(path));
+    std::string path = image.currentPath().value_or("");
     EXPECT_EQ(path.size(), 99u);
     EXPECT_EQ(path.substr(path.size() - 18), "\\dddddddd\\dddddddd");
-    // A caller's fixed buffer that can't take the path gets nothing, never a cut path.
-    char small[80] = "untouched";
-    EXPECT_EQ(image.getCurrentPath(small, sizeof small), 0u);
-    EXPECT_STREQ(small, "untouched");
     // Back up level by level to the root.
-    for (int up = 1; up < entered; ++up) ASSERT_EQ(image.changeDirectory('3', 0), 1u);
-    ASSERT_TRUE(image.getCurrentPath(path));
-    EXPECT_EQ(path, "\\dddddddd");
+    for (int up = 1; up < entered; ++up) ASSERT_TRUE(image.goUp());
+    EXPECT_EQ(image.currentPath(), "\\dddddddd");
 }
 
 TEST(DirectoryTree, EmptySubdirectoryClusterFailsTheMount) {
@@ -180,9 +169,9 @@ TEST(DirectoryTree, EmptySubdirectoryClusterFailsTheMount) {
     test.setFat(2, 0xFFF);  // its cluster is all zeros: not even dot entries
     MemoryImage image;
     test.loadInto(image);
-    EXPECT_EQ(image.mountTree(), 0u);
+    EXPECT_FALSE(image.mount());
     EXPECT_EQ(image.listEntryCount(), 0u);
-    EXPECT_EQ(image.rootNodes, nullptr);
+    EXPECT_FALSE(image.tree().isLoaded());
 }
 
 }  // namespace

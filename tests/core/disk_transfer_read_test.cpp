@@ -3,6 +3,7 @@
 #include "image/memory_image.h"
 
 #include "floppy_test_support.h"
+#include "floppy/disk_transfer.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,10 @@ protected:
 
 TEST_F(DiskReadTest, FullReadEqualsTheDiskAndShowsProgress) {
     useSimulatedDrive(disk);
-    ASSERT_EQ(volume.readDisk(observer, 0, readAllTracks), 1u);
-    EXPECT_EQ(volume.imagePresent, 1u);
-    ASSERT_EQ(volume.imageSize, source.size());
-    EXPECT_EQ(imageBytes(0, volume.imageSize), source);
+    ASSERT_TRUE(readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
+    EXPECT_EQ(volume.isPresent(), 1u);
+    ASSERT_EQ(volume.size(), source.size());
+    EXPECT_EQ(imageBytes(0, volume.size()), source);
     // The boot sector, then each of the 160 tracks once.
     EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 161u);
     EXPECT_TRUE(journalTracks(SimulatedRequest::Write).empty());
@@ -64,8 +65,8 @@ TEST_F(DiskReadTest, FullReadEqualsTheDiskAndShowsProgress) {
 
 TEST_F(DiskReadTest, IgnoringUnusedTracksReadsOnlyTracksInUse) {
     useSimulatedDrive(disk);
-    ASSERT_EQ(volume.readDisk(observer, 0, readUsedTracks), 1u);
-    EXPECT_EQ(volume.imageSize, 1474560u);
+    ASSERT_TRUE(readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readUsedTracks));
+    EXPECT_EQ(volume.size(), 1474560u);
     // Boot sector, then tracks 0 to 4 (cylinder 0 and the file's clusters).
     std::vector<std::string> reads = journalTracks(SimulatedRequest::Read);
     EXPECT_EQ(reads, (std::vector<std::string>{"0/0", "0/0", "0/1", "1/0", "1/1", "2/0"}));
@@ -77,9 +78,9 @@ TEST_F(DiskReadTest, IgnoringUnusedTracksReadsOnlyTracksInUse) {
 TEST_F(DiskReadTest, CancelEmptiesTheImage) {
     useSimulatedDrive(disk);
     observer.cancelAtPump = 20;
-    EXPECT_EQ(volume.readDisk(observer, 0, readAllTracks), 0u);
-    EXPECT_EQ(volume.imagePresent, 0u);
-    EXPECT_EQ(volume.imageSize, 0u);
+    EXPECT_FALSE(readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
+    EXPECT_EQ(volume.isPresent(), 0u);
+    EXPECT_EQ(volume.size(), 0u);
     EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 21u) << "stops at the next track";
     EXPECT_EQ(observer.closed, 1);
 }
@@ -101,7 +102,7 @@ TEST_F(DiskReadTest, BadTrackAsksAndEachAnswerDoesWhatItSays) {
         RecordingObserver answers;
         answers.diskAnswers = {c.answer};
         useSimulatedDrive(disk, "badread=3/1/7*1");
-        EXPECT_EQ(volume.readDisk(answers, 0, readAllTracks), c.result) << c.what;
+        EXPECT_EQ(readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks), c.result) << c.what;
         EXPECT_EQ(answers.questionTexts(), (std::vector<std::string>{"3/1 code 3"})) << c.what;
         EXPECT_EQ(journalCount(SimulatedRequest::Read, 3, 1), c.readsOfTrack) << c.what;
         uint32_t track = (3 * 2 + 1) * track1440;
@@ -115,7 +116,7 @@ TEST_F(DiskReadTest, BadTrackAsksAndEachAnswerDoesWhatItSays) {
                       sourceBytes(track + track1440, 1474560 - track - track1440));
         }
         if (c.answer == MessageAnswer::Abort) {
-            EXPECT_EQ(volume.imageSize, 0u) << c.what;
+            EXPECT_EQ(volume.size(), 0u) << c.what;
             EXPECT_EQ(journalCount(SimulatedRequest::Read, 4, 0), 0u) << c.what;
         }
     }
@@ -127,12 +128,12 @@ TEST_F(DiskReadTest, UnreadableBootSectorEndsTheReadWithNothingStored) {
         RecordingObserver answers;
         answers.diskAnswers = {MessageAnswer::Retry, answer};
         useSimulatedDrive(disk, "badread=0/0/1");
-        EXPECT_EQ(volume.readDisk(answers, 0, readAllTracks), 0u);
+        EXPECT_FALSE(readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
         // A silent second try, then one read per Retry.
         EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 3u);
         EXPECT_EQ(answers.questionTexts(),
                   (std::vector<std::string>{"0/0 code 3", "0/0 code 3"}));
-        EXPECT_EQ(volume.imageSize, 0u);
+        EXPECT_EQ(volume.size(), 0u);
         EXPECT_EQ(answers.opened, 0) << "no progress before the layout is known";
         EXPECT_EQ(stopRequested, 1u);
     }
@@ -140,7 +141,7 @@ TEST_F(DiskReadTest, UnreadableBootSectorEndsTheReadWithNothingStored) {
     volume.clear();
     RecordingObserver answers;
     useSimulatedDrive(disk, "nodisk");
-    EXPECT_EQ(volume.readDisk(answers, 0, readAllTracks), 0u);
+    EXPECT_FALSE(readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
     EXPECT_EQ(answers.questionTexts(), (std::vector<std::string>{"0/0 code 3"}));
 }
 
@@ -168,7 +169,7 @@ TEST_F(DiskReadTest, BootSectorsWithoutAUsableLayout) {
         volume.clear();
         RecordingObserver answers;
         useSimulatedDrive(disk);
-        EXPECT_EQ(volume.readDisk(answers, 0, readAllTracks), 0u) << c.what;
+        EXPECT_FALSE(readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks)) << c.what;
         // A refused layout is said with its reason.
         EXPECT_EQ(answers.messageTexts.size(), c.zeroMessage ? 1u : 0u) << c.what;
         if (c.zeroMessage && !answers.messageTexts.empty()) {
@@ -178,7 +179,7 @@ TEST_F(DiskReadTest, BootSectorsWithoutAUsableLayout) {
                 << answers.messageTexts[0];
         }
         EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 1u) << c.what;
-        EXPECT_EQ(volume.imageSize, 0u) << c.what;
+        EXPECT_EQ(volume.size(), 0u) << c.what;
     }
 }
 
@@ -204,21 +205,21 @@ TEST_F(DiskReadTest, BootSectorsThatCantBeMountedAreRefusedWithTheirReason) {
         volume.clear();
         RecordingObserver answers;
         useSimulatedDrive(disk);
-        EXPECT_EQ(volume.readDisk(answers, 0, readAllTracks), 0u) << c.what;
+        EXPECT_FALSE(readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks)) << c.what;
         ASSERT_EQ(answers.messageTexts.size(), 1u) << c.what;
         EXPECT_NE(answers.messageTexts[0].find(c.reason), std::string::npos)
             << answers.messageTexts[0];
-        EXPECT_EQ(volume.imageSize, 0u) << c.what;
+        EXPECT_EQ(volume.size(), 0u) << c.what;
     }
 }
 
 TEST_F(DiskReadTest, DiskTakenOutMidwayAsksAndAbortEmpties) {
     useSimulatedDrive(disk, "removeafter=9");
     observer.diskAnswers = {MessageAnswer::Retry, MessageAnswer::Abort};
-    EXPECT_EQ(volume.readDisk(observer, 0, readAllTracks), 0u);
+    EXPECT_FALSE(readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
     EXPECT_EQ(observer.questionTexts(),
               (std::vector<std::string>{"5/0 code 3", "5/0 code 3"}));
-    EXPECT_EQ(volume.imageSize, 0u);
+    EXPECT_EQ(volume.size(), 0u);
 }
 
 }  // namespace

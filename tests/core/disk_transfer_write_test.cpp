@@ -5,6 +5,7 @@
 #include "image/memory_image.h"
 
 #include "floppy_test_support.h"
+#include "floppy/disk_transfer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,12 @@ protected:
         imageBefore = snapshot();
     }
     std::vector<uint8_t> snapshot() {
-        std::vector<uint8_t> bytes(volume.imageSize);
-        volume.readBytes(0, volume.imageSize, bytes.data());
+        std::vector<uint8_t> bytes(volume.size());
+        volume.readBytes(0, volume.size(), bytes.data());
         return bytes;
     }
     void expectImageUntouched() {
-        EXPECT_EQ(volume.imagePresent, 1u);
+        EXPECT_EQ(volume.isPresent(), 1u);
         EXPECT_EQ(snapshot(), imageBefore);
     }
 
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(DiskWriteTest, WriteWithVerifyReadsEveryTrackBack) {
     useSimulatedDrive(disk);
-    ASSERT_EQ(volume.writeDisk(observer, 0, 0, writeAllTracks, verifyAllTracks), 1u);
+    ASSERT_TRUE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     EXPECT_EQ(readHostFile(disk), image);
     EXPECT_EQ(journalTracks(SimulatedRequest::Write).size(), 160u);
     // The format check reads the boot sector, the look for files on the disk its FAT;
@@ -74,7 +75,7 @@ TEST_F(DiskWriteTest, VerifyReadsTheDiskNotWhatTheDriveKeptOfTheWrite) {
     // just written from what it kept: only a read from the disk itself finds the loss.
     useSimulatedDrive(disk, "losewrites");
     observer.diskAnswers = {MessageAnswer::Ignore};
-    EXPECT_EQ(volume.writeDisk(observer, 0, 0, writeAllTracks, verifyAllTracks), 0u);
+    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     ASSERT_EQ(observer.questions.size(), 2u) << "track 0/1 holds the same bytes on both";
     EXPECT_EQ(observer.questionTexts()[0], "0/0 code 7");
     EXPECT_EQ(observer.questions[0].cause, Failure::contentDiffers);
@@ -100,14 +101,14 @@ TEST_F(DiskWriteTest, EveryFailureSaysWhy) {
     for (const Case& c : cases) {
         RecordingObserver answers;
         useSimulatedDrive(disk, c.options);
-        EXPECT_EQ(volume.writeDisk(answers, 0, c.format, writeAllTracks, verifyAllTracks), 0u);
+        EXPECT_FALSE(writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{c.format, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
         ASSERT_EQ(answers.questions.size(), 1u) << c.options;
         EXPECT_EQ(answers.questions[0].cause, c.cause) << c.options << " " << c.format;
     }
     // An unformatted disk that is read says so.
     RecordingObserver reading;
     useSimulatedDrive(folder.file("blank.img"), "unformatted");
-    EXPECT_EQ(volume.readDisk(reading, 0, readAllTracks), 0u);
+    EXPECT_FALSE(readDisk(volume, reading, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
     ASSERT_EQ(reading.questions.size(), 1u);
     EXPECT_EQ(reading.questions[0].cause, Failure::notFormatted);
     EXPECT_EQ(reading.questionMessages[0],
@@ -134,7 +135,7 @@ TEST_F(DiskWriteTest, ModesChooseTheTracksWrittenAndVerified) {
         RecordingObserver answers;
         answers.diskAnswers.assign(200, MessageAnswer::Ignore);
         useSimulatedDrive(disk);
-        volume.writeDisk(answers, 0, 0, c.writeMode, c.verifyMode);
+        writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, c.writeMode, c.verifyMode, settings.checkDiskBeforeWrite});
         EXPECT_EQ(journalTracks(SimulatedRequest::Write).size(), c.writes) << c.what;
         EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), c.reads + 2) << c.what;
     }
@@ -143,7 +144,7 @@ TEST_F(DiskWriteTest, ModesChooseTheTracksWrittenAndVerified) {
 TEST_F(DiskWriteTest, UnformattedDiskIsFormattedFirst) {
     std::string blank = folder.file("blank.img");
     useSimulatedDrive(blank, "unformatted");
-    ASSERT_EQ(volume.writeDisk(observer, 0, 0, writeAllTracks, verifyAllTracks), 1u);
+    ASSERT_TRUE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     EXPECT_EQ(readHostFile(blank), image);
     EXPECT_EQ(observer.lines,
               (std::vector<std::string>{"311 Writing", "312 Verify", "310 Formatting"}));
@@ -169,7 +170,7 @@ TEST_F(DiskWriteTest, DiskOfAnotherLayoutIsRefused) {
     for (uint32_t writeMode : {writeAllTracks, writeNothing}) {
         RecordingObserver answers;
         useSimulatedDrive(disk);
-        EXPECT_EQ(volume.writeDisk(answers, 0, 0, writeMode, verifyAllTracks), 0u);
+        EXPECT_FALSE(writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeMode, verifyAllTracks, settings.checkDiskBeforeWrite}));
         EXPECT_EQ(answers.messages, (std::vector<uint32_t>{1037}));
         EXPECT_EQ(answers.messageTexts[0], "The disk has different format from image");
         EXPECT_TRUE(journalTracks(SimulatedRequest::Write).empty());
@@ -186,7 +187,7 @@ TEST_F(DiskWriteTest, UnlistedLayoutFailsItsFirstFormatTwiceAndSaysWhy) {
     settings.checkDiskBeforeWrite = false;
     useSimulatedDrive(disk, "standard");
     observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Abort};
-    EXPECT_EQ(volume.writeDisk(observer, 0, formatTracks, writeAllTracks, verifyAllTracks), 0u);
+    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     // A format failure has its own number (0 would read as success) and its cause.
     EXPECT_EQ(observer.questionTexts(),
               (std::vector<std::string>{"0/0 code 4", "0/1 code 4"}));
@@ -210,7 +211,7 @@ TEST_F(DiskWriteTest, LookingAtTheOldDiskLeavesNoFormatOfItsLayoutBehind) {
     useSimulatedDrive(disk, "standard");
     observer.yesNoAnswer = MessageAnswer::Yes;
     observer.diskAnswers.assign(82 * 2, MessageAnswer::Ignore);
-    EXPECT_EQ(volume.writeDisk(observer, 0, formatTracks, writeAllTracks, verifyAllTracks), 1u);
+    EXPECT_TRUE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     EXPECT_EQ(observer.messages, (std::vector<uint32_t>{1038}));
     EXPECT_TRUE(journalTracks(SimulatedRequest::Format).empty());
     EXPECT_EQ(observer.questions.size(), 82u * 2) << "every format fails and asks";
@@ -222,7 +223,7 @@ TEST_F(DiskWriteTest, LookingAtTheOldDiskLeavesNoFormatOfItsLayoutBehind) {
 TEST_F(DiskWriteTest, CancelStopsAndLeavesTheImageAlone) {
     useSimulatedDrive(disk);
     observer.cancelAtPump = 31;  // the format pump of the eleventh track
-    EXPECT_EQ(volume.writeDisk(observer, 0, 0, writeAllTracks, verifyAllTracks), 0u);
+    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     EXPECT_EQ(journalTracks(SimulatedRequest::Write).size(), 10u);
     EXPECT_EQ(observer.closed, 1);
     expectImageUntouched();
@@ -254,7 +255,7 @@ TEST_F(DiskWriteTest, BadSectorAsksAndEachAnswerDoesWhatItSays) {
         RecordingObserver answers;
         answers.diskAnswers = c.answers;
         useSimulatedDrive(disk, c.fault);
-        EXPECT_EQ(volume.writeDisk(answers, 0, 0, writeAllTracks, verifyAllTracks), c.result)
+        EXPECT_EQ(writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}), c.result)
             << c.what;
         EXPECT_EQ(answers.questionTexts(), c.questions) << c.what;
         EXPECT_EQ(journalCount(SimulatedRequest::Write, 2, 0), c.writesOfTrack) << c.what;
@@ -279,7 +280,7 @@ TEST_F(DiskWriteTest, BadSectorAsksAndEachAnswerDoesWhatItSays) {
 TEST_F(DiskWriteTest, OnlyTheVeryFirstWriteGetsASilentSecondTry) {
     useSimulatedDrive(disk, "protect");
     observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Abort};
-    EXPECT_EQ(volume.writeDisk(observer, 0, 0, writeAllTracks, verifyFirstCylinders), 0u);
+    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyFirstCylinders, settings.checkDiskBeforeWrite}));
     // The verify after the ignored write finds the disk's own boot sector.
     EXPECT_EQ(observer.questionTexts(),
               (std::vector<std::string>{"0/0 code 3", "0/0 code 7", "0/1 code 3"}));
@@ -292,7 +293,7 @@ TEST_F(DiskWriteTest, OnlyTheVeryFirstFormatGetsASilentSecondTry) {
     useSimulatedDrive(disk, "protect");
     observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Ignore,
                             MessageAnswer::Abort};
-    EXPECT_EQ(volume.writeDisk(observer, 0, formatTracks, writeAllTracks, verifyAllTracks), 0u);
+    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     EXPECT_EQ(observer.questionTexts(), (std::vector<std::string>{"0/0 code 4", "0/0 code 3",
                                                                   "0/0 code 7", "0/1 code 4"}));
     std::vector<Failure> causes;
@@ -310,7 +311,7 @@ TEST_F(DiskWriteTest, CompareReportsTheChangedTrackOnly) {
     writeHostFile(disk, changed);
     useSimulatedDrive(disk);
     observer.diskAnswers.assign(5, MessageAnswer::Ignore);
-    EXPECT_EQ(volume.writeDisk(observer, 0, 0, writeNothing, verifyAllTracks), 1u);
+    EXPECT_TRUE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeNothing, verifyAllTracks, settings.checkDiskBeforeWrite}));
     EXPECT_EQ(observer.questionTexts(), (std::vector<std::string>{"10/1 code 7"}));
     EXPECT_EQ(observer.caption, "");
     EXPECT_TRUE(journalTracks(SimulatedRequest::Write).empty());
@@ -340,7 +341,7 @@ TEST_F(DiskWriteTest, NonEmptyDiskAsksBeforeItIsOverwritten) {
         RecordingObserver answers;
         answers.yesNoAnswer = c.answer;
         useSimulatedDrive(full);
-        uint32_t result = volume.writeDisk(answers, 0, c.format, writeAllTracks, verifyAllTracks);
+        uint32_t result = writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{c.format, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite});
         EXPECT_EQ(result, c.written ? 1u : 0u) << c.what;
         EXPECT_EQ(answers.messages,
                   c.asked ? std::vector<uint32_t>{1038} : std::vector<uint32_t>{})
@@ -373,7 +374,7 @@ TEST_F(DiskWriteTest, OnlyDisksThatMayHoldFilesAreAskedAbout) {
         RecordingObserver answers;
         answers.yesNoAnswer = MessageAnswer::No;
         useSimulatedDrive(disk);
-        volume.writeDisk(answers, 0, formatTracks, writeAllTracks, verifyAllTracks);
+        writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite});
         EXPECT_EQ(answers.messages, c.asked ? std::vector<uint32_t>{1038} : std::vector<uint32_t>{})
             << c.what;
     }
@@ -401,7 +402,7 @@ TEST_F(DiskWriteTest, ImagesWithoutAUsableLayoutAreRefusedBeforeTheDialog) {
         volume.writeBytes(0, 512, bytes.data());
         RecordingObserver answers;
         useSimulatedDrive(disk);
-        EXPECT_EQ(volume.writeDisk(answers, 0, 0, writeAllTracks, verifyAllTracks), 0u) << c.what;
+        EXPECT_FALSE(writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite})) << c.what;
         EXPECT_EQ(answers.opened, 0) << c.what;
         // A refused layout is said with its reason.
         EXPECT_EQ(answers.messageTexts.size(), c.zeroMessage ? 1u : 0u) << c.what;
@@ -414,7 +415,7 @@ TEST_F(DiskWriteTest, ImagesWithoutAUsableLayoutAreRefusedBeforeTheDialog) {
         EXPECT_TRUE(simulatedDriveJournal().empty()) << c.what;
     }
     volume.clear();
-    EXPECT_EQ(volume.writeDisk(observer, 0, 0, writeAllTracks, verifyAllTracks), 0u)
+    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}))
         << "no image";
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dos_time.h"
 #include "platform/host_file_time.h"
 #include "shell/settings.h"
+#include "image/extract.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ protected:
     uint32_t extractAll(ExtractMethod method, const std::string& folder) {
         uint32_t extracted = 0;
         for (const FileEntry& record : listOf(image))
-            extracted += image.extractEntry(questions, record, folder, method);
+            extracted += extractEntry(image, questions, record, ExtractOptions{folder, method, settings.confirmOverwrite});
         return extracted;
     }
 
@@ -90,9 +91,9 @@ TEST_F(ExtractTest, FilesKeepBytesTimeAndDisplayName) {
 TEST_F(ExtractTest, FolderWithOrWithoutSlashGivesOnePath) {
     std::string path;
     uint32_t index = recordNamed(image, "readme").nodeIndex;
-    ASSERT_TRUE(image.extractFile(index, out + "/", &path));
+    ASSERT_TRUE(extractFile(image, index, out + "/", &path));
     EXPECT_EQ(path, out + "/readme");
-    ASSERT_TRUE(image.extractFile(index, out, &path));
+    ASSERT_TRUE(extractFile(image, index, out, &path));
     EXPECT_EQ(path, out + "/readme");
 }
 
@@ -101,26 +102,24 @@ TEST_F(ExtractTest, MethodsForDirectories) {
     std::string created = scratch.file("created"), flat = scratch.file("flat");
     std::filesystem::create_directory(created);
     std::filesystem::create_directory(flat);
-    DirNode* before = image.currentNodes;
+    DirectoryTree::Position before = image.tree().position();
 
-    EXPECT_TRUE(image.extractEntry(questions, docs, created, ExtractMethod::CREATE));
+    EXPECT_TRUE(extractEntry(image, questions, docs, ExtractOptions{created, ExtractMethod::CREATE, settings.confirmOverwrite}));
     EXPECT_EQ(readHostFile(created + "/docs/sub/a.txt"), text);
-    EXPECT_TRUE(image.extractEntry(questions, docs, flat, ExtractMethod::FLAT));
+    EXPECT_TRUE(extractEntry(image, questions, docs, ExtractOptions{flat, ExtractMethod::FLAT, settings.confirmOverwrite}));
     EXPECT_EQ(readHostFile(flat + "/a.txt"), text);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(flat), {}), 1);
-    EXPECT_FALSE(image.extractEntry(questions, docs, out, ExtractMethod::NONE));
+    EXPECT_FALSE(extractEntry(image, questions, docs, ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_TRUE(std::filesystem::is_empty(out));
 
     // The walk leaves the current directory as it was, inside a subdirectory too.
-    EXPECT_EQ(image.currentNodes, before);
+    EXPECT_EQ(image.tree().position().levels, before.levels);
+    EXPECT_EQ(image.tree().path(), before.path);
     ASSERT_TRUE(enter(image, "docs"));
-    char path[80];
-    image.getCurrentPath(path, sizeof path);
-    EXPECT_TRUE(image.extractEntry(questions, recordNamed(image, "sub"), out, ExtractMethod::FLAT));
-    EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, ".."), out, ExtractMethod::FLAT));
-    char after[80];
-    image.getCurrentPath(after, sizeof after);
-    EXPECT_STREQ(path, after);
+    std::optional<std::string> path = image.currentPath();
+    EXPECT_TRUE(extractEntry(image, questions, recordNamed(image, "sub"), ExtractOptions{out, ExtractMethod::FLAT, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, ".."), ExtractOptions{out, ExtractMethod::FLAT, settings.confirmOverwrite}));
+    EXPECT_EQ(image.currentPath(), path);
     EXPECT_EQ(listOf(image).size(), 2u);
 }
 
@@ -130,16 +129,16 @@ TEST_F(ExtractTest, OverwriteQuestion) {
     FileEntry record = recordNamed(image, "readme");
 
     questions.yesNoAnswer = MessageAnswer::No;
-    EXPECT_FALSE(image.extractEntry(questions, record, out, ExtractMethod::NONE));
+    EXPECT_FALSE(extractEntry(image, questions, record, ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(readHostFile(out + "/readme"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
     ASSERT_EQ(questions.ids, std::vector<uint32_t>{1024});
     EXPECT_EQ(questions.texts[0], out + "/readme already exist\nReplace existing file");
 
     questions.yesNoAnswer = MessageAnswer::Yes;
-    EXPECT_TRUE(image.extractEntry(questions, record, out, ExtractMethod::NONE));
+    EXPECT_TRUE(extractEntry(image, questions, record, ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(readHostFile(out + "/readme"), readme);
     // A file that is not there yet is not asked about.
-    EXPECT_TRUE(image.extractEntry(questions, recordNamed(image, "empty"), out, ExtractMethod::NONE));
+    EXPECT_TRUE(extractEntry(image, questions, recordNamed(image, "empty"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(questions.ids.size(), 2u);
 }
 
@@ -148,8 +147,8 @@ TEST_F(ExtractTest, LinkAtTheDestinationIsNeverFollowed) {
     writeHostFile(victim, std::string("precious"));
     ASSERT_EQ(::symlink(victim.c_str(), (out + "/readme").c_str()), 0);
     ASSERT_EQ(::symlink(scratch.file("nowhere").c_str(), (out + "/command.com").c_str()), 0);
-    EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "readme"), out, ExtractMethod::NONE));
-    EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "command.com"), out, ExtractMethod::NONE));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "command.com"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(questions.ids, std::vector<uint32_t>({1041, 1041}));
     EXPECT_EQ(questions.texts[0].rfind("Error writing file " + out + "/readme: the host file can't be written", 0), 0u)
         << questions.texts[0];
@@ -160,14 +159,14 @@ TEST_F(ExtractTest, LinkAtTheDestinationIsNeverFollowed) {
     std::string elsewhere = scratch.file("elsewhere");
     std::filesystem::create_directory(elsewhere);
     ASSERT_EQ(::symlink(elsewhere.c_str(), (out + "/docs").c_str()), 0);
-    image.extractEntry(questions, recordNamed(image, "docs"), out, ExtractMethod::CREATE);
+    extractEntry(image, questions, recordNamed(image, "docs"), ExtractOptions{out, ExtractMethod::CREATE, settings.confirmOverwrite});
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 TEST_F(ExtractTest, ReplacedExecutableLosesItsExecuteBits) {
     writeHostFile(out + "/command.com", std::string("old"));
     ::chmod((out + "/command.com").c_str(), 0755);
-    ASSERT_TRUE(image.extractEntry(questions, recordNamed(image, "command.com"), out, ExtractMethod::NONE));
+    ASSERT_TRUE(extractEntry(image, questions, recordNamed(image, "command.com"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     struct stat info;
     ASSERT_EQ(::stat((out + "/command.com").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0111, 0u);
@@ -194,12 +193,12 @@ TEST_F(ExtractTest, FailedWriteLeavesTheHostAsItWas) {
     writeHostFile(existing, std::string("mine"));
     ::chmod(existing.c_str(), 0640);
     EXPECT_FALSE(withFullDisk([&] {
-        return image.extractEntry(questions, recordNamed(image, "readme"), out, ExtractMethod::NONE);
+        return extractEntry(image, questions, recordNamed(image, "readme"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite});
     }));
     EXPECT_EQ(readHostFile(existing), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
     std::filesystem::remove(existing);
     EXPECT_FALSE(withFullDisk([&] {
-        return image.extractEntry(questions, recordNamed(image, "readme"), out, ExtractMethod::NONE);
+        return extractEntry(image, questions, recordNamed(image, "readme"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite});
     }));
     EXPECT_EQ(questions.texts,
               std::vector<std::string>(2, "Error writing file " + existing +
@@ -210,7 +209,7 @@ TEST_F(ExtractTest, FailedWriteLeavesTheHostAsItWas) {
     // Replacing for real keeps the old file's permissions.
     writeHostFile(existing, std::string("mine"));
     ::chmod(existing.c_str(), 0640);
-    ASSERT_TRUE(image.extractEntry(questions, recordNamed(image, "readme"), out, ExtractMethod::NONE));
+    ASSERT_TRUE(extractEntry(image, questions, recordNamed(image, "readme"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(readHostFile(existing), readme);
     struct stat info;
     ASSERT_EQ(::stat(existing.c_str(), &info), 0);
@@ -222,7 +221,7 @@ TEST_F(ExtractTest, FailedWriteLeavesTheHostAsItWas) {
     if (geteuid() != 0) {
         writeHostFile(out + "/command.com", std::string("locked"));
         ::chmod((out + "/command.com").c_str(), 0444);
-        EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "command.com"), out, ExtractMethod::NONE));
+        EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "command.com"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
         EXPECT_EQ(readHostFile(out + "/command.com").size(), 6u);
     }
 }
@@ -233,8 +232,8 @@ TEST_F(ExtractTest, BrokenChainWritesNoHostFile) {
     test.setFat(2, 0xFFF);
     test.setFat(4, 4);
     test.loadInto(image);
-    EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "readme"), out, ExtractMethod::NONE));
-    EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "command.com"), out, ExtractMethod::NONE));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "command.com"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(questions.ids, std::vector<uint32_t>({1041, 1041}));
     // The message names the image's fault, not a host write.
     EXPECT_EQ(questions.texts[0],
@@ -243,8 +242,7 @@ TEST_F(ExtractTest, BrokenChainWritesNoHostFile) {
 }
 
 TEST_F(ExtractTest, MissingFolderFailsEachFile) {
-    EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "readme"),
-                                    scratch.file("absent"), ExtractMethod::NONE));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme"), ExtractOptions{scratch.file("absent"), ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(questions.texts, std::vector<std::string>{
                                    "Error writing file " + scratch.file("absent") +
                                    "/readme: the host file can't be written: No such file or directory"});

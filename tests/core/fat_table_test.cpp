@@ -1,6 +1,7 @@
 #include "image/memory_image.h"
 
 #include "image_builder.h"
+#include "image/cluster_chain.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -23,15 +24,15 @@ TEST_P(Geometry, DerivedFromTheBootSector) {
     const GeometryCase& c = GetParam();
     MemoryImage image;
     TestImage(c.layout).loadInto(image);
-    ASSERT_EQ(image.loadFat(), 1u);
-    EXPECT_EQ(image.fatOffset, c.fatOffset);
-    EXPECT_EQ(image.fatBytes, c.fatBytes);
-    EXPECT_EQ(image.rootOffset, c.rootOffset);
-    EXPECT_EQ(image.dataOffset, c.dataOffset);
-    EXPECT_EQ(image.clusterBytes, c.clusterBytes);
-    EXPECT_EQ(image.clusterCount, c.clusterCount);
-    EXPECT_EQ(image.dataClusterCount, c.dataClusterCount);
-    EXPECT_EQ(image.fatEntryCount, c.fatEntryCount);
+    ASSERT_TRUE(image.loadFat());
+    EXPECT_EQ(image.geometry().fatOffset, c.fatOffset);
+    EXPECT_EQ(image.geometry().fatBytes, c.fatBytes);
+    EXPECT_EQ(image.geometry().rootOffset, c.rootOffset);
+    EXPECT_EQ(image.geometry().dataOffset, c.dataOffset);
+    EXPECT_EQ(image.geometry().clusterBytes, c.clusterBytes);
+    EXPECT_EQ(image.geometry().clusterCount, c.clusterCount);
+    EXPECT_EQ(image.geometry().dataClusters, c.dataClusterCount);
+    EXPECT_EQ(image.fat().entryCount(), c.fatEntryCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,16 +49,16 @@ TEST(FatTable, TwelveBitEntriesDecodeAndEncodeBackToTheSameBytes) {
     std::copy(raw, raw + 6, test.bytes.begin() + 512);
     MemoryImage image;
     test.loadInto(image);
-    ASSERT_EQ(image.loadFat(), 1u);
-    EXPECT_EQ(image.getFatEntry(0), 0x0FF0);
-    EXPECT_EQ(image.getFatEntry(1), 0xFFFF);
-    EXPECT_EQ(image.getFatEntry(2), 0x0003);
-    EXPECT_EQ(image.getFatEntry(3), 0x0004);
+    ASSERT_TRUE(image.loadFat());
+    EXPECT_EQ(image.fat().entry(0), 0x0FF0);
+    EXPECT_EQ(image.fat().entry(1), 0xFFFF);
+    EXPECT_EQ(image.fat().entry(2), 0x0003);
+    EXPECT_EQ(image.fat().entry(3), 0x0004);
 
     // Damage the stored bytes, then let the table write them back.
     std::vector<uint8_t> zeros(6, 0);
     image.writeBytes(512, 6, zeros.data());
-    ASSERT_EQ(image.flushFat(), 1u);
+    ASSERT_TRUE(image.flushFat());
     uint8_t back[6];
     image.readBytes(512, 6, back);
     EXPECT_TRUE(std::equal(raw, raw + 6, back));
@@ -68,19 +69,20 @@ TEST(FatTable, BadClusterMarkEndsChainsAndCountsAsAllocated) {
     test.setFat(2, 0xFF7);
     MemoryImage image;
     test.loadInto(image);
-    EXPECT_EQ(image.getFatEntry(2), 0xFFF7);
-    EXPECT_EQ(image.chainLength(2), 1u);
+    ASSERT_TRUE(image.loadFat());
+    EXPECT_EQ(image.fat().entry(2), 0xFFF7);
+    EXPECT_EQ(image.fat().chainLength(2), 1u);
     EXPECT_EQ(image.freeBytes(), 2846u * 512);
-    EXPECT_EQ(image.findFreeCluster(), 3);
+    EXPECT_EQ(image.fat().findFree(), 3);
 }
 
 TEST(FatTable, EntriesPastTheTableAreRefused) {
     MemoryImage image;
     TestImage().loadInto(image);
-    ASSERT_EQ(image.loadFat(), 1u);
+    ASSERT_TRUE(image.loadFat());
     // Past the table is no answer at all, which can't be taken for a free cluster.
-    EXPECT_EQ(image.getFatEntry(image.fatEntryCount), std::nullopt);
-    EXPECT_EQ(image.setFatEntry(image.fatEntryCount, 5), 0);
+    EXPECT_EQ(image.fat().entry(image.fat().entryCount()), std::nullopt);
+    EXPECT_FALSE(image.fat().setEntry(image.fat().entryCount(), 5));
 }
 
 TEST(FatTable, FirstFreeClusterFollowsChanges) {
@@ -88,13 +90,13 @@ TEST(FatTable, FirstFreeClusterFollowsChanges) {
     for (uint16_t c = 2; c <= 9; ++c) test.setFat(c, c == 9 ? 0xFFF : c + 1);
     MemoryImage image;
     test.loadInto(image);
-    ASSERT_EQ(image.loadFat(), 1u);
-    EXPECT_EQ(image.firstFreeCluster, 10);
-    image.setFatEntry(5, 0);
-    EXPECT_EQ(image.firstFreeCluster, 5);
-    EXPECT_EQ(image.findFreeCluster(), 5);
-    image.setFatEntry(5, 0xFFFF);
-    EXPECT_EQ(image.firstFreeCluster, 10);
+    ASSERT_TRUE(image.loadFat());
+    EXPECT_EQ(image.fat().firstFree(), 10);
+    image.fat().setEntry(5, 0);
+    EXPECT_EQ(image.fat().firstFree(), 5);
+    EXPECT_EQ(image.fat().findFree(), 5);
+    image.fat().setEntry(5, 0xFFFF);
+    EXPECT_EQ(image.fat().firstFree(), 10);
 }
 
 TEST(FatTable, FreeSpaceAndUsedDataEnd) {
@@ -131,9 +133,10 @@ TEST(FatTable, RangeInUseCountsTheSystemAreaAndTheClusterAfterTheRange) {
 TEST(FatTable, FlushWritesEveryCopyAlike) {
     MemoryImage image;
     TestImage().loadInto(image);
-    image.setFatEntry(2, 3);
-    image.setFatEntry(3, 0xFFFF);
-    ASSERT_EQ(image.flushFat(), 1u);
+    ASSERT_TRUE(image.loadFat());
+    image.fat().setEntry(2, 3);
+    image.fat().setEntry(3, 0xFFFF);
+    ASSERT_TRUE(image.flushFat());
     std::vector<uint8_t> first(4608), second(4608);
     image.readBytes(512, 4608, first.data());
     image.readBytes(512 + 4608, 4608, second.data());
@@ -157,22 +160,18 @@ TEST(FatTable, ChainsAreReadOnlyWhenWellFormed) {
     MemoryImage image;
     test.loadInto(image);
 
-    uint32_t size = 0;
-    auto chain = image.readChain(2, size);
+    auto chain = readChain(image, 2);
     ASSERT_TRUE(chain);
-    EXPECT_EQ(size, 1024u);
-    EXPECT_EQ(chain[0], 'A');
-    EXPECT_EQ(chain[512], 'B');
+    EXPECT_EQ(chain->size(), 1024u);
+    EXPECT_EQ((*chain)[0], 'A');
+    EXPECT_EQ((*chain)[512], 'B');
 
-    uint32_t exact = 600;
-    EXPECT_TRUE(image.readChain(2, exact));
-    uint32_t tooLong = 1025;  // a size the chain can't cover
-    EXPECT_FALSE(image.readChain(2, tooLong));
+    EXPECT_EQ(readChain(image, 2, 600)->size(), 600u);
+    EXPECT_FALSE(readChain(image, 2, 1025));  // a size the chain can't cover
 
     for (uint16_t start : {uint16_t(0), uint16_t(1), uint16_t(4), uint16_t(7), uint16_t(8),
                            uint16_t(2849), uint16_t(0xFFFF)}) {
-        uint32_t any = 0;
-        EXPECT_FALSE(image.readChain(start, any)) << "start " << start;
+        EXPECT_FALSE(readChain(image, start)) << "start " << start;
     }
 }
 
@@ -194,9 +193,9 @@ TEST(FatTable, BootSectorFieldsThatBreakTheGeometryAreRefused) {
         if (d.offset == 20) test.bytes[19] = 0;
         MemoryImage image;
         test.loadInto(image);
-        EXPECT_EQ(image.loadFat(), 0u) << d.what;
+        EXPECT_FALSE(image.loadFat()) << d.what;
         EXPECT_EQ(image.freeBytes(), 0u) << d.what;
-        EXPECT_EQ(image.mountTree(), 0u) << d.what;
+        EXPECT_FALSE(image.mount()) << d.what;
     }
 }
 

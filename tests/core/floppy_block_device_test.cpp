@@ -7,6 +7,7 @@
 #include "image/memory_image.h"
 
 #include "floppy_test_support.h"
+#include "floppy/disk_transfer.h"
 
 #include <gtest/gtest.h>
 
@@ -45,17 +46,17 @@ TEST_F(BlockDeviceTest, ReadsWritesAndVerifiesButDoesNotFormat) {
 
     settings.driveDevice[0] = sourceDevice.path;
     settings.driveDevice[1] = targetDevice.path;
-    probeFloppyDrives();
+    probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
     EXPECT_EQ(floppyDriveType(0), 4) << "taken for a 3.5-inch drive";
 
     MemoryImage volume;
     RecordingObserver observer;
-    ASSERT_EQ(volume.readDisk(observer, 0, readAllTracks), 1u);
-    std::vector<uint8_t> read(volume.imageSize);
-    volume.readBytes(0, volume.imageSize, read.data());
+    ASSERT_TRUE(readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
+    std::vector<uint8_t> read(volume.size());
+    volume.readBytes(0, volume.size(), read.data());
     EXPECT_EQ(read, readHostFile(source));
 
-    ASSERT_EQ(volume.writeDisk(observer, 1, 0, writeAllTracks, verifyAllTracks), 1u);
+    ASSERT_TRUE(writeDisk(volume, observer, TransferDrive{1, settings.driveDevice[1]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     EXPECT_EQ(readHostFile(target), readHostFile(source));
     EXPECT_TRUE(observer.questions.empty());
 
@@ -63,7 +64,7 @@ TEST_F(BlockDeviceTest, ReadsWritesAndVerifiesButDoesNotFormat) {
     // format's own number and why.
     RecordingObserver formatting;
     formatting.yesNoAnswer = MessageAnswer::Yes;
-    EXPECT_EQ(volume.writeDisk(formatting, 1, formatTracks, writeAllTracks, verifyAllTracks), 0u);
+    EXPECT_FALSE(writeDisk(volume, formatting, TransferDrive{1, settings.driveDevice[1]}, WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     EXPECT_EQ(formatting.questionTexts(), (std::vector<std::string>{"0/0 code 4"}));
     EXPECT_EQ(formatting.questions[0].cause, Failure::layoutNotFormattable);
 }
@@ -75,10 +76,11 @@ TEST_F(BlockDeviceTest, DevicesLargerThanAnyFloppyAreRefused) {
     if (device.path.empty()) GTEST_SKIP() << "no loop devices here";
     settings.driveDevice[0] = device.path;
     uint8_t code = 0;
-    FloppyDevice* opened = nullptr;
-    EXPECT_EQ(openFloppyDevice(0, &code, &opened), 0u);
+    std::unique_ptr<FloppyDevice> opened;
+    opened = openFloppyDevice(settings.driveDevice[0], &code);
+    EXPECT_FALSE(opened);
     EXPECT_EQ(code, 1);
-    probeFloppyDrives();
+    probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
     EXPECT_EQ(floppyDriveType(0), 0);
 }
 

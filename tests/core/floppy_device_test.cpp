@@ -47,18 +47,18 @@ TEST_F(FloppyDeviceTest, ProbeTypesDrivesAsTheirDriversSay) {
     for (const Case& c : cases) {
         settings.driveDevice[0] = "sim:" + disk + "," + c.device;
         settings.driveDevice[1] = "";
-        probeFloppyDrives();
+        probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
         EXPECT_EQ(floppyDriveType(0), c.type) << c.device;
         EXPECT_EQ(floppyDriveType(1), 0) << "no device for B:";
     }
     settings.driveDevice[0] = "sim:" + folder.file("missing.img");
     settings.driveDevice[1] = "sim:" + disk + ",type=720,nodisk";
-    probeFloppyDrives();
+    probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
     EXPECT_EQ(floppyDriveType(0), 0) << "a device that does not open is no drive";
     EXPECT_EQ(floppyDriveType(1), 3) << "an empty drive is still a drive";
     EXPECT_EQ(floppyDriveType(2), 0);
     settings.driveDevice[0] = "sim:" + disk + ",colour=blue";
-    probeFloppyDrives();
+    probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
     EXPECT_EQ(floppyDriveType(0), 0) << "an unknown option makes no drive";
 }
 
@@ -66,44 +66,45 @@ TEST_F(FloppyDeviceTest, TracksAreAddressedCylinderByCylinderHeadByHead) {
     std::string disk = sectorNumberedDisk(1474560);
     useSimulatedDrive(disk);
     uint8_t code = 99;
-    FloppyDevice* device = nullptr;
-    ASSERT_EQ(openFloppyDevice(0, &code, &device), 1u);
+    std::unique_ptr<FloppyDevice> device;
+    device = openFloppyDevice(settings.driveDevice[0], &code);
+    ASSERT_TRUE(device);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(setFloppyGeometry(device, 80, 18, 2), 1u);
+    EXPECT_EQ(setFloppyGeometry(device.get(), 80, 18, 2), 1u);
     EXPECT_EQ(device->geometry.mediaType, uint32_t(F3_1Pt44_512));
-    EXPECT_EQ(sectorOffset(device, 0, 0, 1), 0u);
-    EXPECT_EQ(sectorOffset(device, 1, 0, 1), 9216u);
-    EXPECT_EQ(sectorOffset(device, 0, 1, 1), 18432u);
+    EXPECT_EQ(sectorOffset(device.get(), 0, 0, 1), 0u);
+    EXPECT_EQ(sectorOffset(device.get(), 1, 0, 1), 9216u);
+    EXPECT_EQ(sectorOffset(device.get(), 0, 1, 1), 18432u);
 
     std::vector<uint8_t> track(18 * 512);
-    ASSERT_EQ(readSectors(device, 1, 5, 3, 2, track.data(), &code), 1u);
+    ASSERT_EQ(readSectors(device.get(), 1, 5, 3, 2, track.data(), &code), 1u);
     uint32_t firstSector = (5 * 2 + 1) * 18 + 2;
     EXPECT_EQ(track[0], uint8_t(firstSector));
     EXPECT_EQ(track[512], uint8_t(firstSector + 1));
-    EXPECT_EQ(closeFloppyDevice(device), 1u);
-    EXPECT_EQ(closeFloppyDevice(nullptr), 0u);
+    device.reset();
 }
 
 TEST_F(FloppyDeviceTest, ErrorCodesNameTheFailedStep) {
     std::string disk = sectorNumberedDisk(1474560);
     useSimulatedDrive(disk, "badread=2/1/4");
     uint8_t code = 0;
-    FloppyDevice* device = nullptr;
-    ASSERT_EQ(openFloppyDevice(0, &code, &device), 1u);
-    setFloppyGeometry(device, 80, 18, 2);
+    std::unique_ptr<FloppyDevice> device;
+    device = openFloppyDevice(settings.driveDevice[0], &code);
+    ASSERT_TRUE(device);
+    setFloppyGeometry(device.get(), 80, 18, 2);
     std::vector<uint8_t> track(18 * 512);
 
-    EXPECT_EQ(readSectors(device, 1, 2, 1, 18, track.data(), &code), 0u);
+    EXPECT_EQ(readSectors(device.get(), 1, 2, 1, 18, track.data(), &code), 0u);
     EXPECT_EQ(code, 3) << "the driver refused the read";
-    EXPECT_EQ(verifySectors(device, 1, 2, 1, 18, track.data(), &code), 0u);
+    EXPECT_EQ(verifySectors(device.get(), 1, 2, 1, 18, track.data(), &code), 0u);
     EXPECT_EQ(code, 3) << "a verify whose read fails reports the read's code";
-    ASSERT_EQ(readSectors(device, 0, 3, 1, 18, track.data(), &code), 1u);
-    EXPECT_EQ(verifySectors(device, 0, 3, 1, 18, track.data(), &code), 1u);
+    ASSERT_EQ(readSectors(device.get(), 0, 3, 1, 18, track.data(), &code), 1u);
+    EXPECT_EQ(verifySectors(device.get(), 0, 3, 1, 18, track.data(), &code), 1u);
     EXPECT_EQ(code, 0);
     track[100] ^= 1;
-    EXPECT_EQ(verifySectors(device, 0, 3, 1, 18, track.data(), &code), 0u);
+    EXPECT_EQ(verifySectors(device.get(), 0, 3, 1, 18, track.data(), &code), 0u);
     EXPECT_EQ(code, 7) << "a verify that reads other bytes";
-    closeFloppyDevice(device);
+    device.reset();
 
     EXPECT_EQ(readSectors(nullptr, 0, 0, 1, 1, track.data(), &code), 0u);
     EXPECT_EQ(code, 5);
@@ -113,16 +114,18 @@ TEST_F(FloppyDeviceTest, ErrorCodesNameTheFailedStep) {
     EXPECT_EQ(code, 2);
 
     settings.driveDevice[0] = "sim:" + folder.file("missing.img");
-    EXPECT_EQ(openFloppyDevice(0, &code, &device), 0u);
+    device = openFloppyDevice(settings.driveDevice[0], &code);
+    EXPECT_FALSE(device);
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(device, nullptr);
+    EXPECT_FALSE(device);
 
     useSimulatedDrive(disk, "protect");
-    ASSERT_EQ(openFloppyDevice(0, &code, &device), 1u) << "a protected disk opens";
-    setFloppyGeometry(device, 80, 18, 2);
-    EXPECT_EQ(writeSectors(device, 0, 0, 1, 18, track.data(), &code), 0u);
+    device = openFloppyDevice(settings.driveDevice[0], &code);
+    ASSERT_TRUE(device) << "a protected disk opens";
+    setFloppyGeometry(device.get(), 80, 18, 2);
+    EXPECT_EQ(writeSectors(device.get(), 0, 0, 1, 18, track.data(), &code), 0u);
     EXPECT_EQ(code, 3);
-    closeFloppyDevice(device);
+    device.reset();
 }
 
 TEST_F(FloppyDeviceTest, UnlistedLayoutsTransferButDoNotFormat) {
@@ -132,27 +135,28 @@ TEST_F(FloppyDeviceTest, UnlistedLayoutsTransferButDoNotFormat) {
     for (const char* options : {"standard", ""}) {
         useSimulatedDrive(disk, options);
         uint8_t code = 0;
-        FloppyDevice* device = nullptr;
-        ASSERT_EQ(openFloppyDevice(0, &code, &device), 1u);
+        std::unique_ptr<FloppyDevice> device;
+        device = openFloppyDevice(settings.driveDevice[0], &code);
+    ASSERT_TRUE(device);
         bool listed = *options == 0;
-        EXPECT_EQ(setFloppyGeometry(device, 82, 10, 2), listed ? 1u : 0u) << options;
+        EXPECT_EQ(setFloppyGeometry(device.get(), 82, 10, 2), listed ? 1u : 0u) << options;
         EXPECT_EQ(device->geometryValid, listed ? 1u : 0u);
         EXPECT_EQ(device->cylinders, 82) << "the layout is stored also without a match";
 
         std::vector<uint8_t> track(10 * 512);
-        EXPECT_EQ(readSectors(device, 1, 81, 1, 10, track.data(), &code), 1u);
+        EXPECT_EQ(readSectors(device.get(), 1, 81, 1, 10, track.data(), &code), 1u);
         EXPECT_EQ(track[0], uint8_t((81 * 2 + 1) * 10));
-        EXPECT_EQ(writeSectors(device, 1, 81, 1, 10, track.data(), &code), 1u);
+        EXPECT_EQ(writeSectors(device.get(), 1, 81, 1, 10, track.data(), &code), 1u);
 
         code = 0;
-        EXPECT_EQ(formatTrack(device, 1, 81, &code), listed ? 1u : 0u) << options;
+        EXPECT_EQ(formatTrack(device.get(), 1, 81, &code), listed ? 1u : 0u) << options;
         EXPECT_EQ(code, listed ? 0 : 4) << "a failed format has its own number";
         if (!listed) {
             EXPECT_EQ(device->cause.failure, Failure::layoutNotFormattable);
         }
         EXPECT_EQ(journalCount(SimulatedRequest::Format, 81, 1), listed ? 1u : 0u)
             << "an unlisted layout fails before it reaches the drive";
-        closeFloppyDevice(device);
+        device.reset();
     }
     // The listed format filled the track with 0xF6.
     std::vector<uint8_t> after = readHostFile(disk);

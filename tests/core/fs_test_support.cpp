@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 std::vector<uint8_t> imageBytes(FatVolume& volume) {
-    std::vector<uint8_t> bytes(volume.imageSize);
+    std::vector<uint8_t> bytes(volume.size());
     volume.readBytes(0, uint32_t(bytes.size()), bytes.data());
     return bytes;
 }
 
 std::vector<FileEntry> listOf(FatVolume& volume) {
-    std::vector<FileEntry> records(volume.listEntryCount());
-    if (!records.empty()) volume.fillFileList(records.data(), sortNone);
+    std::vector<FileEntry> records = volume.fileList(sortNone);
     return records;
 }
 
@@ -23,7 +22,7 @@ FileEntry recordNamed(FatVolume& volume, const std::string& displayName) {
 
 bool enter(FatVolume& volume, const std::string& displayName) {
     for (const FileEntry& record : listOf(volume))
-        if (displayName == record.displayName) return volume.changeDirectory('4', record.nodeIndex);
+        if (displayName == record.displayName) return volume.enterDirectory(record.nodeIndex);
     return false;
 }
 
@@ -39,7 +38,7 @@ std::vector<uint8_t> patternBytes(size_t length, uint8_t seed) {
 
 std::vector<uint8_t> rootEntry(FatVolume& volume, uint32_t index) {
     std::vector<uint8_t> entry(32);
-    volume.readBytes(volume.rootOffset + index * 32, 32, entry.data());
+    volume.readBytes(volume.geometry().rootOffset + index * 32, 32, entry.data());
     return entry;
 }
 

@@ -6,6 +6,7 @@
 
 #include "image_builder.h"
 #include "test_support.h"
+#include "image/cluster_chain.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -94,16 +95,14 @@ TEST_P(HostileImages, FailCleanly) {
     uint32_t loaded = loadImageFile(image, path);
     EXPECT_EQ(loaded, damage.outcome == Outcome::LoadFails ? 0u : 1u);
     if (loaded) {
-        EXPECT_EQ(image.mountTree(), damage.outcome == Outcome::Lists ? 1u : 0u);
+        EXPECT_EQ(bool(image.mount()), damage.outcome == Outcome::Lists);
         // Whatever the damage, the rest of the volume's answers stay sane.
         image.freeBytes();
         image.usedDataEnd();
         truncatedImageLength(image);
         image.isRangeInUse(20000, 20000, 9216);
-        std::vector<FileEntry> entries(image.listEntryCount());
-        image.fillFileList(entries.data(), sortBySize);
-        uint32_t size = 0;
-        image.readChain(3, size);
+        std::vector<FileEntry> entries = image.fileList(sortBySize);
+        readChain(image, 3);
     }
 
     std::string output;
@@ -200,43 +199,41 @@ namespace {
 // and shares no cluster with another directory, the list matches the directory, and
 // going in and back up returns to the same place.
 void checkTree(FatVolume& image, int depth, std::set<uint16_t>& directoryClusters) {
-    const uint32_t count = image.listEntryCount();
-    std::vector<FileEntry> entries(count);
-    ASSERT_TRUE(count == 0 || image.fillFileList(entries.data(), sortByDate));
-    const std::string path = image.currentPath;
+    std::vector<FileEntry> entries = image.fileList(sortByDate);
+    ASSERT_EQ(entries.size(), image.listEntryCount());
+    const std::string path = image.tree().path();
     for (const FileEntry& e : entries) {
-        ASSERT_LT(e.nodeIndex, image.currentCount) << path;
-        const DirNode& node = image.currentNodes[e.nodeIndex];
+        ASSERT_LT(e.nodeIndex, image.tree().current().size()) << path;
+        const DirNode& node = image.tree().current()[e.nodeIndex];
         if (!e.isDirectory) {
             // A file's size may promise more than its chain holds; then the read fails.
-            uint32_t size = e.size;
-            auto bytes = image.readChain(node.startCluster, size);
+            auto bytes = readChain(image, node.startCluster, e.size);
             if (bytes) {
-                EXPECT_EQ(size, e.size) << path;
+                EXPECT_EQ(bytes->size(), e.size) << path;
             }
             continue;
         }
         if (e.displayName[0] == '.') continue;
         ASSERT_LT(depth, 64) << path;
-        ASSERT_TRUE(image.isDataCluster(node.startCluster)) << path << " " << e.displayName;
-        const uint32_t clusters = image.chainLength(node.startCluster);
+        ASSERT_TRUE(image.fat().isDataCluster(node.startCluster)) << path << " " << e.displayName;
+        const uint32_t clusters = image.fat().chainLength(node.startCluster);
         ASSERT_NE(clusters, 0u) << path << " " << e.displayName;
         uint16_t cluster = node.startCluster;
-        for (uint32_t i = 0; i < clusters; ++i, cluster = image.getFatEntry(cluster).value_or(0)) {
-            ASSERT_TRUE(image.isDataCluster(cluster));
-            EXPECT_LE(image.dataOffset + (cluster - 2u + 1u) * image.clusterBytes, image.imageSize)
+        for (uint32_t i = 0; i < clusters; ++i, cluster = image.fat().entry(cluster).value_or(0)) {
+            ASSERT_TRUE(image.fat().isDataCluster(cluster));
+            EXPECT_LE(image.geometry().dataOffset + (cluster - 2u + 1u) * image.geometry().clusterBytes, image.size())
                 << "directory cluster " << cluster << " past the end of the image";
             EXPECT_TRUE(directoryClusters.insert(cluster).second)
                 << "cluster " << cluster << " in two directories";
         }
-        if (!image.changeDirectory('4', e.nodeIndex)) continue;
+        if (!image.enterDirectory(e.nodeIndex)) continue;
         checkTree(image, depth + 1, directoryClusters);
-        if (!image.changeDirectory('3', 0)) {
+        if (!image.goUp()) {
             // A directory without "..": back to the root, as a user would.
-            ASSERT_TRUE(image.changeDirectory('2', 0));
+            ASSERT_TRUE(image.goToRoot());
             return;
         }
-        EXPECT_EQ(std::string(image.currentPath), path);
+        EXPECT_EQ(image.tree().path(), path);
     }
 }
 
@@ -262,13 +259,13 @@ TEST(HostileImages, RandomDamageToTheSystemAreaFailsOrLeavesASoundTree) {
         test.save(path);
         MemoryImage image;
         if (!loadImageFile(image, path)) {
-            EXPECT_EQ(image.imagePresent, 0u);
+            EXPECT_EQ(image.isPresent(), 0u);
             continue;
         }
-        EXPECT_LE(image.freeBytes(), image.imageSize);
-        EXPECT_LE(image.usedDataEnd(), image.imageSize);
-        EXPECT_LE(truncatedImageLength(image), image.imageSize);
-        if (!image.mountTree()) {
+        EXPECT_LE(image.freeBytes(), image.size());
+        EXPECT_LE(image.usedDataEnd(), image.size());
+        EXPECT_LE(truncatedImageLength(image), image.size());
+        if (!image.mount()) {
             EXPECT_EQ(image.listEntryCount(), 0u);
             continue;
         }

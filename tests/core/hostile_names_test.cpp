@@ -8,6 +8,7 @@
 #include "image/memory_image.h"
 #include "platform/host_names.h"
 #include "shell/settings.h"
+#include "image/extract.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST(HostileNames, ExtractionStaysInsideTheChosenFolder) {
     test.setFat(7, 0xFFF);
     MemoryImage image;
     test.loadInto(image);
-    ASSERT_TRUE(image.mountTree());
+    ASSERT_TRUE(image.mount());
 
     ScratchFolder scratch;
     std::string inside = scratch.file("a/b/target");
@@ -82,7 +83,7 @@ TEST(HostileNames, ExtractionStaysInsideTheChosenFolder) {
     settings.confirmOverwrite = false;
     for (ExtractMethod method : {ExtractMethod::CREATE, ExtractMethod::FLAT}) {
         for (const FileEntry& record : listOf(image))
-            image.extractEntry(questions, record, inside, method);
+            extractEntry(image, questions, record, ExtractOptions{inside, method, settings.confirmOverwrite});
     }
     EXPECT_EQ(filesBelow(scratch.path()),
               (std::set<std::string>{"a", "a/b", "a/b/target", "a/b/target/.._.._x",

@@ -90,6 +90,6 @@ void TestImage::save(const std::string& path) const {
 void TestImage::loadInto(FatVolume& volume) const {
     volume.clear();
     volume.writeBytes(0, uint32_t(bytes.size()), bytes.data());
-    volume.imageSize = uint32_t(bytes.size());
-    volume.imagePresent = 1;
+    volume.setSize(uint32_t(bytes.size()));
+    volume.markPresent();
 }

@@ -77,9 +77,9 @@ TEST(ImageFile, HeaderIsDroppedAndSavingStartsWithTheBootSector) {
 
     MemoryImage image;
     ASSERT_EQ(loadImageFile(image, folder.file("header.img")), 1u);
-    EXPECT_EQ(image.imagePresent, 1u);
-    EXPECT_EQ(image.imageSize, 1474560u);
-    EXPECT_EQ(image.fatLoaded, 1u);
+    EXPECT_EQ(image.isPresent(), 1u);
+    EXPECT_EQ(image.size(), 1474560u);
+    EXPECT_EQ(image.fat().isLoaded(), 1u);
     ASSERT_EQ(saveImageFile(image, folder.file("saved.img"), 0), 1u);
     EXPECT_EQ(readHostFile(folder.file("saved.img")), test.bytes);
 }
@@ -94,7 +94,7 @@ TEST(ImageFile, ShortFilesLoadOnlyWhenTheyHoldEveryAllocatedCluster) {
     writeHostFile(folder.file("cut.img"), cut);
     MemoryImage image;
     ASSERT_EQ(loadImageFile(image, folder.file("cut.img")), 1u);
-    EXPECT_EQ(image.imageSize, 1474560u);
+    EXPECT_EQ(image.size(), 1474560u);
     uint8_t tail = 0;
     image.readBytes(1474559, 1, &tail);
     EXPECT_EQ(tail, 0xF6);
@@ -102,8 +102,8 @@ TEST(ImageFile, ShortFilesLoadOnlyWhenTheyHoldEveryAllocatedCluster) {
     cut.pop_back();
     writeHostFile(folder.file("cut.img"), cut);
     EXPECT_EQ(loadImageFile(image, folder.file("cut.img")), 0u);
-    EXPECT_EQ(image.imagePresent, 0u);
-    EXPECT_EQ(image.imageSize, 0u);
+    EXPECT_EQ(image.isPresent(), 0u);
+    EXPECT_EQ(image.size(), 0u);
 }
 
 TEST(ImageFile, TruncatedSavesEndOnWholeCylinders) {

@@ -6,6 +6,12 @@
 
 #include "image/memory_image.h"
 #include "platform/dos_time.h"
+#include "image/cluster_chain.h"
+#include "image/directory_create.h"
+#include "image/directory_entries.h"
+#include "image/inject.h"
+#include "image/new_image.h"
+#include "image/short_name.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +34,7 @@ class ShortNameTest : public ::testing::TestWithParam<ShortNameCase> {};
 TEST_P(ShortNameTest, Converts) {
     const ShortNameCase& c = GetParam();
     char name[8], ext[3];
-    FatVolume::hostNameToShortName(c.path, name, ext);
+    hostNameToShortName(c.path, name, ext);
     EXPECT_EQ(std::string(name, 8), c.name);
     EXPECT_EQ(std::string(ext, 3), c.ext);
 }
@@ -63,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class InjectTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(image.newImage(13)); }
+    void SetUp() override { ASSERT_TRUE(newImage(image, 13)); }
 
     std::string hostFile(const std::string& name, const std::vector<uint8_t>& bytes,
                          time_t modified = 946729845 /* 2000-01-01 13:30:45 Paris */) {
@@ -80,7 +86,7 @@ protected:
 
 TEST_F(InjectTest, FileGoesToLowestClustersWithHostTime) {
     std::vector<uint8_t> data = patternBytes(1300);
-    ASSERT_TRUE(image.injectFile(hostFile("readme.txt", data)));
+    ASSERT_TRUE(injectFile(image, hostFile("readme.txt", data)));
 
     std::vector<uint8_t> entry = rootEntry(image, 0);
     EXPECT_EQ(rootEntryName(image, 0), "README  TXT");
@@ -103,26 +109,26 @@ TEST_F(InjectTest, FileGoesToLowestClustersWithHostTime) {
 
 TEST_F(InjectTest, HolesAreFilledFirst) {
     image.loadFat();
-    for (uint16_t c = 2; c <= 9; ++c) image.setFatEntry(c, fatEndOfChain);
-    image.setFatEntry(4, 0);
-    image.setFatEntry(7, 0);
-    ASSERT_TRUE(image.injectFile(hostFile("a.bin", patternBytes(1500))));
+    for (uint16_t c = 2; c <= 9; ++c) image.fat().setEntry(c, fatEndOfChain);
+    image.fat().setEntry(4, 0);
+    image.fat().setEntry(7, 0);
+    ASSERT_TRUE(injectFile(image, hostFile("a.bin", patternBytes(1500))));
     EXPECT_EQ(readLe16(&rootEntry(image, 0)[26]), 4);
-    EXPECT_EQ(image.getFatEntry(4), 7);
-    EXPECT_EQ(image.getFatEntry(7), 10);
-    EXPECT_GE(image.getFatEntry(10), fatChainEnd);
+    EXPECT_EQ(image.fat().entry(4), 7);
+    EXPECT_EQ(image.fat().entry(7), 10);
+    EXPECT_GE(image.fat().entry(10), fatChainEnd);
 }
 
 TEST_F(InjectTest, EmptyFileTakesNoCluster) {
-    ASSERT_TRUE(image.injectFile(hostFile("empty", {})));
+    ASSERT_TRUE(injectFile(image, hostFile("empty", {})));
     std::vector<uint8_t> entry = rootEntry(image, 0);
     EXPECT_EQ(readLe16(&entry[26]), 0);
     EXPECT_EQ(readLe32(&entry[28]), 0u);
-    EXPECT_EQ(image.findFreeCluster(), 2);
+    EXPECT_EQ(image.fat().findFree(), 2);
 }
 
 TEST_F(InjectTest, RefusalsLeaveTheImageAsItWas) {
-    ASSERT_TRUE(image.injectFile(hostFile("readme.txt", patternBytes(10))));
+    ASSERT_TRUE(injectFile(image, hostFile("readme.txt", patternBytes(10))));
     std::vector<uint8_t> before = imageBytes(image);
     // Same 8.3 name from another folder, a missing file, a folder, a pipe (which must not
     // block), a name with nothing left for an 8.3 form.
@@ -132,7 +138,7 @@ TEST_F(InjectTest, RefusalsLeaveTheImageAsItWas) {
     for (const std::string& path :
          {scratch.file("other/README.TXT"), scratch.file("missing"), scratch.file("other"),
           scratch.file("pipe"), hostFile("...", patternBytes(5))}) {
-        EXPECT_FALSE(image.injectFile(path)) << path;
+        EXPECT_FALSE(injectFile(image, path)) << path;
     }
     EXPECT_EQ(imageBytes(image), before);
     EXPECT_EQ(listOf(image).size(), 1u);
@@ -140,22 +146,22 @@ TEST_F(InjectTest, RefusalsLeaveTheImageAsItWas) {
 
 TEST_F(InjectTest, NotEnoughRoomChangesNothing) {
     std::vector<uint8_t> before = imageBytes(image);
-    EXPECT_FALSE(image.injectFile(hostFile("big.bin", patternBytes(1457664 + 1))));
+    EXPECT_FALSE(injectFile(image, hostFile("big.bin", patternBytes(1457664 + 1))));
     EXPECT_EQ(imageBytes(image), before);
 }
 
 TEST_F(InjectTest, RoomCheckCountsClusterTwo) {
     // Exactly five clusters free, cluster 2 among them.
     image.loadFat();
-    for (uint16_t c = 2; c < 2849; ++c) image.setFatEntry(c, fatEndOfChain);
-    for (uint16_t c : {2, 100, 200, 300, 400}) image.setFatEntry(c, 0);
-    EXPECT_TRUE(image.hasRoomFor(5 * 512));
-    EXPECT_FALSE(image.hasRoomFor(5 * 512 + 1));
+    for (uint16_t c = 2; c < 2849; ++c) image.fat().setEntry(c, fatEndOfChain);
+    for (uint16_t c : {2, 100, 200, 300, 400}) image.fat().setEntry(c, 0);
+    EXPECT_TRUE(roomFor(image, 5 * 512));
+    EXPECT_EQ(roomFor(image, 5 * 512 + 1).failure, Failure::diskFull);
     // With only cluster 2 free, a file of one cluster goes there.
-    for (uint16_t c : {100, 200, 300, 400}) image.setFatEntry(c, fatEndOfChain);
-    ASSERT_TRUE(image.injectFile(hostFile("last.bin", patternBytes(512))));
-    EXPECT_EQ(image.getFatEntry(2), fatEndOfChain);
-    EXPECT_FALSE(image.injectFile(hostFile("more.bin", patternBytes(1))));
+    for (uint16_t c : {100, 200, 300, 400}) image.fat().setEntry(c, fatEndOfChain);
+    ASSERT_TRUE(injectFile(image, hostFile("last.bin", patternBytes(512))));
+    EXPECT_EQ(image.fat().entry(2), fatEndOfChain);
+    EXPECT_FALSE(injectFile(image, hostFile("more.bin", patternBytes(1))));
 }
 
 TEST(InjectSlots, DeletedSlotReusedAndEndMarkerMoved) {
@@ -172,9 +178,9 @@ TEST(InjectSlots, DeletedSlotReusedAndEndMarkerMoved) {
     writeHostFile(scratch.file("one"), std::string("1"));
     writeHostFile(scratch.file("two"), std::string("2"));
 
-    ASSERT_TRUE(image.injectFile(scratch.file("one")));
+    ASSERT_TRUE(injectFile(image, scratch.file("one")));
     EXPECT_EQ(rootEntryName(image, 1), "ONE        ");
-    ASSERT_TRUE(image.injectFile(scratch.file("two")));
+    ASSERT_TRUE(injectFile(image, scratch.file("two")));
     EXPECT_EQ(rootEntry(image, 3)[0], 'T');
     EXPECT_EQ(rootEntry(image, 4)[0], 0);
     EXPECT_EQ(listOf(image).size(), 4u);
@@ -188,8 +194,8 @@ TEST(InjectSlots, FullRootRefusesEveryFile) {
     ScratchFolder scratch;
     writeHostFile(scratch.file("new.txt"), std::string("x"));
     std::vector<uint8_t> before = imageBytes(image);
-    EXPECT_FALSE(image.hasRoomFor(1));
-    EXPECT_FALSE(image.injectFile(scratch.file("new.txt")));
+    EXPECT_EQ(roomFor(image, 1).failure, Failure::directoryFull);
+    EXPECT_FALSE(injectFile(image, scratch.file("new.txt")));
     EXPECT_EQ(imageBytes(image), before);
 }
 
@@ -212,25 +218,27 @@ TEST(InjectSlots, FullSubdirectoryGrowsByOneZeroedCluster) {
     writeHostFile(scratch.file("new.txt"), patternBytes(100));
 
     ASSERT_TRUE(enter(image, "sub"));
-    EXPECT_EQ(image.addDirEntry(nullptr), 1u);
-    ASSERT_TRUE(image.injectFile(scratch.file("new.txt")));
+    DirectoryRoom room = DirectoryRoom::none;
+    ASSERT_TRUE(directoryRoom(image, room));
+    EXPECT_EQ(room, DirectoryRoom::grows);
+    ASSERT_TRUE(injectFile(image, scratch.file("new.txt")));
     // The file took cluster 4, the directory grew into cluster 5.
-    EXPECT_EQ(image.getFatEntry(2), 5);
-    EXPECT_GE(image.getFatEntry(5), fatChainEnd);
-    EXPECT_GE(image.getFatEntry(4), fatChainEnd);
+    EXPECT_EQ(image.fat().entry(2), 5);
+    EXPECT_GE(image.fat().entry(5), fatChainEnd);
+    EXPECT_GE(image.fat().entry(4), fatChainEnd);
     std::vector<uint8_t> grown(512);
-    image.readCluster(5, grown.data(), 512);
+    readCluster(image, 5, grown.data(), 512);
     EXPECT_EQ(std::string(grown.begin(), grown.begin() + 11), "NEW     TXT");
     EXPECT_TRUE(std::all_of(grown.begin() + 32, grown.end(), [](uint8_t b) { return b == 0; }));
 
     // The tree: up and back in shows the file; the child's ".." leads back here.
-    ASSERT_TRUE(image.changeDirectory('3', 0));
+    ASSERT_TRUE(image.goUp());
     ASSERT_TRUE(enter(image, "sub"));
     recordNamed(image, "new.txt");
     ASSERT_TRUE(enter(image, "inner"));
-    ASSERT_TRUE(image.changeDirectory('3', 0));
+    ASSERT_TRUE(image.goUp());
     recordNamed(image, "new.txt");
-    EXPECT_EQ(image.currentCount, 17u);
+    EXPECT_EQ(image.tree().current().size(), 17u);
 
     // A fresh mount of the image bytes sees the same.
     MemoryImage reread;
@@ -256,9 +264,39 @@ TEST(InjectSlots, DotEntryPointingElsewhereIsRefused) {
     writeHostFile(scratch.file("new.txt"), std::string("x"));
     ASSERT_TRUE(enter(image, "sub"));
     std::vector<uint8_t> before = imageBytes(image);
-    EXPECT_FALSE(image.injectFile(scratch.file("new.txt")));
-    EXPECT_FALSE(image.makeDirectory("newdir"));
+    EXPECT_FALSE(injectFile(image, scratch.file("new.txt")));
+    EXPECT_FALSE(makeDirectory(image, "newdir"));
     EXPECT_EQ(imageBytes(image), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Every refusal names its cause, so that a front end can say which one applied.
+TEST(InjectCauses, EachRefusalSaysWhy) {
+    ScratchFolder scratch;
+    writeHostFile(scratch.file("taken.txt"), std::string("x"));
+    writeHostFile(scratch.file("big.bin"), patternBytes(1474560));
+    MemoryImage image;
+    ASSERT_TRUE(newImage(image, 13));
+    ASSERT_TRUE(injectFile(image, scratch.file("taken.txt")));
+    std::vector<uint8_t> before = imageBytes(image);
+
+    EXPECT_EQ(injectFile(image, scratch.file("missing")).failure, Failure::hostReadFailed);
+    EXPECT_EQ(injectFile(image, scratch.path()).failure, Failure::hostReadFailed) << "a folder";
+    EXPECT_EQ(injectFile(image, scratch.file("taken.txt")).failure, Failure::nameTaken);
+    EXPECT_EQ(injectFile(image, scratch.file("big.bin")).failure, Failure::diskFull);
+    EXPECT_EQ(makeDirectory(image, "taken.txt").failure, Failure::nameTaken);
+    EXPECT_EQ(makeDirectory(image, "...").failure, Failure::badName);
+    EXPECT_EQ(imageBytes(image), before);
+
+    TestImage full;
+    full.fillRoot();
+    MemoryImage crowded;
+    full.loadInto(crowded);
+    EXPECT_EQ(injectFile(crowded, scratch.file("taken.txt")).failure, Failure::directoryFull);
+    EXPECT_EQ(makeDirectory(crowded, "new").failure, Failure::directoryFull);
 }
 
 }  // namespace

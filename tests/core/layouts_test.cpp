@@ -11,6 +11,9 @@
 #include "fs_test_support.h"
 #include "image_builder.h"
 #include "test_support.h"
+#include "image/directory_create.h"
+#include "image/extract.h"
+#include "image/inject.h"
 
 #include <gtest/gtest.h>
 
@@ -62,30 +65,30 @@ TEST_P(FilledLayouts, FillToTheLastClusterAndReadBackInThePeers) {
     std::string imagePath = scratch.file("disk.img");
     MemoryImage image;
     if (c.newRow >= 0) {
-        ASSERT_TRUE(image.newImage(uint32_t(c.newRow)));
+        ASSERT_TRUE(newImage(image, uint32_t(c.newRow)));
     } else {
         ASSERT_EQ(runCommand("mkfs.fat -C " + q(imagePath) + " " + c.mkfsSizeKb + " >/dev/null 2>&1"), 0);
         Result loaded = readImageFile(image, imagePath);
         ASSERT_TRUE(loaded) << failureText(loaded);
     }
-    ASSERT_TRUE(image.mountTree());
+    ASSERT_TRUE(image.mount());
     // The counted clusters end inside the disk.
-    EXPECT_LE(uint64_t(image.dataOffset) + uint64_t(image.dataClusterCount) * image.clusterBytes,
-              image.imageSize);
+    EXPECT_LE(uint64_t(image.geometry().dataOffset) + uint64_t(image.geometry().dataClusters) * image.geometry().clusterBytes,
+              image.size());
 
     // A subdirectory (it grows as it fills), then files of uneven sizes in the root until
     // the last free bytes go into one last file.
     std::map<std::string, std::vector<uint8_t>> written;
-    ASSERT_TRUE(image.makeDirectory("sub"));
-    ASSERT_TRUE(image.changeDirectory('4', recordNamed(image, "sub").nodeIndex));
+    ASSERT_TRUE(makeDirectory(image, "sub"));
+    ASSERT_TRUE(image.enterDirectory(recordNamed(image, "sub").nodeIndex));
     for (int i = 0; i < 20; ++i) {
         std::string name = "s" + std::to_string(i) + ".bin";
         written["sub/" + name] = patternBytes(300 + 97 * i, uint8_t(i));
         std::string host = scratch.file(name);
         writeHostFile(host, written["sub/" + name]);
-        ASSERT_TRUE(image.injectFile(host)) << name;
+        ASSERT_TRUE(injectFile(image, host)) << name;
     }
-    ASSERT_TRUE(image.changeDirectory('2', 0));
+    ASSERT_TRUE(image.goToRoot());
     uint32_t chunk = image.freeBytes() / 24 + 123;
     for (int i = 0; image.freeBytes() > 0; ++i) {
         ASSERT_LT(i, 40) << "the disk never fills";
@@ -94,14 +97,14 @@ TEST_P(FilledLayouts, FillToTheLastClusterAndReadBackInThePeers) {
         written[name] = patternBytes(size, uint8_t(100 + i));
         std::string host = scratch.file(name);
         writeHostFile(host, written[name]);
-        ASSERT_TRUE(image.injectFile(host)) << name << " of " << size << " bytes";
+        ASSERT_TRUE(injectFile(image, host)) << name << " of " << size << " bytes";
     }
     // Full now: one byte more is refused.
     std::string extra = scratch.file("extra.bin");
     writeHostFile(extra, patternBytes(1));
-    EXPECT_FALSE(image.injectFile(extra));
+    EXPECT_FALSE(injectFile(image, extra));
     // The last data cluster holds data.
-    EXPECT_NE(image.getFatEntry(uint16_t(image.dataClusterCount + 1)).value_or(0), 0);
+    EXPECT_NE(image.fat().entry(uint16_t(image.geometry().dataClusters + 1)).value_or(0), 0);
 
     std::string saved = scratch.file("filled.img");
     ASSERT_TRUE(saveImageFile(image, saved, 0));
@@ -198,7 +201,7 @@ TEST(ForeignBootSectors, ConsistentFormsLoadListAndReadAsMtoolsReadsThem) {
         Result loaded = readImageFile(image, path);
         ASSERT_TRUE(loaded) << c.what << ": " << failureText(loaded);
         ASSERT_TRUE(image.mount()) << c.what;
-        EXPECT_EQ(image.imageSize, c.bytes.size()) << c.what;
+        EXPECT_EQ(image.size(), c.bytes.size()) << c.what;
         fs::remove_all(scratch.file("out"));
         fs::create_directory(scratch.file("out"));
         std::string output;
@@ -250,7 +253,7 @@ TEST(ForeignBootSectors, EachBadFieldIsRefusedWithItsOwnReason) {
         ASSERT_FALSE(loaded) << c.what;
         EXPECT_NE(failureText(loaded).find(c.reason), std::string::npos)
             << c.what << ": " << failureText(loaded);
-        EXPECT_FALSE(image.imagePresent) << c.what;
+        EXPECT_FALSE(image.isPresent()) << c.what;
         // The command line names the same reason.
         std::string output;
         EXPECT_EQ(runCli("ls " + q(path) + " 2>&1", &output), 1);
@@ -262,7 +265,7 @@ TEST(ForeignBootSectors, ADataAreaPastTheImageFailsTheMount) {
     TestImage test;
     MemoryImage image;
     test.loadInto(image);
-    image.imageSize = 1000 * 512;
+    image.setSize(1000 * 512);
     Result mounted = image.mount();
     EXPECT_EQ(mounted.failure, Failure::outsideImage) << failureText(mounted);
 }
@@ -273,19 +276,18 @@ TEST(ForeignBootSectors, ADataAreaPastTheImageFailsTheMount) {
 TEST(DeepTree, NineLevelsListExtractAndReadBackLikeMtools) {
     ScratchFolder scratch;
     MemoryImage image;
-    ASSERT_TRUE(image.newImage(defaultFormatRow));
+    ASSERT_TRUE(newImage(image, defaultFormatRow));
     std::string host = scratch.file("deep.txt");
     writeHostFile(host, std::string("at the bottom"));
     std::string imagePath;
     for (int level = 1; level <= 9; ++level) {
         std::string name = "LEVEL00" + std::to_string(level) + ".DIR";
-        ASSERT_TRUE(image.makeDirectory(name)) << level;
+        ASSERT_TRUE(makeDirectory(image, name)) << level;
         ASSERT_TRUE(enter(image, "level00" + std::to_string(level) + ".dir")) << level;
         imagePath += "\\level00" + std::to_string(level) + ".dir";
     }
-    ASSERT_TRUE(image.injectFile(host));
-    std::string path;
-    ASSERT_TRUE(image.getCurrentPath(path));
+    ASSERT_TRUE(injectFile(image, host));
+    std::string path = image.currentPath().value_or("");
     EXPECT_EQ(path, imagePath);
     EXPECT_GT(path.size(), 80u);
     std::string saved = scratch.file("deep.img");
@@ -321,14 +323,12 @@ TEST(DeepTree, AHostPathPastTheHostsLimitIsNamedAndTheRestGoesOn) {
     test.loadInto(image);
     ScriptedQuestions questions;
     std::string tooLong = "/tmp/" + std::string(PATH_MAX, 'x');
-    EXPECT_FALSE(image.extractEntry(questions, recordNamed(image, "readme.txt"), tooLong,
-                                    ExtractMethod::NONE));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme.txt"), ExtractOptions{tooLong, ExtractMethod::NONE, settings.confirmOverwrite}));
     ASSERT_EQ(questions.texts.size(), 1u);
     EXPECT_NE(questions.texts[0].find(": the host path would be longer than the host allows"),
               std::string::npos);
     ScratchFolder scratch;
-    EXPECT_TRUE(image.extractEntry(questions, recordNamed(image, "other.txt"), scratch.path(),
-                                   ExtractMethod::NONE));
+    EXPECT_TRUE(extractEntry(image, questions, recordNamed(image, "other.txt"), ExtractOptions{scratch.path(), ExtractMethod::NONE, settings.confirmOverwrite}));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -336,8 +336,8 @@ TEST(DeepTree, AHostPathPastTheHostsLimitIsNamedAndTheRestGoesOn) {
 
 class FailingImage : public MemoryImage {
 public:
-    uint32_t writeBytes(uint32_t offset, uint32_t length, const void* buffer) override {
-        if (++writes == failAt) return 0;
+    bool writeBytes(uint32_t offset, uint32_t length, const void* buffer) override {
+        if (++writes == failAt) return false;
         return MemoryImage::writeBytes(offset, length, buffer);
     }
     int writes = 0;
@@ -347,7 +347,7 @@ public:
 // Runs the operation with its first, second, ... write failing until it runs through;
 // every failed run must leave the image's bytes and its list as they were.
 void failEachWriteInTurn(const std::function<void(FatVolume&)>& prepare,
-                         const std::function<uint32_t(FatVolume&)>& operation) {
+                         const std::function<bool(FatVolume&)>& operation) {
     for (int failAt = 1;; ++failAt) {
         ASSERT_LT(failAt, 100) << "the operation never succeeds";
         FailingImage image;
@@ -356,7 +356,7 @@ void failEachWriteInTurn(const std::function<void(FatVolume&)>& prepare,
         uint32_t listed = image.listEntryCount();
         image.writes = 0;
         image.failAt = failAt;
-        uint32_t done = operation(image);
+        bool done = operation(image);
         if (image.writes < failAt) {
             EXPECT_TRUE(done) << "no write failed, yet the operation did";
             return;
@@ -372,7 +372,7 @@ TEST(FailingWrites, InjectionIntoTheRootIsUndoneWhole) {
     std::string host = scratch.file("big.bin");
     writeHostFile(host, patternBytes(5000));
     failEachWriteInTurn([](FatVolume& image) { TestImage().loadInto(image); },
-                        [&](FatVolume& image) { return image.injectFile(host); });
+                        [&](FatVolume& image) { return bool(injectFile(image, host)); });
 }
 
 TEST(FailingWrites, InjectionThatGrowsASubdirectoryIsUndoneWhole) {
@@ -390,12 +390,12 @@ TEST(FailingWrites, InjectionThatGrowsASubdirectoryIsUndoneWhole) {
         test.loadInto(image);
         ASSERT_TRUE(enter(image, "docs"));
     };
-    failEachWriteInTurn(prepare, [&](FatVolume& image) { return image.injectFile(host); });
+    failEachWriteInTurn(prepare, [&](FatVolume& image) { return bool(injectFile(image, host)); });
 }
 
 TEST(FailingWrites, DirectoryCreationIsUndoneWhole) {
     failEachWriteInTurn([](FatVolume& image) { TestImage().loadInto(image); },
-                        [](FatVolume& image) { return image.makeDirectory("newdir"); });
+                        [](FatVolume& image) { return bool(makeDirectory(image, "newdir")); });
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 #include "platform/host_file_time.h"
 #include "platform/host_names.h"
 #include "shell/settings.h"
+#include "image/directory_create.h"
+#include "image/extract.h"
+#include "image/inject.h"
+#include "image/new_image.h"
+#include "image/volume_label.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +65,7 @@ TestImage blanksImage() {
 TEST(InnerBlanks, ListExtractAndLookUpKeepThem) {
     MemoryImage image;
     blanksImage().loadInto(image);
-    ASSERT_TRUE(image.mountTree());
+    ASSERT_TRUE(image.mount());
     std::vector<std::string> shown;
     for (const FileEntry& record : listOf(image)) shown.push_back(record.displayName);
     EXPECT_EQ(shown, (std::vector<std::string>{"with spa.txt", "with.txt", "my docs", "my"}));
@@ -69,7 +74,7 @@ TEST(InnerBlanks, ListExtractAndLookUpKeepThem) {
     ScriptedQuestions questions;
     settings.confirmOverwrite = false;
     for (const FileEntry& record : listOf(image))
-        image.extractEntry(questions, record, scratch.path(), ExtractMethod::CREATE);
+        extractEntry(image, questions, record, ExtractOptions{scratch.path(), ExtractMethod::CREATE, settings.confirmOverwrite});
     EXPECT_TRUE(questions.texts.empty());
     EXPECT_EQ(text(readHostFile(scratch.file("with spa.txt"))), "space");
     EXPECT_EQ(text(readHostFile(scratch.file("with.txt"))), "real");
@@ -146,23 +151,23 @@ TEST(HostNameCollision, ExtractionKeepsBothFiles) {
     ScriptedQuestions questions;
     settings.confirmOverwrite = false;
     for (const FileEntry& record : listOf(image))
-        EXPECT_TRUE(image.extractEntry(questions, record, scratch.path(), ExtractMethod::NONE));
+        EXPECT_TRUE(extractEntry(image, questions, record, ExtractOptions{scratch.path(), ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(text(readHostFile(scratch.file("ab_.txt"))), "two");
     EXPECT_EQ(text(readHostFile(scratch.file("ab_~1.txt"))), "one");
 }
 
 class ShortNames : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(image.newImage(13)); }
+    void SetUp() override { ASSERT_TRUE(newImage(image, 13)); }
     bool inject(const std::string& name, const std::string& content) {
         std::string folder = scratch.file(std::to_string(++count));
         std::filesystem::create_directory(folder);
         writeHostFile(folder + "/" + name, content);
-        return image.injectFile(folder + "/" + name) != 0;
+        return bool(injectFile(image, folder + "/" + name));
     }
     std::vector<std::string> rootNames() {
         std::vector<std::string> names;
-        for (uint32_t i = 0; i < image.rootEntryCount; ++i) {
+        for (uint32_t i = 0; i < image.geometry().rootEntries; ++i) {
             std::string name = rootEntryName(image, i);
             if (name[0] == 0) break;
             names.push_back(name);
@@ -186,9 +191,9 @@ TEST_F(ShortNames, TailsOnlyWhereAMadeNameIsTaken) {
     // A valid 8.3 name that is taken is refused: the user asked for that very name.
     EXPECT_FALSE(inject("README.TXT", "again"));
     EXPECT_FALSE(inject("readme.txt", "again"));
-    ASSERT_TRUE(image.makeDirectory("my docs.2024"));
-    EXPECT_FALSE(image.makeDirectory("MYDOCS.202"));
-    ASSERT_TRUE(image.makeDirectory("my-docs.2024x"));
+    ASSERT_TRUE(makeDirectory(image, "my docs.2024"));
+    EXPECT_FALSE(makeDirectory(image, "MYDOCS.202"));
+    ASSERT_TRUE(makeDirectory(image, "my-docs.2024x"));
     EXPECT_EQ(rootNames(),
               (std::vector<std::string>{"A_B     C  ", "MYFILE_1TXT", "X_Y     TXT", "X_Y~1   TXT",
                                         "X_Y~2   TXT", "LONGFILETXT", "LONGFI~1TXT", "README  TXT",
@@ -222,7 +227,7 @@ class LabelRule : public ::testing::TestWithParam<LabelCase> {};
 TEST_P(LabelRule, StoresCapitalsAndRefusesWhatNoLabelHolds) {
     const LabelCase& c = GetParam();
     char stored[11];
-    Result result = FatVolume::labelFromText(c.text, stored);
+    Result result = labelFromText(c.text, stored);
     if (!c.stored) {
         EXPECT_EQ(result.failure, Failure::badName) << failureText(result);
         EXPECT_FALSE(result.detail.empty());
@@ -256,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A memory image whose writes at one offset fail.
 class FailingWrites : public MemoryImage {
 public:
-    uint32_t writeBytes(uint32_t offset, uint32_t length, const void* buffer) override {
-        if (offset == failingOffset) return 0;
+    bool writeBytes(uint32_t offset, uint32_t length, const void* buffer) override {
+        if (offset == failingOffset) return false;
         return MemoryImage::writeBytes(offset, length, buffer);
     }
     uint32_t failingOffset = 0xFFFFFFFF;
@@ -265,24 +270,23 @@ public:
 
 TEST(LabelFailures, ARefusedOrUnwrittenLabelChangesNothing) {
     FailingWrites image;
-    ASSERT_TRUE(image.newImage(13));
-    ASSERT_TRUE(image.setLabel("old"));
+    ASSERT_TRUE(newImage(image, 13));
+    ASSERT_TRUE(setLabel(image, "old"));
     std::vector<uint8_t> before = imageBytes(image);
 
-    EXPECT_EQ(image.setLabel("a*b").failure, Failure::badName);
+    EXPECT_EQ(setLabel(image, "a*b").failure, Failure::badName);
     EXPECT_EQ(imageBytes(image), before);
 
     // The boot sector's copy of the label can't be written: the root goes back too.
     image.failingOffset = 43;
-    Result result = image.setLabel("NEW");
+    Result result = setLabel(image, "NEW");
     EXPECT_EQ(result.failure, Failure::imageWriteFailed) << failureText(result);
     EXPECT_EQ(imageBytes(image), before);
-    char label[12];
-    ASSERT_TRUE(image.getLabel(label));
-    EXPECT_EQ(std::string(label), "OLD        ");
+    ASSERT_TRUE(image.label());
+    EXPECT_EQ(*image.label(), "OLD        ");
 
-    image.failingOffset = image.rootOffset;
-    EXPECT_EQ(image.setLabel(nullptr).failure, Failure::imageWriteFailed);
+    image.failingOffset = image.geometry().rootOffset;
+    EXPECT_EQ(setLabel(image, std::string()).failure, Failure::imageWriteFailed);
     EXPECT_EQ(imageBytes(image), before);
 }
 

@@ -14,9 +14,9 @@ namespace {
 
 TEST(NewImage, HighDensityBytes) {
     MemoryImage image;
-    ASSERT_TRUE(image.newImage(13));
-    EXPECT_EQ(image.imageSize, 1474560u);
-    EXPECT_TRUE(image.imagePresent);
+    ASSERT_TRUE(newImage(image, 13));
+    EXPECT_EQ(image.size(), 1474560u);
+    EXPECT_TRUE(image.isPresent());
     std::vector<uint8_t> b = imageBytes(image);
     const uint8_t head[] = {0xEB, 0x3C, 0x90, 'M', 'O', 'R', 'V', 'E', 'L', '8', '3'};
     EXPECT_EQ(0, std::memcmp(b.data(), head, sizeof head));
@@ -49,8 +49,7 @@ TEST(NewImage, HighDensityBytes) {
     EXPECT_TRUE(std::all_of(b.begin() + 16896, b.end(), [](uint8_t x) { return x == 0xF6; }));
     EXPECT_EQ(image.freeBytes(), 2847u * 512);
     EXPECT_EQ(image.listEntryCount(), 0u);
-    char label[12];
-    EXPECT_FALSE(image.getLabel(label));
+    EXPECT_FALSE(image.label());
     EXPECT_EQ(truncatedImageLength(image), 18432u);
 }
 
@@ -69,13 +68,13 @@ class NewImageRows : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(NewImageRows, DerivedParameters) {
     const FormatCase& c = GetParam();
     MemoryImage image;
-    ASSERT_TRUE(image.newImage(c.row));
+    ASSERT_TRUE(newImage(image, c.row));
     std::vector<uint8_t> b = imageBytes(image);
     EXPECT_EQ(b[13], c.sectorsPerCluster);
     EXPECT_EQ(readLe16(&b[17]), c.rootEntries);
     EXPECT_EQ(b[21], c.media);
     EXPECT_EQ(readLe16(&b[22]), c.sectorsPerFat);
-    EXPECT_EQ(image.imageSize, totalSectorsOf(diskFormats[c.row]) * 512);
+    EXPECT_EQ(image.size(), totalSectorsOf(diskFormats[c.row]) * 512);
     if (c.freeBytes) {
         EXPECT_EQ(image.freeBytes(), c.freeBytes);
     }
@@ -97,13 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NewImage, EveryRowMountsAndRowsOutsideFail) {
     for (uint32_t row = 0; row < diskFormatCount; ++row) {
         MemoryImage image;
-        ASSERT_TRUE(image.newImage(row)) << row;
-        EXPECT_TRUE(image.mountTree()) << row;
+        ASSERT_TRUE(newImage(image, row)) << row;
+        EXPECT_TRUE(image.mount()) << row;
         EXPECT_EQ(image.listEntryCount(), 0u);
     }
     MemoryImage image;
-    EXPECT_FALSE(image.newImage(diskFormatCount));
-    EXPECT_FALSE(image.imagePresent);
+    EXPECT_FALSE(newImage(image, diskFormatCount));
+    EXPECT_FALSE(image.isPresent());
     uint8_t sector[512];
     EXPECT_FALSE(buildBootSector(20, sector));
 }

@@ -90,8 +90,7 @@ std::set<Listed> mdirListing(const std::string& image, const std::string& direct
 // Our listing of every directory, by its path in mtools' form ("/a/b").
 void ourListing(FatVolume& image, const std::string& path,
                 std::map<std::string, std::set<Listed>>& out) {
-    std::vector<FileEntry> entries(image.listEntryCount());
-    image.fillFileList(entries.data(), sortByName);
+    std::vector<FileEntry> entries = image.fileList(sortByName);
     std::set<Listed>& here = out[path.empty() ? "/" : path];
     for (const FileEntry& e : entries) {
         if (!std::strcmp(e.displayName, "..") || !std::strcmp(e.displayName, ".")) continue;
@@ -99,9 +98,9 @@ void ourListing(FatVolume& image, const std::string& path,
         here.insert({e.displayName, e.isDirectory ? "<DIR>" : std::to_string(e.size),
                      when.year, when.month, when.day, when.hour, when.minute});
         if (e.isDirectory) {
-            ASSERT_EQ(image.changeDirectory('4', e.nodeIndex), 1u);
+            ASSERT_TRUE(image.enterDirectory(e.nodeIndex));
             ourListing(image, path + "/" + e.displayName, out);
-            ASSERT_EQ(image.changeDirectory('3', 0), 1u);
+            ASSERT_TRUE(image.goUp());
         }
     }
 }
@@ -144,7 +143,7 @@ protected:
 TEST_P(PeerImages, ListAsMtoolsDoes) {
     MemoryImage ours;
     ASSERT_EQ(loadImageFile(ours, image), 1u);
-    ASSERT_EQ(ours.mountTree(), 1u);
+    ASSERT_TRUE(ours.mount());
     std::map<std::string, std::set<Listed>> listing;
     ourListing(ours, "", listing);
     ASSERT_EQ(listing.size(), 5u);  // the root, a, a/b, a/b/c, other
@@ -154,9 +153,8 @@ TEST_P(PeerImages, ListAsMtoolsDoes) {
     std::string label;
     uint64_t mtoolsFree = 0;
     mdirListing(image, "/", &label, &mtoolsFree);
-    char ourLabel[12];
-    ASSERT_EQ(ours.getLabel(ourLabel), 1u);
-    EXPECT_EQ(std::string(ourLabel), (label + "           ").substr(0, 11));
+    ASSERT_TRUE(ours.label());
+    EXPECT_EQ(*ours.label(), (label + "           ").substr(0, 11));
     EXPECT_EQ(ours.freeBytes(), mtoolsFree);
 }
 

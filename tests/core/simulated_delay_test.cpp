@@ -54,8 +54,8 @@ TEST(SimulatedDelayTest, EveryTrackCallTakesTheDelay) {
         EXPECT_TRUE(done);
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     };
-    EXPECT_GE(takes([&] { return drive->seek(0) && drive->read(track.data(), 4608); }).count(), 25);
-    EXPECT_GE(takes([&] { return drive->seek(4608) && drive->write(track.data(), 4608); }).count(),
+    EXPECT_GE(takes([&] { return drive->read(0, track.data(), 4608); }).count(), 25);
+    EXPECT_GE(takes([&] { return drive->write(4608, track.data(), 4608); }).count(),
               25);
     EXPECT_GE(takes([&] { return drive->formatTrack(medium, 1, 0); }).count(), 25);
 }

@@ -44,9 +44,9 @@ bool writeFileBytes(const QString& path, const QByteArray& bytes) {
 }
 
 QByteArray imageBytes() {
-    if (!theImage.imagePresent) return {};
-    QByteArray bytes(qsizetype(theImage.imageSize), '\0');
-    if (!theImage.readBytes(0, theImage.imageSize, bytes.data())) return {};
+    if (!theImage.isPresent()) return {};
+    QByteArray bytes(qsizetype(theImage.size()), '\0');
+    if (!theImage.readBytes(0, theImage.size(), bytes.data())) return {};
     return bytes;
 }
 
@@ -173,7 +173,7 @@ private slots:
             dispatchCommand(*window, commandNew);
         });
         chooseMenuItem(*window, commandReadDisk);
-        QTRY_VERIFY(theImage.imagePresent);
+        QTRY_VERIFY(theImage.isPresent());
         QVERIFY(watcher.acted);
         QVERIFY(!closed);
         QVERIFY(window->isVisible());
@@ -267,7 +267,7 @@ private slots:
         QVERIFY(readsFrom(0) > 0);
         QCOMPARE(fileBytes(disk), fileBytes(sample));
         QVERIFY(window->isEnabled());
-        QVERIFY(theImage.imagePresent);
+        QVERIFY(theImage.isPresent());
     }
 
     void commandsThatWriteOrCompareNeedAnImage_data() {
@@ -301,7 +301,7 @@ private slots:
                      QString::fromStdString("Drive A: (sim:" + missing + ") cannot be opened.\n")),
                  qPrintable(answer.dialogText()));
         // No save question, and the image is still there.
-        QVERIFY(theImage.imagePresent);
+        QVERIFY(theImage.isPresent());
         QVERIFY(window->state().modified);
         QCOMPARE(imageBytes(), fileBytes(sample));
     }
@@ -332,7 +332,7 @@ private slots:
         const QByteArray onDisk = fileBytes(disk);
         const qsizetype badTrack = (5 * 2 + 1) * trackBytes;
         if (answer == QMessageBox::Abort) {
-            QVERIFY(!theImage.imagePresent);
+            QVERIFY(!theImage.isPresent());
             QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
             QVERIFY(!window->state().modified);
             QCOMPARE(window->listBox()->itemCount(), 0);
@@ -404,7 +404,7 @@ private slots:
             QVERIFY(window->state().modified);
             QVERIFY(fileBytes(disk) != fileBytes(sample));
         } else {
-            QVERIFY(!theImage.imagePresent);
+            QVERIFY(!theImage.isPresent());
             QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
             QVERIFY(!window->state().modified);
             QCOMPARE(window->listBox()->itemCount(), 0);

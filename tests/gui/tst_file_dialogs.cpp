@@ -359,8 +359,11 @@ private slots:
         QTRY_VERIFY(files.answered());
         QTRY_VERIFY(failure.answered());
         QCOMPARE(files.dialogTitle(), QStringLiteral("Inject"));
+        // The program's message, then what stopped this file.
         QCOMPARE(failure.dialogText(),
-                 QStringLiteral("The file %1/readme.txt can't be injected").arg(source));
+                 QStringLiteral("The file %1/readme.txt can't be injected: an entry of that name "
+                                "exists: readme.txt")
+                     .arg(source));
         QTRY_COMPARE(listedNames(), listed);
         QVERIFY(window->state().modified);
     }
@@ -417,13 +420,15 @@ private slots:
 
     void createDirectoryRefused_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("taken") << "DOCS";
-        QTest::newRow("taken by a file") << "HELLO.BAT";
-        QTest::newRow("only dots") << "...";
-        QTest::newRow("blank") << "   ";
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("taken") << "DOCS" << "an entry of that name exists";
+        QTest::newRow("taken by a file") << "HELLO.BAT" << "an entry of that name exists";
+        QTest::newRow("only dots") << "..." << "the name can't be stored in a FAT directory";
+        QTest::newRow("blank") << "   " << "the name can't be stored in a FAT directory";
     }
     void createDirectoryRefused() {
         QFETCH(QString, name);
+        QFETCH(QString, cause);
         auto window = openWindow(sampleImage);
         QVERIFY(window);
         ModalAnswerer answerer([&](QWidget* dialog) {
@@ -433,7 +438,9 @@ private slots:
         ModalAnswerer failure(clickMessageButton(QMessageBox::Ok), "QMessageBox");
         chooseMenuItem(*window, commandCreateDirectory);
         QTRY_VERIFY(failure.answered());
-        QCOMPARE(failure.dialogText(), QStringLiteral("The directorie %1 can't be created").arg(name));
+        QVERIFY2(failure.dialogText().startsWith(
+                     QStringLiteral("The directorie %1 can't be created: %2").arg(name, cause)),
+                 qPrintable(failure.dialogText()));
         QVERIFY(!window->state().modified);
         QCOMPARE(listedNames(), (QStringList{"docs", "hello.bat", "readme.txt"}));
     }

@@ -11,6 +11,8 @@
 #include "filelist/file_list_view.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"
+#include "image/new_image.h"
+#include "image/volume_label.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
 #include "shell/gui/main_window.h"
@@ -46,9 +48,9 @@ bool recordDesktopOpen(const std::string& path) {
 }
 
 std::string labelOfImage() {
-    char label[12] = {};
-    if (!theImage.getLabel(label)) return {};
-    return label;
+    std::optional<std::string> label = theImage.label();
+    if (!label) return {};
+    return label->c_str();
 }
 
 }  // namespace
@@ -174,7 +176,7 @@ private slots:
         handlePostedEvents();
         QVERIFY(!answerer.answered());
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
-        QCOMPARE(theImage.imagePresent, 0u);
+        QCOMPARE(theImage.isPresent(), 0u);
     }
 
     // The bar's buttons, found through the menu's commands rather than a copy of the
@@ -339,8 +341,8 @@ private slots:
         QFETCH(QString, capacity);
         auto window = openWindow();
         QVERIFY(window);
-        QVERIFY(theImage.newImage(uint32_t(formatRow)));
-        if (imageSize) theImage.imageSize = uint32_t(imageSize);
+        QVERIFY(newImage(theImage, uint32_t(formatRow)));
+        if (imageSize) theImage.setSize(uint32_t(imageSize));
         window->refreshFileList();
         std::string field = window->statusPanel()->fieldTexts()[0];
         QVERIFY2(QString::fromStdString(field).startsWith(capacity), field.c_str());
@@ -434,7 +436,7 @@ private slots:
         FileEntry entry{};
         std::memcpy(entry.name, name.constData(), 8);
         std::memcpy(entry.ext, ext.constData(), 3);
-        FatVolume::formatDisplayName(entry.displayName, entry.name, entry.ext);
+        formatDisplayName(entry.displayName, entry.name, entry.ext);
         entry.isDirectory = directory;
         entry.size = directory ? 0 : 1234;
         entry.date = (14 << 9) | (1 << 5) | 2;
@@ -485,7 +487,7 @@ private slots:
     void yesWithoutFileAsksSaveAsWhoseCancelCancelsClose() {
         auto window = openWindow();
         QVERIFY(window);
-        QVERIFY(theImage.newImage(13));
+        QVERIFY(newImage(theImage, 13));
         window->setImageTitle("");
         window->refreshFileList();
         window->state().modified = true;
@@ -537,7 +539,7 @@ private slots:
     void labelFieldShowsWhatIsStoredAndReportsFailures() {
         auto window = openWindow();
         QVERIFY(window);
-        QVERIFY(theImage.newImage(13));
+        QVERIFY(newImage(theImage, 13));
         window->refreshFileList();
         window->state().modified = false;
         QLineEdit* edit = window->labelEdit();
@@ -550,13 +552,13 @@ private slots:
 
         // A root without a free entry takes no label: one message naming the cause, the
         // field back to what the image holds, and the image not modified.
-        QVERIFY(theImage.newImage(13));
-        QVERIFY(theImage.mountTree());
+        QVERIFY(newImage(theImage, 13));
+        QVERIFY(theImage.mount());
         uint8_t entry[32] = {};
-        for (uint32_t i = 0; i < theImage.rootEntryCount; ++i) {
+        for (uint32_t i = 0; i < theImage.geometry().rootEntries; ++i) {
             std::snprintf(reinterpret_cast<char*>(entry), 12, "F%07u   ", i);
             entry[11] = 0;
-            QVERIFY(theImage.writeBytes(theImage.rootOffset + i * 32, 32, entry));
+            QVERIFY(theImage.writeBytes(theImage.geometry().rootOffset + i * 32, 32, entry));
         }
         // Read again from a file, as a user would open such an image.
         std::string path = folder + "/fullroot.img";
@@ -587,13 +589,13 @@ private slots:
         QFETCH(QByteArray, label);
         auto window = openWindow();
         QVERIFY(window);
-        QVERIFY(theImage.newImage(13));
+        QVERIFY(newImage(theImage, 13));
         // The core refuses such labels, but other tools leave them: written straight
         // into the label entry.
-        QVERIFY(theImage.setLabel("X"));
-        for (uint32_t i = 0; i < theImage.rootEntryCount; ++i) {
+        QVERIFY(setLabel(theImage, "X"));
+        for (uint32_t i = 0; i < theImage.geometry().rootEntries; ++i) {
             uint8_t entry[32];
-            uint32_t offset = theImage.rootOffset + i * 32;
+            uint32_t offset = theImage.geometry().rootOffset + i * 32;
             QVERIFY(theImage.readBytes(offset, 32, entry));
             if (entry[0] == 0 || entry[11] != 0x08) continue;
             std::memset(entry, ' ', 11);
@@ -601,8 +603,9 @@ private slots:
             QVERIFY(theImage.writeBytes(offset, 32, entry));
         }
         // What a mount of that image holds.
-        std::memset(theImage.label, ' ', 11);
-        std::memcpy(theImage.label, label.constData(), size_t(label.size()));
+        std::string held(11, ' ');
+        held.replace(0, size_t(label.size()), label.constData(), size_t(label.size()));
+        theImage.tree().setLabel(held);
         std::string stored = labelOfImage();
         window->refreshFileList();
         QCOMPARE(labelOfImage(), stored);
@@ -748,7 +751,7 @@ private slots:
         QTRY_VERIFY(message.answered());
         QCOMPARE(message.dialogText(), QStringLiteral("Error reading file ") + QString::fromStdString(notImage));
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
-        QCOMPARE(theImage.imagePresent, 0u);
+        QCOMPARE(theImage.isPresent(), 0u);
         QCOMPARE(window->listBox()->itemCount(), 0);
         QVERIFY(!window->labelEdit()->isEnabled());
     }
@@ -777,7 +780,7 @@ private slots:
         });
         clickToolbarButton(*window, commandNew);
         QTRY_VERIFY(answerer.answered());
-        QTRY_COMPARE(theImage.imageSize, 737280u);
+        QTRY_COMPARE(theImage.size(), 737280u);
         QCOMPARE(answerer.dialogTitle(), QStringLiteral("Capacity"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
         QCOMPARE(window->state().imageFileName, std::string());
@@ -793,7 +796,7 @@ private slots:
         QVERIFY(window);
         chooseMenuItem(*window, commandCloseImage);
         QTRY_COMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
-        QCOMPARE(theImage.imagePresent, 0u);
+        QCOMPARE(theImage.isPresent(), 0u);
         QCOMPARE(window->listBox()->itemCount(), 0);
         QVERIFY(!window->labelEdit()->isEnabled());
     }
@@ -976,7 +979,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
         QCOMPARE(window->state().imageFileName, std::string());
         QCOMPARE(window->state().modified, true);
-        QCOMPARE(theImage.imagePresent, 1u);
+        QCOMPARE(theImage.isPresent(), 1u);
     }
 
     void quitFromMenuClosesWindow() {

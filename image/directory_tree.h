@@ -1,0 +1,118 @@
+#pragma once
+// The directory tree, read whole at mount: every directory's entries as nodes that own
+// their subdirectories' nodes, the current directory and its path, and the label. The
+// file list of the current directory is made from it.
+
+#include "image/result.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FatVolume;
+
+// One node, built from a 32-byte directory entry.
+struct DirNode {
+    char name[8] = {};     // space padded, as on the disk
+    char ext[3] = {};      // space padded
+    uint8_t attributes = 0;  // 0x08 label, 0x10 directory; other bits carried along
+    uint16_t time = 0;       // DOS time
+    uint16_t date = 0;       // DOS date
+    uint16_t startCluster = 0;  // 0 for an empty file
+    uint32_t size = 0;          // 0 for directories
+    // A directory one can go into: a subdirectory, a "." entry, or a ".." entry below
+    // the root.
+    bool isDirectory = false;
+    std::vector<DirNode> children;  // a subdirectory's own nodes; empty for "." and ".."
+};
+
+// The "." and ".." entries at the head of every subdirectory.
+inline bool isDotNode(const DirNode& node) { return node.name[0] == '.' && node.name[1] == ' '; }
+inline bool isDotDotNode(const DirNode& node) { return node.name[0] == '.' && node.name[1] == '.'; }
+
+DirNode nodeFromEntry(const uint8_t* entry);
+// "name.ext" in lower case, zero-terminated, into 13 bytes. Only trailing blanks are
+// padding.
+void formatDisplayName(char* buffer, const char* name, const char* ext);
+
+// One record of the file list shown for the current directory.
+struct FileEntry {
+    char name[8];
+    char ext[3];
+    char displayName[13];  // "name.ext" in lower case, zero-terminated
+    uint8_t attributes;
+    bool isDirectory;  // one can go into it (directories and "..")
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+    uint32_t nodeIndex;  // index in the current directory's nodes; the hidden "." counts
+    bool selected;
+};
+
+// Sort keys of the file list.
+constexpr uint8_t sortNone = 'H';
+constexpr uint8_t sortByName = 'I';
+constexpr uint8_t sortByType = 'J';
+constexpr uint8_t sortBySize = 'K';
+constexpr uint8_t sortByDate = 'L';
+
+class DirectoryTree {
+public:
+    // Reads the whole tree of the volume, whose FAT is loaded; the failure says what
+    // stopped it, and leaves the tree empty.
+    Result build(FatVolume& volume);
+    void clear();
+    bool isLoaded() const { return loaded; }
+
+    const std::vector<DirNode>& current() const;
+    std::vector<DirNode>& current();
+    const std::vector<DirNode>& root() const { return rootNodes; }
+    bool inRoot() const { return levels.empty(); }
+    // The first cluster of the current subdirectory as the entry leading to it gives it.
+    uint16_t currentCluster() const;
+    // The parent's node for the current subdirectory; null in the root.
+    const DirNode* currentDirectoryNode() const;
+    // "\\" for the root, then "\\name" for each level; no length limit.
+    const std::string& path() const { return currentPath; }
+
+    // The moves of the current directory; false (and nothing moved) when the move can't
+    // be made.
+    void goToRoot();
+    bool goUp();  // through the ".." node at index 1
+    bool enter(uint32_t index);
+
+    // Where the current directory is, to come back to it after a walk.
+    struct Position {
+        std::vector<uint32_t> levels;
+        std::string path;
+        std::vector<size_t> pathStarts;
+    };
+    Position position() const { return {levels, currentPath, pathStarts}; }
+    void restore(const Position& saved);
+
+    // The label's 11 bytes as the image holds them, if it has one.
+    const std::optional<std::string>& label() const { return labelBytes; }
+    void setLabel(std::optional<std::string> label) { labelBytes = std::move(label); }
+
+    uint32_t listEntryCount() const;
+    std::vector<FileEntry> fileList(uint8_t sortKey) const;
+    // The host name that extraction gives current()[index]: its display form, unique among
+    // the host names of the current directory's entries.
+    std::string hostNameOf(uint32_t index) const;
+    // Whether the current directory holds an entry of that 8+3-byte short name, letters
+    // compared without regard to case (as DOS looks names up).
+    bool holds(const char* shortName) const;
+    void append(DirNode node) { current().push_back(std::move(node)); }
+
+private:
+    struct Builder;
+
+    std::vector<DirNode> rootNodes;
+    std::vector<uint32_t> levels;  // the node index of each subdirectory from the root on
+    std::string currentPath = "\\";
+    // Where each part of currentPath starts, one per step down.
+    std::vector<size_t> pathStarts;
+    std::optional<std::string> labelBytes;
+    bool loaded = false;
+};

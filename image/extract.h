@@ -1,0 +1,42 @@
+#pragma once
+// Extraction: files of the image copied into folders of the host, by the entry's own
+// date and time, and directories walked by one of three methods. Host paths are UTF-8
+// with '/'; host names come from hostNameFromImageName (platform/host_names.h), so
+// nothing lands outside the folder.
+
+#include "image/result.h"
+
+#include <cstdint>
+#include <string>
+
+class FatVolume;
+class UserQuestions;
+struct FileEntry;
+
+// How directories among extracted entries are handled. The value is the id of the
+// matching radio button minus 590.
+enum class ExtractMethod : char {
+    NONE = '=',    // skipped
+    FLAT = '>',    // their files land in the extract folder itself
+    CREATE = '?',  // recreated below the extract folder
+};
+
+struct ExtractOptions {
+    std::string folder;
+    ExtractMethod method = ExtractMethod::NONE;
+    // Ask (message 1024) before replacing a host file.
+    bool confirmOverwrite = false;
+};
+
+// Copies the file node current()[nodeIndex] into folder and gives it the entry's date and
+// time. outPath (if given) receives the host path tried, or stays empty when nothing was
+// tried. A failure (a broken chain, a host write, a host path too long, a time not set)
+// leaves the host as it was: no partial file, a file being replaced unchanged.
+Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& folder,
+                   std::string* outPath = nullptr);
+// Extracts one record of the current directory's file list: a file (asking 1024 through
+// questions before replacing a host file when asked to, reporting 1041 with the cause on
+// failure), or a directory by the method. The current directory is the same afterwards.
+// True if extracted or walked, false if skipped or failed.
+bool extractEntry(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
+                  const ExtractOptions& options);
