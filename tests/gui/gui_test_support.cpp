@@ -4,6 +4,9 @@
 #include "shell/gui/main_window.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -123,4 +126,28 @@ std::string makeSampleImage(const std::string& folder, const std::string& name) 
         " mcopy -m -i " + shellQuoted(image) + " readme.txt ::docs/old";
     if (runShell("sh -c " + shellQuoted(script)) != 0) return {};
     return image;
+}
+
+QString artifactPath(const QString& name) {
+    return QDir(QString::fromLocal8Bit(qgetenv("QUORVANE_ARTIFACTS"))).filePath(name);
+}
+
+QPixmap shotOnceShown(QWidget* window) {
+    QPixmap shot;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            shot = window->screen()->grabWindow(window->winId());
+            return !shot.isNull() &&
+                   shot.toImage().convertToFormat(QImage::Format_RGB32) == painted;
+        },
+        5000);
+    return shown ? shot : QPixmap();
+}
+
+bool saveWindowShot(QWidget* window, const QString& name) {
+    QPixmap shot = shotOnceShown(window);
+    if (shot.isNull() || !shot.save(artifactPath(name))) return false;
+    qInfo("screenshot: %s", qPrintable(artifactPath(name)));
+    return true;
 }

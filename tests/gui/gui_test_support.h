@@ -10,6 +10,7 @@
 
 class MainWindow;
 class QAction;
+class QPixmap;
 class QWidget;
 
 // Answers the next modal dialog: polls for it every 10 ms and runs the answer once; if
@@ -53,6 +54,14 @@ void clickToolbarButton(MainWindow& window, uint16_t commandId);
 // post in turn), so that a test can check that an action had no effect without waiting
 // for a fixed time. A modal dialog opened meanwhile is met by an armed ModalAnswerer.
 void handlePostedEvents();
+
+// Screenshots under a real X server, saved in the folder QUORVANE_ARTIFACTS names.
+QString artifactPath(const QString& name);
+// What the X server shows of a window, once it shows what the window last painted (the
+// server draws a little after the program); null when it never does within 5 s.
+QPixmap shotOnceShown(QWidget* window);
+// Saves what a window shows on the screen; false when nothing could be grabbed or saved.
+bool saveWindowShot(QWidget* window, const QString& name);
 
 // Makes a 1.44 MB image with mtools: a label, files and directories of known dates.
 // Returns its path inside folder.

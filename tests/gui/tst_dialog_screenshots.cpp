@@ -17,27 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-QString artifactPath(const QString& name) {
-    return QDir(QString::fromLocal8Bit(qgetenv("QUORVANE_ARTIFACTS"))).filePath(name);
-}
-
-// What the X server shows of a window once it shows what the window last painted.
-bool saveWindowShot(QWidget* window, const QString& name) {
-    QPixmap shot;
-    const bool shown = QTest::qWaitFor([&] {
-        const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        shot = window->screen()->grabWindow(window->winId());
-        return !shot.isNull() && shot.toImage().convertToFormat(QImage::Format_RGB32) == painted;
-    }, 5000);
-    if (!shown || !shot.save(artifactPath(name))) return false;
-    qInfo("screenshot: %s", qPrintable(artifactPath(name)));
-    return true;
-}
-
-}  // namespace
-
 class DialogScreenshotTest : public QObject {
     Q_OBJECT
 

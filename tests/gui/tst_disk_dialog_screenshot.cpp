@@ -19,26 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-QString artifactPath(const QString& name) {
-    return QDir(QString::fromLocal8Bit(qgetenv("QUORVANE_ARTIFACTS"))).filePath(name);
-}
-
-// What the X server shows of a window once it shows what the window last painted; null
-// when it never does.
-QPixmap shotOnceShown(QWidget* window) {
-    QPixmap shot;
-    const bool shown = QTest::qWaitFor([&] {
-        const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        shot = window->screen()->grabWindow(window->winId());
-        return !shot.isNull() && shot.toImage().convertToFormat(QImage::Format_RGB32) == painted;
-    }, 5000);
-    return shown ? shot : QPixmap();
-}
-
-}  // namespace
-
 class DiskDialogScreenshotTest : public QObject {
     Q_OBJECT
 

@@ -556,7 +556,7 @@ private slots:
         QVERIFY(theImage.mount());
         uint8_t entry[32] = {};
         for (uint32_t i = 0; i < theImage.geometry().rootEntries; ++i) {
-            std::snprintf(reinterpret_cast<char*>(entry), 12, "F%07u   ", i);
+            std::snprintf(reinterpret_cast<char*>(entry), 12, "F%07u   ", unsigned(i % 10000000));
             entry[11] = 0;
             QVERIFY(theImage.writeBytes(theImage.geometry().rootOffset + i * 32, 32, entry));
         }

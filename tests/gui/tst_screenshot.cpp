@@ -18,34 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-QString artifactPath(const QString& name) {
-    return QDir(QString::fromLocal8Bit(qgetenv("QUORVANE_ARTIFACTS"))).filePath(name);
-}
-
-// What the X server shows of a window, once it shows what the window last painted (the
-// server draws a little after the program); null when it never does.
-QPixmap shotOnceShown(QWidget* window) {
-    QPixmap shot;
-    const bool shown = QTest::qWaitFor([&] {
-        const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        shot = window->screen()->grabWindow(window->winId());
-        return !shot.isNull() && shot.toImage().convertToFormat(QImage::Format_RGB32) == painted;
-    }, 5000);
-    return shown ? shot : QPixmap();
-}
-
-// Saves what a window shows on the screen; false when nothing could be grabbed.
-bool saveWindowShot(QWidget* window, const QString& name) {
-    QPixmap shot = shotOnceShown(window);
-    if (shot.isNull() || !shot.save(artifactPath(name))) return false;
-    qInfo("screenshot: %s", qPrintable(artifactPath(name)));
-    return true;
-}
-
-}  // namespace
-
 class ScreenshotTest : public QObject {
     Q_OBJECT
 
