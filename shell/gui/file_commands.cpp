@@ -4,6 +4,8 @@
 #include "controls/wait_cursor.h"
 #include "filelist/file_list_view.h"
 #include "image/memory_image.h"
+#include "platform/host_file.h"
+#include "platform/host_names.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
 #include "shell/gui/create_directory_dialog.h"
@@ -45,7 +47,8 @@ void selectCommand(MainWindow& window) {
     window.updateStatusPanel();
 }
 
-bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog) {
+bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog,
+                  std::vector<std::string>* extracted) {
     if (!needsImage(&window)) return false;
     if (window.fileList().entries().empty()) return false;
     if (showDialog && !runExtractDialog(&window, settings)) return false;
@@ -58,7 +61,10 @@ bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog) {
     WaitCursor waiting;
     for (const FileEntry& entry : entries) {
         if (anySelected && !entry.selected) continue;
-        theImage.extractEntry(questions, entry, settings.extractPath, method);
+        uint32_t done = theImage.extractEntry(questions, entry, settings.extractPath, method);
+        if (done && extracted && !entry.isDirectory)
+            extracted->push_back(absoluteHostPath(
+                joinHostPath(settings.extractPath, theImage.hostNameOfNode(entry.nodeIndex))));
     }
     return true;
 }
