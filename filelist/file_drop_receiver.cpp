@@ -46,7 +46,7 @@ bool FileDropReceiver::wanted(const QMimeData* data, QObject* source) const {
     // A drag of our own (out of the list, say) never lands on our own window; nor does
     // a drop come while a dialog of ours waits for an answer.
     if (source || QApplication::activeModalWidget() || !window->isEnabled()) return false;
-    return data && data->hasUrls();
+    return data && data->hasUrls() && !data->urls().isEmpty();
 }
 
 bool FileDropReceiver::eventFilter(QObject* watched, QEvent* event) {
