@@ -140,6 +140,16 @@ void FileListBox::sweepTo(const QPoint& position) {
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !sweepActive && !inDoubleClick) {
+        // Whether it is a click or a drag is known only when the pointer moves away or
+        // the button comes up; until then the press changes nothing.
+        int item = itemAt(event->position().toPoint());
+        heldPressOnSelected = item >= 0 && isItemSelected(item);
+        threshold = dragThresholdAround(event->globalPosition().toPoint());
+        heldPress.reset(event->clone());
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::RightButton) {
         // The widget keeps the mouse until the release, so the sweep sees every move.
         sweepActive = true;
@@ -152,6 +162,25 @@ void FileListBox::mousePressEvent(QMouseEvent* event) {
 }
 
 void FileListBox::mouseMoveEvent(QMouseEvent* event) {
+    if (heldPress) {
+        if ((event->buttons() & Qt::LeftButton) && threshold.contains(event->globalPosition().toPoint())) {
+            event->accept();
+            return;
+        }
+        std::unique_ptr<QMouseEvent> press = std::move(heldPress);
+        if (!(event->buttons() & Qt::LeftButton)) {
+            // The release went elsewhere: what was pressed is a click after all.
+            clickAt(*press);
+            event->accept();
+            return;
+        }
+        // A drag of an unselected item drags it alone: the press and a release at the
+        // same place select it as a click would. A selected item keeps the selection.
+        if (!heldPressOnSelected) clickAt(*press);
+        event->accept();
+        emit dragStarted();
+        return;
+    }
     if (sweepActive) {
         sweepTo(event->position().toPoint());
         event->accept();
@@ -161,6 +190,12 @@ void FileListBox::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && heldPress) {
+        std::unique_ptr<QMouseEvent> press = std::move(heldPress);
+        QListView::mousePressEvent(press.get());
+        QListView::mouseReleaseEvent(event);
+        return;
+    }
     if (event->button() == Qt::RightButton && sweepActive) {
         sweepActive = false;
         emit selectionSettled();
@@ -170,8 +205,20 @@ void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
     QListView::mouseReleaseEvent(event);
 }
 
+void FileListBox::clickAt(QMouseEvent& press) {
+    QListView::mousePressEvent(&press);
+    QMouseEvent release(QEvent::MouseButtonRelease, press.position(), press.scenePosition(),
+                        press.globalPosition(), Qt::LeftButton, Qt::NoButton, press.modifiers());
+    QListView::mouseReleaseEvent(&release);
+}
+
 void FileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click is no drag: it goes through as it came.
+    if (std::unique_ptr<QMouseEvent> press = std::move(heldPress)) QListView::mousePressEvent(press.get());
+    // A double click on another item than the last press presses it first, at once.
+    inDoubleClick = true;
     QListView::mouseDoubleClickEvent(event);
+    inDoubleClick = false;
     if (event->button() == Qt::LeftButton) emit openRequested();
 }
 

@@ -2,12 +2,18 @@
 // The file list: one row per entry of the current directory, drawn by FileItemDelegate,
 // with extended selection, the right-button sweep that adds a run of items to the
 // selection, Enter and double-click to open the item under the caret, and F1 for help.
+// A left press acts as a click when the button comes up near where it went down; moved
+// further, it starts a drag of the selected files, which the list only reports.
 // It only shows rows and reports what the user did; FileListView gives it its rows.
+
+#include "filelist/drag_threshold.h"
 
 #include <QAbstractListModel>
 #include <QImage>
 #include <QListView>
+#include <QMouseEvent>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct FileListItem {
@@ -63,6 +69,9 @@ signals:
     void openRequested();
     // F1.
     void helpRequested();
+    // The left button left the drag threshold: the selected files are to be dragged
+    // out. A press on an unselected item has made it the selection first.
+    void dragStarted();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -77,6 +86,8 @@ private:
     // the list.
     void measureRows();
     void sweepTo(const QPoint& position);
+    // A held press and a release at the same place, as a click.
+    void clickAt(QMouseEvent& press);
     // The first item whose rectangle holds the point, or -1.
     int itemAt(const QPoint& position) const;
 
@@ -85,4 +96,9 @@ private:
     int rowHeight = 16;
     bool sweepActive = false;
     int sweepLastItem = -1;  // the item the sweep reached last; -1 before the first
+    // A left press held back until it is known to be a click or the start of a drag.
+    std::unique_ptr<QMouseEvent> heldPress;
+    bool heldPressOnSelected = false;
+    bool inDoubleClick = false;
+    DragThreshold threshold;
 };

@@ -8,7 +8,7 @@ packages="
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-dejavu-core
   mtools dosfstools
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick xdotool libxcb1-dev
   qemu-system-x86 qemu-utils
   linux-image-amd64 busybox-static cpio xz-utils
   clang-14 libclang-rt-14-dev

@@ -7,6 +7,8 @@
 #include "image/extract.h"
 #include "image/inject.h"
 #include "image/memory_image.h"
+#include "platform/host_file.h"
+#include "platform/host_names.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
 #include "shell/gui/create_directory_dialog.h"
@@ -48,7 +50,8 @@ void selectCommand(MainWindow& window) {
     window.updateStatusPanel();
 }
 
-bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog) {
+bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog,
+                  std::vector<std::string>* extracted) {
     if (!needsImage(&window)) return false;
     if (window.fileList().entries().empty()) return false;
     if (showDialog && !runExtractDialog(&window, settings)) return false;
@@ -61,8 +64,12 @@ bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog) {
     WaitCursor waiting;
     for (const FileEntry& entry : entries) {
         if (anySelected && !entry.selected) continue;
-        extractEntry(theImage, questions, entry,
-                     ExtractOptions{settings.extractPath, method, settings.confirmOverwrite});
+        bool done = extractEntry(
+            theImage, questions, entry,
+            ExtractOptions{settings.extractPath, method, settings.confirmOverwrite});
+        if (done && extracted && !entry.isDirectory)
+            extracted->push_back(absoluteHostPath(
+                joinHostPath(settings.extractPath, theImage.tree().hostNameOf(entry.nodeIndex))));
     }
     return true;
 }

@@ -4,6 +4,9 @@
 // Each checks for an image where it needs one, asks, reports failures one by one and
 // keeps the list, the status panel and the modified flag in step.
 
+#include <string>
+#include <vector>
+
 class MainWindow;
 
 void preferencesCommand(MainWindow& window);
@@ -11,7 +14,9 @@ void selectCommand(MainWindow& window);
 // Extract (saved method, no dialog) and Extract as... (saved method, with the dialog);
 // a drag out of the list extracts without directories (useSavedMethod false). The
 // selected entries, or every entry when none is. False when it stopped before extracting.
-bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog);
+// extracted (if given) receives the full host path of each file extracted whole.
+bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog,
+                  std::vector<std::string>* extracted = nullptr);
 // False when no file was chosen.
 bool injectFilesCommand(MainWindow& window);
 bool createDirectoryCommand(MainWindow& window);

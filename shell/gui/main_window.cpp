@@ -3,6 +3,8 @@
 #include "controls/message_box.h"
 #include "controls/status_panel.h"
 #include "controls/toolbar.h"
+#include "filelist/file_drag_out.h"
+#include "filelist/file_drop_receiver.h"
 #include "filelist/file_list_box.h"
 #include "filelist/file_list_view.h"
 #include "filelist/label_edit_keys.h"
@@ -16,6 +18,7 @@
 #include "shell/gui/click_while_inactive.h"
 #include "shell/gui/commands.h"
 #include "shell/gui/drive_probe.h"
+#include "shell/gui/drop_commands.h"
 #include "shell/gui/font_description.h"
 #include "shell/gui/label_field.h"
 #include "shell/settings.h"
@@ -304,6 +307,14 @@ void MainWindow::createFileList() {
     connect(list, &FileListBox::openRequested, this,
             [this] { view->openItem(this, settings.extractPath); });
     connect(list, &FileListBox::helpRequested, this, &MainWindow::showHelp);
+    // Files dropped on the window from elsewhere, and files dragged out of the list.
+    auto* receiver = new FileDropReceiver(this);
+    connect(receiver, &FileDropReceiver::filesDropped, this, [this](const std::vector<DroppedFile>& files) {
+        if (isEnabled()) dropFiles(*this, files);
+    });
+    drag = new FileDragOut(list, *view, desktopDropTargets(),
+                           [this](std::vector<std::string>& hostPaths) { return extractForDrop(*this, hostPaths); },
+                           this);
 }
 
 void MainWindow::showImageLabel() {

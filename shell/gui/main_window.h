@@ -16,6 +16,7 @@
 
 class ClickWhileInactive;
 class ClientArea;
+class FileDragOut;
 class FileListBox;
 class FileListView;
 class QAction;
@@ -36,6 +37,7 @@ public:
     const ShellState& state() const { return shell; }
     FileListView& fileList() const { return *view; }
     FileListBox* listBox() const { return list; }
+    FileDragOut* dragOut() const { return drag; }
     Toolbar* toolbar() const { return toolbarWindow; }
     QLineEdit* labelEdit() const { return labelField; }
     StatusPanel* statusPanel() const { return panel; }
@@ -95,6 +97,7 @@ private:
     ClickWhileInactive* labelClick = nullptr;  // a click that activates the window
     FileListBox* list = nullptr;
     FileListView* view = nullptr;
+    FileDragOut* drag = nullptr;  // files dragged out of the list
     StatusPanel* panel = nullptr;
     QRect statusArea;         // the status panel, in the client area's coordinates
     int textLineHeight = 0;   // height plus leading of the window's system font

@@ -1,0 +1,9 @@
+#include "filelist/drag_threshold.h"
+
+namespace {
+constexpr int reach = 3;
+}
+
+DragThreshold dragThresholdAround(const QPoint& press) {
+    return {press.x() - reach, press.y() - reach, press.x() + reach, press.y() + reach};
+}
