@@ -56,7 +56,7 @@ struct WriteDiskOptions {
     std::vector<uint32_t>* damagedSectors = nullptr;
 };
 
-// How a read runs, beyond the Parts' read mode.
+// How a read runs: the read mode, and what an archivist adds to it.
 struct ReadDiskOptions {
     uint32_t readMode = readAllTracks;
     // A track whose error is ignored is read again sector by sector: its good sectors are
