@@ -4,10 +4,17 @@
 
 #include "floppy/disk_transfer.h"
 #include "floppy/floppy_device.h"
+#include "floppy/read_record.h"
+#include "floppy/sector_map.h"
+#include "image/damage_names.h"
+#include "image/image_checksums.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"
+#include "platform/host_file.h"
+#include "platform/version.h"
 #include "shell/settings.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +31,12 @@ int runCompare(const std::vector<std::string>& arguments);
 int runDrives(const std::vector<std::string>& arguments);
 
 const CliCommand readCommand = {
-    "read", "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] OUT",
-    "read the whole floppy into the image file OUT", runRead, true};
+    "read",
+    "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] "
+    "[--no-salvage] [--no-record] [--resume MAP] OUT",
+    "read the whole floppy into the image file OUT, with a record of the read (OUT.log) and "
+    "a sector map (OUT.map); --resume MAP reads again only the sectors MAP does not mark read",
+    runRead, true};
 const CliCommand writeCommand = {
     "write",
     "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--verify|--no-verify] "
@@ -320,40 +331,253 @@ int reportFailure(const std::string& sentence, const Result& cause) {
     return exitStatusOf(cause);
 }
 
-int runRead(const std::vector<std::string>& arguments) {
-    if (printedHelp(readCommand, arguments,
+// "cylinder 30, head 1, sectors 2-4" for a run of sectors within one track.
+std::string sectorRunName(const BootSector& layout, uint32_t first, uint32_t last) {
+    uint32_t spt = layout.sectorsPerTrack, heads = layout.heads;
+    if (spt == 0 || heads == 0)
+        return "sectors " + std::to_string(first) + "-" + std::to_string(last) + " of the disk";
+    uint32_t track = first / spt;
+    std::string text = "cylinder " + std::to_string(track / heads) + ", head " +
+                       std::to_string(track % heads) + ", sector";
+    uint32_t s1 = first % spt + 1, s2 = last % spt + 1;
+    return text + (s1 == s2 ? " " + std::to_string(s1)
+                            : "s " + std::to_string(s1) + "-" + std::to_string(s2));
+}
+
+// One line per run of damaged sectors within a track: where it is and what it holds.
+std::vector<std::string> damageLines(FatVolume& image, std::vector<uint32_t> sectors) {
+    std::sort(sectors.begin(), sectors.end());
+    sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+    DamageNames names(image);
+    const BootSector& layout = image.geometry().boot;
+    uint32_t spt = layout.sectorsPerTrack ? layout.sectorsPerTrack : 1;
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < sectors.size();) {
+        size_t j = i;
+        while (j + 1 < sectors.size() && sectors[j + 1] == sectors[j] + 1 &&
+               sectors[j + 1] / spt == sectors[i] / spt)
+            ++j;
+        std::string held;
+        for (const std::string& name :
+             names.namesOf(sectors[i] * 512, (sectors[j] - sectors[i] + 1) * 512))
+            held += (held.empty() ? "" : ", ") + name;
+        lines.push_back(sectorRunName(layout, sectors[i], sectors[j]) + ": " + held);
+        i = j + 1;
+    }
+    return lines;
+}
+
+std::vector<uint32_t> badSectorsOf(const SectorMap& map) {
+    std::vector<uint32_t> bad;
+    for (uint32_t s = 0; s < map.sectorCount(); ++s)
+        if (map.state(s) == SectorState::bad) bad.push_back(s);
+    return bad;
+}
+
+// The image file as it is, without looking for a boot sector: a resumed image may not
+// have a readable one yet.
+bool loadRawImage(FatVolume& image, const std::string& path) {
+    HostFileReader file(path);
+    if (!file.isOpen()) return false;
+    std::vector<uint8_t> block(64 * 1024);
+    uint32_t position = 0;
+    for (;;) {
+        ssize_t got = file.read(block.data(), block.size());
+        if (got < 0) return false;
+        if (got == 0) break;
+        if (!image.writeBytes(position, uint32_t(got), block.data())) return false;
+        position += uint32_t(got);
+    }
+    image.markPresent();
+    return true;
+}
+
+void printChecksums(const Checksums& sums, const std::string& file) {
+    std::printf("sha256: %s  %s\nmd5:    %s  %s\ncrc32:  %s  %s\n", sums.sha256.c_str(),
+                file.c_str(), sums.md5.c_str(), file.c_str(), sums.crc32.c_str(), file.c_str());
+}
+
+// Writes the map and the log beside the image (the log of a resumed read follows the
+// earlier ones). False after reporting a file that can't be written.
+bool writeRecordFiles(const ReadRecord& record, ReadRecordDetails details,
+                      const std::string& mapPath, const std::string& logPath, bool appendLog,
+                      bool finished) {
+    bool ok = true;
+    if (!mapPath.empty()) {
+        std::vector<std::string> comments = {
+            "Sector map of " + details.image + ", written by " + details.program,
+            "Time: " + recordTime(), "Drive: " + record.drive};
+        if (Result written = writeMapfile(mapPath, record.map.mapfileText(comments, finished));
+            !written) {
+            reportError("cannot write the sector map: " + failureText(written));
+            ok = false;
+            details.mapFile.clear();
+        }
+    }
+    std::string text;
+    if (appendLog) {
+        HostFileReader old(logPath);
+        char chunk[4096];
+        for (ssize_t got; old.isOpen() && (got = old.read(chunk, sizeof chunk)) > 0;)
+            text.append(chunk, size_t(got));
+        if (!text.empty()) text += "\n";
+    }
+    text += readRecordText(record, details);
+    if (Result written = writeTextFile(logPath, text); !written) {
+        reportError("cannot write the read record: " + failureText(written));
+        ok = false;
+    }
+    return ok;
+}
+
+// Takes "--resume MAP", "--no-salvage" and "--no-record" out of the arguments.
+struct ReadExtras {
+    std::string resumeMap;
+    bool salvage = true;
+    bool record = true;
+};
+bool takeReadExtras(std::vector<std::string>& arguments, ReadExtras& extras) {
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "--resume") {
+            if (i + 1 >= arguments.size()) return false;
+            extras.resumeMap = arguments[++i];
+        } else if (a == "--no-salvage") {
+            extras.salvage = false;
+        } else if (a == "--no-record") {
+            extras.record = false;
+        } else {
+            rest.push_back(a);
+        }
+    }
+    arguments = rest;
+    return true;
+}
+
+int runResume(const TransferOptions& options, const ReadExtras& extras) {
+    const std::string& out = options.file;
+    ReadRecord record;
+    if (Result loaded = readMapfile(extras.resumeMap, record.map); !loaded)
+        return reportError("cannot use the sector map " + extras.resumeMap + ": " +
+                           failureText(loaded));
+    MemoryImage image;
+    if (!loadRawImage(image, out)) return reportError("cannot read the image file " + out);
+    record.drive = driveName(options.drive);
+    ReadRecordDetails details{"quorvane-cli " QUORVANE_VERSION, recordTime(), out,
+                              extras.record ? extras.resumeMap : std::string(),
+                              "again, only the sectors the map does not mark read"};
+    uint32_t toRead = uint32_t(record.map.sectorsToRead().size());
+    TerminalTransfer terminal(options);
+    Result resumed;
+    {
+        InterruptStopsTransfer interrupt;
+        resumed = resumeRead(image, terminal, transferDrive(options.drive), record);
+    }
+    bool ranOrStopped = resumed || resumed.failure == Failure::cancelled;
+    if (!ranOrStopped)
+        return reportFailure("the image " + out + " was not completed", resumed);
+    if (!saveImageFile(image, out, 0)) return reportError("cannot write the image file " + out);
+    std::optional<Checksums> sums = imageChecksums(image);
+    uint32_t stillBad = uint32_t(record.map.sectorsToRead().size());
+    for (const std::string& line : damageLines(image, badSectorsOf(record.map)))
+        record.note("unreadable: " + line);
+    details.outcome = std::to_string(toRead - stillBad) + " of " + std::to_string(toRead) +
+                      " sectors read" + (resumed ? "" : "; stopped before the end") +
+                      (stillBad ? "" : "; the image is complete");
+    details.hasChecksums = sums.has_value();
+    if (sums) details.checksums = *sums;
+    bool recorded = !extras.record ||
+                    writeRecordFiles(record, details, extras.resumeMap, out + ".log", true,
+                                     bool(resumed));
+    if (sums) printChecksums(*sums, out);
+    for (const std::string& line : damageLines(image, badSectorsOf(record.map)))
+        std::fprintf(stderr, "unreadable: %s\n", line.c_str());
+    if (!resumed) return reportFailure("the resumed read was stopped; saved as " + out, resumed);
+    if (stillBad)
+        return reportError(std::to_string(stillBad) +
+                           (stillBad == 1 ? " sector is" : " sectors are") +
+                           " still unreadable; saved as " + out);
+    return recorded ? 0 : 1;
+}
+
+int runRead(const std::vector<std::string>& givenArguments) {
+    if (printedHelp(readCommand, givenArguments,
                     "options:\n"
                     "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
                     "  --all-tracks, --used-tracks\n"
                     "                       read every track, or fill those without allocated\n"
                     "                       data with 0xF6 (default: the preferences)\n"
-                    "  --answer abort|retry|ignore  the answer to every disk error\n")) {
+                    "  --answer abort|retry|ignore  the answer to every disk error\n"
+                    "  --no-salvage         a track whose error is ignored is kept as the\n"
+                    "                       failed read left it (default: it is read sector by\n"
+                    "                       sector, and unreadable sectors are filled with\n"
+                    "                       \"QUORVANE: UNREADABLE SECTOR! \")\n"
+                    "  --no-record          write no OUT.log (the record of the read) and no\n"
+                    "                       OUT.map (the sector map)\n"
+                    "  --resume MAP         read again only the sectors the sector map MAP does\n"
+                    "                       not mark read, into the image OUT made before;\n"
+                    "                       MAP and OUT.log are brought up to date\n")) {
         std::printf("%s", exitStatusHelp);
         return 0;
     }
     loadSettings();
+    std::vector<std::string> arguments = givenArguments;
+    ReadExtras extras;
     TransferOptions options;
-    if (!parseTransferOptions(arguments, false, false, options)) return reportUsage(readCommand);
+    if (!takeReadExtras(arguments, extras) ||
+        !parseTransferOptions(arguments, false, false, options))
+        return reportUsage(readCommand);
     if (!driveOrReport(options.drive)) return 1;
+    if (!extras.resumeMap.empty()) return runResume(options, extras);
     bool usedOnly = options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead
                                                : options.usedTracksOnly == 1;
     MemoryImage image;
     TerminalTransfer terminal(options);
+    ReadRecord record;
+    record.drive = driveName(options.drive);
+    ReadRecordDetails details{"quorvane-cli " QUORVANE_VERSION, recordTime(), options.file,
+                              options.file + ".map",
+                              usedOnly ? "the tracks in use (the others filled with 0xF6)"
+                                       : "every track"};
+    ReadDiskOptions readOptions{usedOnly ? readUsedTracks : readAllTracks, extras.salvage,
+                                &record};
     bool read;
     {
         InterruptStopsTransfer interrupt;
-        read = readDisk(image, terminal, transferDrive(options.drive),
-                        usedOnly ? readUsedTracks : readAllTracks);
+        read = readDisk(image, terminal, transferDrive(options.drive), readOptions);
     }
-    if (!read)
+    if (!read) {
+        if (extras.record) {
+            details.image.clear();
+            details.mapFile.clear();
+            details.outcome = "the disk was not read; no image was written";
+            writeRecordFiles(record, details, "", options.file + ".log", false, false);
+        }
         return reportFailure("the disk in drive " + driveName(options.drive) + " was not read",
                              terminal.lastCause);
+    }
     if (!saveImageFile(image, options.file, 0))
         return reportError("cannot write the image file " + options.file);
+    std::optional<Checksums> sums = imageChecksums(image);
+    std::vector<std::string> damage = damageLines(image, badSectorsOf(record.map));
+    for (const std::string& line : damage) record.note("unreadable: " + line);
+    bool recorded = true;
+    if (extras.record) {
+        details.outcome = terminal.ignored ? "read, with " + std::to_string(terminal.ignored) +
+                                                 " ignored disk errors"
+                                           : "read whole";
+        details.hasChecksums = sums.has_value();
+        if (sums) details.checksums = *sums;
+        recorded = writeRecordFiles(record, details, details.mapFile, options.file + ".log",
+                                    false, true);
+    }
+    if (sums) printChecksums(*sums, options.file);
+    for (const std::string& line : damage) std::fprintf(stderr, "unreadable: %s\n", line.c_str());
     if (terminal.ignored)
         return reportError("read with " + std::to_string(terminal.ignored) +
                            " ignored disk errors; saved as " + options.file);
-    return 0;
+    return recorded ? 0 : 1;
 }
 
 int runTransfer(const CliCommand& command, const std::vector<std::string>& arguments,
@@ -387,7 +611,9 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
         verifyMode = usedOnly ? verifyUsedTracks : verifyAllTracks;
     }
     TerminalTransfer terminal(options);
-    WriteDiskOptions writeOptions{format, writeMode, verifyMode, settings.checkDiskBeforeWrite};
+    std::vector<uint32_t> damaged;
+    WriteDiskOptions writeOptions{format, writeMode, verifyMode, settings.checkDiskBeforeWrite,
+                                  writes ? nullptr : &damaged};
     bool done;
     {
         InterruptStopsTransfer interrupt;
@@ -395,6 +621,9 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
     }
     std::string drive = driveName(options.drive);
     if (!writes) {
+        // What the differing or unreadable sectors hold, as the image has them.
+        for (const std::string& line : damageLines(image, damaged))
+            std::fprintf(stderr, "damaged: %s\n", line.c_str());
         if (terminal.differences)
             return reportError("the disk in drive " + drive + " differs from " + options.file +
                                " (" + std::to_string(terminal.differences) +

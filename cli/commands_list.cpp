@@ -2,6 +2,7 @@
 
 #include "cli/cli_common.h"
 
+#include "image/image_checksums.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"
 #include "platform/code_page.h"
@@ -23,7 +24,8 @@ int runInfo(const std::vector<std::string>& arguments);
 int runList(const std::vector<std::string>& arguments);
 
 const CliCommand infoCommand = {"info", "IMAGE",
-                                "geometry, FAT, free and used space, label of an image", runInfo};
+                                "geometry, FAT, free and used space, label and checksums of an image",
+                                runInfo};
 const CliCommand listCommand = {"ls", "[-R] [--sort name|type|size|date|none] IMAGE [DIR]",
                                 "list a directory of an image (-R: and every subdirectory)",
                                 runList};
@@ -70,6 +72,12 @@ int runInfo(const std::vector<std::string>& arguments) {
     std::printf("used bytes:         %u\n", totalBytes - free);
     std::printf("used data end:      %u\n", image.usedDataEnd());
     std::printf("truncated length:   %u\n", truncatedImageLength(image));
+    // Of the image's bytes after any header: those of the file when it has none.
+    if (std::optional<Checksums> sums = imageChecksums(image)) {
+        std::printf("sha256:             %s\n", sums->sha256.c_str());
+        std::printf("md5:                %s\n", sums->md5.c_str());
+        std::printf("crc32:              %s\n", sums->crc32.c_str());
+    }
     // The label lives in the root directory: without it, the label is unknown.
     if (!mounted) {
         std::printf("label:              (unknown)\n");

@@ -6,6 +6,7 @@
 
 #include "floppy/disk_content_check.h"
 #include "floppy/floppy_device.h"
+#include "floppy/read_record.h"
 #include "image/fat_volume.h"
 #include "resources/string_table.h"
 
@@ -141,10 +142,86 @@ std::unique_ptr<uint8_t[]> newTrackBuffer() {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[trackBufferBytes]());
 }
 
+std::string layoutText(const DiskLayout& layout) {
+    return std::to_string(layout.cylinders) + " cylinders, " + std::to_string(layout.heads) +
+           " heads, " + std::to_string(layout.sectorsPerTrack) +
+           " sectors of 512 bytes per track";
+}
+
+std::string sectorList(const std::vector<uint32_t>& sectors) {
+    std::string text;
+    if (sectors.size() == 1) return std::to_string(sectors[0]);
+    for (uint32_t s : sectors) text += (text.empty() ? "" : ", ") + std::to_string(s);
+    return text;
+}
+
+// "sector 2", "sectors 3, 4".
+std::string sectorsText(const std::vector<uint32_t>& sectors) {
+    return (sectors.size() == 1 ? "sector " : "sectors ") + sectorList(sectors);
+}
+
+// One sector, with one silent second try.
+bool readOneSector(FloppyDevice* device, uint32_t cylinder, uint32_t head, uint32_t sector,
+                   uint8_t* buffer, uint8_t& code) {
+    return readSectors(device, head, cylinder, sector, 1, buffer, &code) ||
+           readSectors(device, head, cylinder, sector, 1, buffer, &code);
+}
+
+// A track that could not be read whole, read sector by sector into the buffer: the
+// sectors (from 1) that still fail are filled with the pattern and returned.
+std::vector<uint32_t> salvageTrack(FloppyDevice* device, uint32_t cylinder, uint32_t head,
+                                   uint32_t sectorsPerTrack, uint8_t* buffer, uint8_t& code) {
+    std::vector<uint32_t> unreadable;
+    for (uint32_t s = 1; s <= sectorsPerTrack; ++s) {
+        uint8_t* sector = buffer + (s - 1) * 512;
+        if (readOneSector(device, cylinder, head, s, sector, code)) continue;
+        fillUnreadableSector(sector);
+        unreadable.push_back(s);
+    }
+    return unreadable;
+}
+
+// The sectors of a track whose verify failed that differ from the expected bytes or
+// cannot be read, each read on its own from the medium.
+void findDamagedSectors(FloppyDevice* device, uint32_t cylinder, uint32_t head,
+                        uint32_t sectorsPerTrack, const uint8_t* expected,
+                        uint32_t firstSectorNumber, std::vector<uint32_t>& damaged) {
+    uint8_t sector[512];
+    uint8_t code = 0;
+    device->handle->dropBuffers();
+    for (uint32_t s = 1; s <= sectorsPerTrack; ++s) {
+        bool same = readOneSector(device, cylinder, head, s, sector, code) &&
+                    std::memcmp(sector, expected + (s - 1) * 512, 512) == 0;
+        if (!same) damaged.push_back(firstSectorNumber + s - 1);
+    }
+}
+
 }  // namespace
+
+void fillUnreadableSector(uint8_t* sector) {
+    const size_t textLength = sizeof unreadableSectorText - 1;
+    for (size_t i = 0; i < 512; ++i) sector[i] = uint8_t(unreadableSectorText[i % textLength]);
+}
+
+bool isUnreadableSectorFill(const uint8_t* sector) {
+    uint8_t fill[512];
+    fillUnreadableSector(fill);
+    return std::memcmp(sector, fill, 512) == 0;
+}
 
 bool readDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive& drive,
               uint32_t readMode) {
+    ReadDiskOptions options;
+    options.readMode = readMode;
+    return readDisk(volume, observer, drive, options);
+}
+
+bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const TransferDrive& drive,
+              const ReadDiskOptions& options) {
+    const uint32_t readMode = options.readMode;
+    ReadRecord scratchRecord;
+    ReadRecord& record = options.record ? *options.record : scratchRecord;
+    RecordedQuestions observer(outerObserver, record);
     stopRequested = 0;
     uint8_t code = 0;
     std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code);
@@ -156,6 +233,7 @@ bool readDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive
     // end the read with nothing stored.
     auto readBoot = [&] { return readSectors(device.get(), 0, 0, 1, 1, buffer.get(), &code); };
     if (!runStep(observer, *device, 0, 0, code, true, readBoot)) {
+        record.note("the boot sector cannot be read: the read ends, nothing is stored");
         stopRequested = 1;
         return false;
     }
@@ -185,7 +263,14 @@ bool readDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive
     setFloppyGeometry(device.get(), layout.cylinders, layout.sectorsPerTrack,
                       uint8_t(layout.heads));
     uint32_t trackLength = uint32_t(layout.sectorsPerTrack) * 512;
-    if (trackLength > trackBufferBytes) return false;
+    record.layout = layoutText(layout);
+    if (trackLength > trackBufferBytes) {
+        record.note("a track of " + std::to_string(trackLength) +
+                    " bytes is longer than a transfer can hold: the read ends");
+        return false;
+    }
+    const uint32_t spt = layout.sectorsPerTrack;
+    record.map = SectorMap(uint32_t(layout.cylinders) * layout.heads * spt);
 
     ProgressWindow progress(observer);
     progress.open(loadString(1147), gaugeColourRead);
@@ -201,14 +286,43 @@ bool readDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive
             // The system area comes first, so by the time a data track is asked about
             // the FAT that answers is the one just read from this disk.
             bool inUse = volume.isRangeInUse(offset, offset, trackLength);
+            const uint32_t firstSector = offset / 512;
+            const std::string track = ReadRecord::trackName(c, h);
             if (!inUse && readMode != readAllTracks) {
                 std::memset(buffer.get(), unwrittenByte, trackLength);
+                record.note(track + "not in use: not read, filled with 0xF6");
             } else {
-                // Ignore keeps whatever the failed read left in the buffer.
-                runStep(observer, *device, c, h, code, false, [&] {
-                    return readSectors(device.get(), h, c, 1, layout.sectorsPerTrack,
-                                       buffer.get(), &code);
+                uint32_t tries = 0;
+                bool read = runStep(observer, *device, c, h, code, false, [&] {
+                    ++tries;
+                    return readSectors(device.get(), h, c, 1, spt, buffer.get(), &code);
                 });
+                if (read) {
+                    record.map.set(firstSector, spt, SectorState::good);
+                    record.note(track + (tries == 1 ? std::string("read first time")
+                                                    : "read after " + std::to_string(tries - 1) +
+                                                          (tries == 2 ? " retry" : " retries")));
+                } else if (stopRequested) {
+                    record.map.set(firstSector, spt, SectorState::bad);
+                    record.note(track + "unreadable: the read was aborted");
+                } else if (options.salvage) {
+                    std::vector<uint32_t> unreadable =
+                        salvageTrack(device.get(), c, h, spt, buffer.get(), code);
+                    record.map.set(firstSector, spt, SectorState::good);
+                    for (uint32_t s : unreadable)
+                        record.map.set(firstSector + s - 1, 1, SectorState::bad);
+                    record.note(track + "unreadable whole, ignored; read sector by sector: " +
+                                (unreadable.empty()
+                                     ? std::string("every sector read")
+                                     : std::to_string(unreadable.size()) + " of " +
+                                           std::to_string(spt) + " sectors unreadable (" +
+                                           sectorList(unreadable) +
+                                           "), filled with the unreadable-sector pattern"));
+                } else {
+                    // Ignore keeps whatever the failed read left in the buffer.
+                    record.map.set(firstSector, spt, SectorState::bad);
+                    record.note(track + "unreadable, ignored: stored as the failed read left it");
+                }
             }
             pumpMessages(observer);
             // Stored also after an Abort; the image is emptied below anyway. An image
@@ -324,14 +438,109 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
             if (verifyMode == verifyAllTracks ||
                 (inUse && (verifyMode == verifyUsedTracks || c <= 1))) {
                 // Retry verifies again; it does not write again.
-                runStep(observer, *device, c, h, code, false, [&] {
+                bool same = runStep(observer, *device, c, h, code, false, [&] {
                     return verifySectors(device.get(), h, c, 1, layout.sectorsPerTrack,
                                          buffer.get(), &code) != 0;
                 });
+                if (!same && options.damagedSectors)
+                    findDamagedSectors(device.get(), c, h, layout.sectorsPerTrack, buffer.get(),
+                                       offset / 512, *options.damagedSectors);
             }
             pumpMessages(observer);
             offset += trackLength;
         }
     }
     return !stopRequested;
+}
+
+Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const TransferDrive& drive,
+                  ReadRecord& record) {
+    RecordedQuestions observer(outerObserver, record);
+    SectorMap& map = record.map;
+    stopRequested = 0;
+    if (uint64_t(map.sectorCount()) * 512 != volume.size())
+        return Result(Failure::badSectorMap,
+                      "it covers " + std::to_string(uint64_t(map.sectorCount()) * 512) +
+                          " bytes, the image has " + std::to_string(volume.size()));
+    uint8_t code = 0;
+    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code);
+    if (!device) return Result(Failure::driveFailed, "the drive cannot be opened");
+    std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
+    if (!buffer) return Result(Failure::noMemory);
+
+    // The layout comes from the image's boot sector, read from the disk first when the
+    // map says it is missing (the first sector lies at offset 0 in every layout).
+    if (map.state(0) != SectorState::good) {
+        if (readOneSector(device.get(), 0, 0, 1, buffer.get(), code) &&
+            volume.writeBytes(0, 512, buffer.get())) {
+            map.set(0, 1, SectorState::good);
+            record.note("the boot sector: read");
+        } else {
+            map.set(0, 1, SectorState::bad);
+            record.note("the boot sector: still unreadable");
+        }
+    }
+    Result decoded = volume.readGeometry();
+    DiskLayout layout = layoutOf(volume.geometry().boot);
+    if (decoded && !layout.usable())
+        decoded = {Failure::badField, "no whole cylinder of " + std::to_string(layout.heads) +
+                                          " heads"};
+    if (!decoded) return decoded;
+    const uint32_t spt = layout.sectorsPerTrack;
+    const uint32_t trackSides = spt * layout.heads;
+    if (uint64_t(layout.cylinders) * trackSides != map.sectorCount() || spt * 512 > trackBufferBytes)
+        return Result(Failure::badSectorMap, "the image's layout (" + layoutText(layout) +
+                                                 ") does not cover the map's " +
+                                                 std::to_string(map.sectorCount()) + " sectors");
+    record.layout = layoutText(layout);
+    setFloppyGeometry(device.get(), layout.cylinders, layout.sectorsPerTrack,
+                      uint8_t(layout.heads));
+
+    ProgressWindow progress(observer);
+    progress.open(loadString(1147), gaugeColourRead);
+    observer.showProgress(0, char('A' + drive.number));
+    observer.setProgressLine(progressLineTransfer, loadString(1142));
+    Result result;
+    for (uint32_t c = 0; c < layout.cylinders && !stopRequested; ++c) {
+        for (uint32_t h = 0; h < layout.heads && !stopRequested; ++h) {
+            const uint32_t firstSector = (c * layout.heads + h) * spt;
+            std::vector<uint32_t> read, unreadable;
+            for (uint32_t s = 1; s <= spt && !stopRequested; ++s) {
+                uint32_t number = firstSector + s - 1;
+                if (map.state(number) == SectorState::good) continue;
+                if (read.empty() && unreadable.empty()) {
+                    observer.showTrack(c, h);
+                    observer.showProgress(progressPercent(c, h, layout.cylinders, layout.heads), 0);
+                }
+                uint8_t* sector = buffer.get();
+                bool readNow = readOneSector(device.get(), c, h, s, sector, code);
+                // A sector never tried holds the filler of an unused track: once it has
+                // been tried and failed it says so, like every other unreadable sector.
+                if (!readNow) fillUnreadableSector(sector);
+                if (!volume.writeBytes(number * 512, 512, sector)) {
+                    result = Result(Failure::imageWriteFailed);
+                    stopRequested = 1;
+                    break;
+                }
+                map.set(number, 1, readNow ? SectorState::good : SectorState::bad);
+                (readNow ? read : unreadable).push_back(s);
+            }
+            if (!read.empty() || !unreadable.empty()) {
+                std::string line = ReadRecord::trackName(c, h) + "read again: ";
+                if (!read.empty()) line += sectorsText(read) + " read";
+                if (!read.empty() && !unreadable.empty()) line += "; ";
+                if (!unreadable.empty()) line += sectorsText(unreadable) + " still unreadable";
+                record.note(line);
+                pumpMessages(observer);
+            }
+        }
+    }
+    progress.close();
+    if (result) volume.markPresent();
+    if (!result) return result;
+    if (stopRequested) {
+        record.note("the run was stopped; what was read is kept");
+        return Result(Failure::cancelled);
+    }
+    return Result::ok();
 }

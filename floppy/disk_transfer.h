@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class FatVolume;
+struct ReadRecord;
 
 // Non-zero asks the running transfer to stop: set by the progress dialog's Cancel (or the
 // command-line tool's interrupt signal), by an Abort answer and by the format check;
@@ -49,7 +51,28 @@ struct WriteDiskOptions {
     uint32_t verifyMode = verifyAllTracks;
     // Ask before overwriting a disk that holds files.
     bool checkDiskBeforeWrite = true;
+    // When not null, takes the number (from 0, in the disk's order) of every sector that
+    // differs from the image or cannot be read, on the tracks whose verify failed.
+    std::vector<uint32_t>* damagedSectors = nullptr;
 };
+
+// How a read runs: the read mode, and what an archivist adds to it.
+struct ReadDiskOptions {
+    uint32_t readMode = readAllTracks;
+    // A track whose error is ignored is read again sector by sector: its good sectors are
+    // kept, and the unreadable ones are filled with the unreadable-sector pattern.
+    // Without it the track is stored as the failed read left it.
+    bool salvage = false;
+    // When not null, notes every track's outcome and every question, and keeps the
+    // state of every sector in its map.
+    ReadRecord* record = nullptr;
+};
+
+// What an unreadable sector holds in the image: this text, repeated over its 512 bytes,
+// which no one takes for data and a search finds.
+constexpr char unreadableSectorText[] = "QUORVANE: UNREADABLE SECTOR! ";
+void fillUnreadableSector(uint8_t* sector);
+bool isUnreadableSectorFill(const uint8_t* sector);
 
 // Reads the whole floppy into the volume, which the caller has emptied, track by track.
 // readAllTracks reads every track; readUsedTracks only the tracks that hold allocated data,
@@ -57,6 +80,15 @@ struct WriteDiskOptions {
 // read leaves the volume empty.
 bool readDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive& drive,
               uint32_t readMode);
+bool readDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive& drive,
+              const ReadDiskOptions& options);
+// Reads again, sector by sector, the sectors that the record's map does not mark read,
+// into the volume, which holds the image that the map belongs to; each sector gets two
+// tries and no question. What is read goes into the volume and the map, also when the
+// run is stopped (the failure is then Failure::cancelled), so that nothing read is lost.
+// An image whose layout is not the map's is refused with Failure::badSectorMap.
+Result resumeRead(FatVolume& volume, TransferObserver& observer, const TransferDrive& drive,
+                  ReadRecord& record);
 // Writes the volume to the floppy (writeAllTracks every track, writeUsedTracks the tracks
 // in use), verifying (verifyAllTracks every track, verifyUsedTracks the tracks in use,
 // verifyFirstCylinders the tracks in use on cylinders 0 and 1). Never changes the volume.

@@ -30,6 +30,7 @@ const char* causeText(Failure failure) {
     case Failure::layoutNotFormattable: return "the drive cannot format this layout";
     case Failure::driveFailed: return "the drive reported an error";
     case Failure::cancelled: return "cancelled";
+    case Failure::badSectorMap: return "the sector map is damaged or not of this image";
     }
     return "unknown error";
 }

@@ -33,6 +33,7 @@ enum class Failure {
     layoutNotFormattable,  // the drive lists no medium of the image's layout
     driveFailed,      // the drive or its driver refused (detail: the system's words)
     cancelled,
+    badSectorMap,     // a sector map that can't be read, or that is not of this image
 };
 
 struct Result {

@@ -7,7 +7,7 @@ packages="
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-dejavu-core
-  mtools dosfstools
+  mtools dosfstools gddrescue
   xvfb xauth imagemagick xdotool libxcb1-dev
   qemu-system-x86 qemu-utils
   linux-image-amd64 busybox-static cpio xz-utils

@@ -58,6 +58,7 @@ bool loadSettings(Settings& record) {
     record.verifyWrite = readBoolSetting(s, "VERIFY", true, f);
     record.checkDiskBeforeWrite = readBoolSetting(s, "CHECKDISKBEFOREWRITE", true, f);
     record.truncateImage = readBoolSetting(s, "TRUNCIMA", true, f);
+    record.keepReadRecord = readBoolSetting(s, "READRECORD", false, f);
 
     FontDescription& font = record.listFontDescription;
     font.height = getPrivateProfileInt(s, "HEIGHTFONT", font.height, f);

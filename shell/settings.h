@@ -32,6 +32,10 @@ struct Settings {
     // device, another block device, or "sim:FILE..." for a simulated drive. Read only,
     // like useCtl3d: never written back, so it stays as the user wrote it.
     std::string driveDevice[2] = {"/dev/fd0", "/dev/fd1"};
+    // A disk read keeps a record (NAME.log) and a sector map (NAME.map), written beside
+    // the image when it is saved, and salvages damaged tracks sector by sector (INI key
+    // READRECORD). Read only, like the devices; versions without it pass it over.
+    bool keepReadRecord = false;
 };
 
 constexpr const char* settingsSection = "QUORVANE";

@@ -3,10 +3,14 @@
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
 #include "shell/gui/template_dialog.h"
+#include "controls/message_box.h"
+#include "image/image_checksums.h"
+#include "image/memory_image.h"
 #include "platform/user_dirs.h"
 #include "shell/settings.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include <algorithm>
 #include <fstream>
@@ -43,6 +47,25 @@ void lineUpFigures(TemplateDialog& dialog) {
     }
 }
 
+// The SHA-256 of the open image, worked out only when asked for: it reads every byte.
+std::string imageSha256Text() {
+    if (!theImage.isPresent()) return "There is no image to check.";
+    std::optional<Checksums> sums = imageChecksums(theImage);
+    if (!sums) return "The image can't be read.";
+    return "SHA-256 of the image:\n" + sums->sha256;
+}
+
+void addChecksumButton(TemplateDialog& dialog) {
+    auto* button = new QPushButton(QStringLiteral("SHA-&256"), &dialog);
+    button->setObjectName(QStringLiteral("imageChecksum"));
+    button->setAutoDefault(false);
+    button->adjustSize();
+    button->move(6, dialog.height() - button->height() - 6);
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog] {
+        showMessageText(&dialog, imageSha256Text(), 0, QMessageBox::Ok);
+    });
+}
+
 }  // namespace
 
 std::string freeMemoryText() {
@@ -76,5 +99,6 @@ void runAboutBox(QWidget* owner) {
     if (disk.empty()) disk = freeDiskText(homeDirectory());
     dialog.setControlText(controlAboutDiskSpace, QString::fromStdString(disk));
     lineUpFigures(dialog);
+    addChecksumButton(dialog);
     dialog.exec();
 }

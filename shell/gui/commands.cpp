@@ -113,6 +113,7 @@ bool saveAsCommand(MainWindow& window) {
         showMessageFormatted(&window, stringErrorWritingFile, 0, QMessageBox::Ok, path);
         return false;
     }
+    writeReadRecordBeside(window, path);
     window.setImageTitle(absoluteHostPath(path).c_str());
     window.state().modified = false;
     return true;
@@ -131,6 +132,7 @@ bool saveCommand(MainWindow& window) {
         window.setImageTitle("");
         return false;
     }
+    writeReadRecordBeside(window, path);
     window.state().modified = false;
     return true;
 }

@@ -14,3 +14,10 @@ void readDiskCommand(MainWindow& window);
 void writeDiskCommand(MainWindow& window, bool formatFirst);
 // Compares the disk with the image; every difference is asked about as a disk error.
 void compareDiskCommand(MainWindow& window);
+
+#include <string>
+
+// With READRECORD on, the record and the sector map of the last disk read are written
+// beside the image the first time it is saved after that read (PATH.log, PATH.map).
+// Nothing when no record is waiting; a file that can't be written is reported.
+void writeReadRecordBeside(MainWindow& window, const std::string& imagePath);

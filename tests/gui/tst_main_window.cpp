@@ -918,6 +918,26 @@ private slots:
         QVERIFY(iconShown);
     }
 
+    void aboutBoxGivesTheImageSha256OnRequest() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        std::string expected;
+        QCOMPARE(runShell("sha256sum '" + sampleImage + "' | cut -c1-64", &expected), 0);
+        ModalAnswerer checksum(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+        ModalAnswerer about([](QWidget* dialog) {
+            auto* button = dialog->findChild<QPushButton*>(QStringLiteral("imageChecksum"));
+            if (button) button->click();
+            for (QPushButton* ok : dialog->findChildren<QPushButton*>())
+                if (ok->text() == QStringLiteral("OK")) ok->click();
+        });
+        chooseMenuItem(*window, commandAbout);
+        QTRY_VERIFY(about.answered());
+        QVERIFY(checksum.answered());
+        QCOMPARE(checksum.dialogText(),
+                 QStringLiteral("SHA-256 of the image:\n") +
+                     QString::fromStdString(expected).trimmed());
+    }
+
     void fontChoiceChangesListAndIsSaved() {
         auto window = openWindow(sampleImage);
         QVERIFY(window);

@@ -1,0 +1,176 @@
+// Reads of a damaged disk that keep what it still holds: salvage sector by sector, the
+// sector map and the record of the read, a later run that reads only what is missing,
+// and the names of what damaged sectors hold.
+
+#include "floppy/read_record.h"
+#include "image/damage_names.h"
+#include "image/image_file.h"
+#include "image/memory_image.h"
+
+#include "floppy_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t sectorsPerTrack = 18;
+
+uint32_t sectorNumber(uint32_t cylinder, uint32_t head, uint32_t sector) {
+    return (cylinder * 2 + head) * sectorsPerTrack + sector - 1;
+}
+
+class SalvageReadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        savedDevice = settings.driveDevice[0];
+        disk = folder.file("disk.img");
+        ASSERT_TRUE(makeFloppyFile(disk, "-f 1440", 300000, folder));
+        source = readHostFile(disk);
+    }
+    void TearDown() override { settings.driveDevice[0] = savedDevice; }
+
+    bool read(const std::string& faults, bool salvage, ReadRecord& record) {
+        useSimulatedDrive(disk, faults);
+        ReadDiskOptions options{readAllTracks, salvage, &record};
+        return readDisk(volume, observer, {0, settings.driveDevice[0]}, options);
+    }
+    std::vector<uint8_t> sector(uint32_t number) {
+        std::vector<uint8_t> bytes(512);
+        volume.readBytes(number * 512, 512, bytes.data());
+        return bytes;
+    }
+    std::vector<uint8_t> sourceSector(uint32_t number) {
+        return {source.begin() + number * 512, source.begin() + (number + 1) * 512};
+    }
+
+    ScratchFolder folder;
+    std::string savedDevice;
+    std::string disk;
+    std::vector<uint8_t> source;
+    MemoryImage volume;
+    RecordingObserver observer;
+};
+
+TEST_F(SalvageReadTest, KeepsEveryGoodSectorAndMarksExactlyTheBadOnes) {
+    const std::vector<uint32_t> bad = {sectorNumber(10, 0, 3), sectorNumber(10, 0, 4),
+                                       sectorNumber(41, 1, 18)};
+    observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Retry, MessageAnswer::Ignore};
+    ReadRecord record;
+    ASSERT_TRUE(read("badread=10/0/3,badread=10/0/4,badread=41/1/18", true, record));
+    ASSERT_EQ(volume.size(), source.size());
+    ASSERT_EQ(record.map.sectorCount(), 2880u);
+    for (uint32_t s = 0; s < 2880; ++s) {
+        bool isBad = std::find(bad.begin(), bad.end(), s) != bad.end();
+        ASSERT_EQ(record.map.state(s), isBad ? SectorState::bad : SectorState::good) << s;
+        if (isBad)
+            ASSERT_TRUE(isUnreadableSectorFill(sector(s).data())) << s;
+        else
+            ASSERT_EQ(sector(s), sourceSector(s)) << s;
+    }
+
+    // Each track's outcome and each question with its answer, in order.
+    auto has = [&](const std::string& line) {
+        return std::find(record.events.begin(), record.events.end(), line) != record.events.end();
+    };
+    EXPECT_TRUE(has("cylinder 0, head 0: read first time"));
+    EXPECT_TRUE(has("cylinder 10, head 0: unreadable whole, ignored; read sector by sector: 2 "
+                    "of 18 sectors unreadable (3, 4), filled with the unreadable-sector pattern"));
+    EXPECT_TRUE(has("question: Disk error n.3 on track 41, head 1 / The track is damaged or not "
+                    "formatted in this layout. -> Retry"));
+    EXPECT_EQ(record.layout, "80 cylinders, 2 heads, 18 sectors of 512 bytes per track");
+}
+
+TEST_F(SalvageReadTest, WithoutSalvageAnIgnoredTrackIsBadWholeAndKeptAsTheReadLeftIt) {
+    observer.diskAnswers = {MessageAnswer::Ignore};
+    ReadRecord record;
+    ASSERT_TRUE(read("badread=10/0/3", false, record));
+    EXPECT_EQ(record.map.count(SectorState::bad), sectorsPerTrack);
+    EXPECT_EQ(record.map.state(sectorNumber(10, 0, 1)), SectorState::bad);
+    EXPECT_FALSE(isUnreadableSectorFill(sector(sectorNumber(10, 0, 3)).data()));
+}
+
+TEST_F(SalvageReadTest, ResumeReadsOnlyTheMissingSectorsAndCompletesTheImage) {
+    observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Ignore};
+    ReadRecord first;
+    // Sector 2 fails the track read and both tries of the salvage, then reads.
+    ASSERT_TRUE(read("badread=0/0/2*3,badread=50/1/7", true, first));
+    ASSERT_EQ(first.map.count(SectorState::bad), 2u);
+    // And the boot sector is lost too (a first read can't go on without it): the resume
+    // must find the layout anyway.
+    first.map.set(0, 1, SectorState::bad);
+
+    // Saved and loaded again, as a later run has it.
+    std::string image = folder.file("out.img");
+    ASSERT_TRUE(saveImageFile(volume, image, 0));
+    std::string mapText = first.map.mapfileText({}, true);
+    MemoryImage later;
+    std::vector<uint8_t> saved = readHostFile(image);
+    fillUnreadableSector(saved.data());
+    ASSERT_TRUE(later.writeBytes(0, uint32_t(saved.size()), saved.data()));
+    later.markPresent();
+
+    ReadRecord resumed;
+    ASSERT_TRUE(parseMapfile(mapText, resumed.map));
+    useSimulatedDrive(disk);
+    Result result = resumeRead(later, observer, {0, settings.driveDevice[0]}, resumed);
+    ASSERT_TRUE(result) << failureText(result);
+    EXPECT_TRUE(resumed.map.complete());
+    std::vector<uint8_t> bytes(source.size());
+    ASSERT_TRUE(later.readBytes(0, uint32_t(bytes.size()), bytes.data()));
+    EXPECT_TRUE(bytes == source);
+    // Only the three missing sectors were asked for, one sector each.
+    size_t reads = 0;
+    for (const SimulatedOperation& op : simulatedDriveJournal())
+        if (op.request == SimulatedRequest::Read) {
+            ++reads;
+            EXPECT_EQ(op.sectorCount, 1u);
+        }
+    EXPECT_EQ(reads, 3u);
+}
+
+TEST_F(SalvageReadTest, ResumeRefusesAMapOfAnotherImage) {
+    volume.writeBytes(0, uint32_t(source.size()), source.data());
+    volume.markPresent();
+    ReadRecord record;
+    record.map = SectorMap(1440);
+    useSimulatedDrive(disk);
+    Result result = resumeRead(volume, observer, {0, settings.driveDevice[0]}, record);
+    EXPECT_EQ(result.failure, Failure::badSectorMap);
+    EXPECT_TRUE(simulatedDriveJournal().empty());
+    std::vector<uint8_t> bytes(source.size());
+    volume.readBytes(0, uint32_t(bytes.size()), bytes.data());
+    EXPECT_TRUE(bytes == source);
+}
+
+TEST(DamageNamesTest, NamesSystemAreasFilesDirectoriesAndFreeSpace) {
+    ScratchFolder folder;
+    std::string image = folder.file("names.img");
+    ASSERT_EQ(runCommand("mformat -C -f 1440 -i " + shellQuote(image) + " ::"), 0);
+    std::string host = folder.file("a.bin");
+    writeHostFile(host, std::vector<uint8_t>(1500, 0x41));
+    ASSERT_EQ(runCommand("mmd -i " + shellQuote(image) + " ::GAMES && mcopy -i " +
+                         shellQuote(image) + " " + shellQuote(host) + " ::GAMES/ONE.BIN && mcopy -i " +
+                         shellQuote(image) + " " + shellQuote(host) + " ::TWO.BIN"),
+              0);
+    MemoryImage volume;
+    ASSERT_TRUE(loadImageFile(volume, image));
+    DamageNames names(volume);
+    // 1.44 MB: FATs at sectors 1 and 10, root at 19-32, cluster 2 at sector 33; GAMES
+    // takes cluster 2, ONE.BIN clusters 3-5, TWO.BIN 6-8.
+    struct Case {
+        uint32_t sector, count;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0, 1, {"boot sector"}},
+        {9, 2, {"FAT 1", "FAT 2"}},
+        {32, 2, {"root directory", "\\GAMES (directory)"}},
+        {35, 1, {"\\GAMES\\ONE.BIN"}},
+        {38, 2, {"\\TWO.BIN"}},
+        {41, 1, {"free space"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names.namesOf(c.sector * 512, c.count * 512), c.names) << c.sector;
+}
+
+}  // namespace
