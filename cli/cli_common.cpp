@@ -101,7 +101,7 @@ std::string hostDisplayName(const char* displayName) {
 }
 
 bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
-                            const std::string& directory) {
+                            const std::string& directory, bool longNames) {
     if (!volume.goToRoot()) return mountOrReport(volume, imagePath);
     size_t start = 0;
     while (start <= directory.size()) {
@@ -112,9 +112,10 @@ bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
         if (part.empty() || part == ".") continue;
 
         bool found = false;
-        for (const FileEntry& entry : volume.fileList(sortNone)) {
-            if (entry.isDirectory &&
-                strcasecmp(hostDisplayName(entry.displayName).c_str(), part.c_str()) == 0) {
+        for (const FileEntry& entry : volume.fileList(sortNone, longNames)) {
+            bool named = strcasecmp(hostDisplayName(entry.displayName).c_str(), part.c_str()) == 0 ||
+                         (longNames && strcasecmp(entry.givenName.c_str(), part.c_str()) == 0);
+            if (entry.isDirectory && named) {
                 found = volume.enterDirectory(entry.nodeIndex);
                 break;
             }

@@ -37,10 +37,13 @@ int reportUsage(const CliCommand& command);
 bool loadImageOrReport(FatVolume& volume, const std::string& path);
 // Mounts the directory tree, reporting when the directories cannot be read.
 bool mountOrReport(FatVolume& volume, const std::string& path);
-// Goes to a directory of the image given as "\docs\old" or "/docs/old" (any case);
-// reports and returns false when it does not exist.
+// Goes to a directory of the image given as "\docs\old" or "/docs/old" (any case), by
+// short names, or with longNames by long names too; reports and returns false when it
+// does not exist.
 bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
-                            const std::string& directory);
+                            const std::string& directory, bool longNames = false);
+// The option that shows, extracts and creates long names.
+constexpr const char* longNamesOption = "--long-names";
 // One line read from standard input, false at its end (or when an interrupt cut it).
 // Answers piped in by a script are echoed, so that the log reads like a session.
 bool readAnswerLine(std::string& line);

@@ -20,6 +20,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fnmatch.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +33,7 @@ namespace {
 constexpr uint32_t messageCannotInject = 1018;
 constexpr uint32_t messageCannotCreateDirectory = 1019;
 constexpr uint32_t messageCannotChangeLabel = 1021;
+constexpr uint32_t messageExtractedNumbered = 1150;
 
 // Answers the core's questions on the terminal, or from -y / -n; error messages go to
 // standard error and are counted.
@@ -40,7 +42,12 @@ public:
     enum class Answer { Ask, Yes, No };
     explicit TerminalQuestions(Answer given) : given(given) {}
 
-    MessageAnswer showMessage(uint32_t, const std::string& text, MessageButtons buttons) override {
+    MessageAnswer showMessage(uint32_t id, const std::string& text, MessageButtons buttons) override {
+        // A file put under a numbered name was still extracted: told, not a failure.
+        if (id == messageExtractedNumbered) {
+            std::fprintf(stderr, "quorvane-cli: %s\n", text.c_str());
+            return MessageAnswer::Ok;
+        }
         if (buttons != MessageButtons::YesNo) {
             reportError(text);
             ++errors;
@@ -85,14 +92,19 @@ int runNew(const std::vector<std::string>& arguments);
 int runConvert(const std::vector<std::string>& arguments);
 
 const CliCommand extractCommand = {
-    "extract", "[-m none|flat|create] [-d FOLDER] [-y|-n] [--dir DIR] IMAGE [PATTERN...]",
+    "extract", "[-m none|flat|create] [-d FOLDER] [-y|-n] [--dir DIR] [--long-names] IMAGE [PATTERN...]",
     "copy files out of an image into FOLDER (default: the current folder); -y / -n "
-    "answer the overwrite question (-n keeps every existing file)",
+    "answer the overwrite question (-n keeps every existing file); --long-names: under "
+    "their long names (patterns match those too)",
     runExtract};
-const CliCommand injectCommand = {"inject", "[--dir DIR] IMAGE FILE...",
-                                  "copy host files into a directory of an image", runInject};
-const CliCommand makeDirectoryCommand = {"mkdir", "IMAGE DIR",
-                                         "create a directory in an image", runMakeDirectory};
+const CliCommand injectCommand = {"inject", "[--dir DIR] [--long-names] IMAGE FILE...",
+                                  "copy host files into a directory of an image (--long-names: "
+                                  "keep names that are no 8.3 names as long names)",
+                                  runInject};
+const CliCommand makeDirectoryCommand = {"mkdir", "[--long-names] IMAGE DIR",
+                                         "create a directory in an image (--long-names: of a "
+                                         "long name)",
+                                         runMakeDirectory};
 const CliCommand labelCommand = {
     "label", "IMAGE [--] [TEXT]",
     "set the volume label, stored in capitals (no text removes it; -- before a text that "
@@ -118,11 +130,14 @@ int runExtract(const std::vector<std::string>& arguments) {
     std::string folder = ".";
     std::string directory;
     TerminalQuestions::Answer answer = TerminalQuestions::Answer::Ask;
+    bool longNames = false;
     std::vector<std::string> positional;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         bool hasValue = i + 1 < arguments.size();
-        if (a == "-m" && hasValue) {
+        if (a == longNamesOption) {
+            longNames = true;
+        } else if (a == "-m" && hasValue) {
             const std::string& value = arguments[++i];
             if (value == "none") method = ExtractMethod::NONE;
             else if (value == "flat") method = ExtractMethod::FLAT;
@@ -149,14 +164,15 @@ int runExtract(const std::vector<std::string>& arguments) {
     if (!patternsGiven) patterns.push_back("*.*");
     if (!hostDirectoryExists(folder)) return reportError("The folder " + folder + " does not exist.");
     // -n means: keep every existing file, whatever the confirmation setting says.
-    ExtractOptions options{folder, method, settings.confirmOverwrite};
+    ExtractOptions options{folder, method, settings.confirmOverwrite, longNames};
     if (answer == TerminalQuestions::Answer::No) options.confirmOverwrite = true;
 
     MemoryImage image;
     if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
-    if (!directory.empty() && !changeToImageDirectory(image, imagePath, directory)) return 1;
+    if (!directory.empty() && !changeToImageDirectory(image, imagePath, directory, longNames))
+        return 1;
 
-    std::vector<FileEntry> entries = image.fileList(sortNone);
+    std::vector<FileEntry> entries = image.fileList(sortNone, longNames);
     TerminalQuestions questions(answer);
     std::vector<bool> matched(patterns.size(), false);
     for (const FileEntry& entry : entries) {
@@ -164,7 +180,9 @@ int runExtract(const std::vector<std::string>& arguments) {
         if (entry.isDirectory && entry.name[0] == '.' && entry.name[1] == '.') continue;
         bool wanted = false;
         for (size_t i = 0; i < patterns.size(); ++i) {
-            if (!matchPattern(patterns[i], entry.name, entry.ext)) continue;
+            bool longMatch = longNames && fnmatch(patterns[i].c_str(), entry.givenName.c_str(),
+                                                  FNM_CASEFOLD | FNM_PERIOD) == 0;
+            if (!longMatch && !matchPattern(patterns[i], entry.name, entry.ext)) continue;
             wanted = true;
             matched[i] = true;
         }
@@ -183,9 +201,11 @@ int runExtract(const std::vector<std::string>& arguments) {
 int runInject(const std::vector<std::string>& arguments) {
     keepLocalTimeZone();
     std::string directory;
+    bool longNames = false;
     std::vector<std::string> positional;
     for (size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--dir" && i + 1 < arguments.size()) directory = arguments[++i];
+        if (arguments[i] == longNamesOption && positional.empty()) longNames = true;
+        else if (arguments[i] == "--dir" && i + 1 < arguments.size()) directory = arguments[++i];
         else if (arguments[i].size() > 1 && arguments[i][0] == '-' && positional.empty())
             return reportUsage(injectCommand);
         else positional.push_back(arguments[i]);
@@ -195,11 +215,12 @@ int runInject(const std::vector<std::string>& arguments) {
 
     MemoryImage image;
     if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
-    if (!directory.empty() && !changeToImageDirectory(image, imagePath, directory)) return 1;
+    if (!directory.empty() && !changeToImageDirectory(image, imagePath, directory, longNames))
+        return 1;
     bool failed = false;
     for (size_t i = 1; i < positional.size(); ++i) {
         const std::string& file = positional[i];
-        Result injected = injectFile(image, file);
+        Result injected = injectFile(image, file, longNames);
         if (injected) continue;
         failed = true;
         if (!anythingAt(file)) reportError("The file " + file + " does not exist.");
@@ -209,7 +230,10 @@ int runInject(const std::vector<std::string>& arguments) {
     return saveOrReport(image, imagePath, 0) ? 0 : 1;
 }
 
-int runMakeDirectory(const std::vector<std::string>& arguments) {
+int runMakeDirectory(const std::vector<std::string>& given) {
+    std::vector<std::string> arguments = given;
+    bool longNames = !arguments.empty() && arguments[0] == longNamesOption;
+    if (longNames) arguments.erase(arguments.begin());
     if (arguments.size() != 2) return reportUsage(makeDirectoryCommand);
     const std::string& imagePath = arguments[0];
     std::string path = arguments[1];
@@ -220,8 +244,9 @@ int runMakeDirectory(const std::vector<std::string>& arguments) {
 
     MemoryImage image;
     if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
-    if (!parent.empty() && !changeToImageDirectory(image, imagePath, parent)) return 1;
-    Result made = name.empty() ? Result(Failure::badName, "no name given") : makeDirectory(image, name);
+    if (!parent.empty() && !changeToImageDirectory(image, imagePath, parent, longNames)) return 1;
+    Result made = name.empty() ? Result(Failure::badName, "no name given")
+                               : makeDirectory(image, name, longNames);
     if (!made)
         return reportError(formatString(messageCannotCreateDirectory, path) + ": " +
                            failureText(made));

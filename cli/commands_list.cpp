@@ -26,8 +26,9 @@ int runList(const std::vector<std::string>& arguments);
 const CliCommand infoCommand = {"info", "IMAGE",
                                 "geometry, FAT, free and used space, label and checksums of an image",
                                 runInfo};
-const CliCommand listCommand = {"ls", "[-R] [--sort name|type|size|date|none] IMAGE [DIR]",
-                                "list a directory of an image (-R: and every subdirectory)",
+const CliCommand listCommand = {"ls", "[-R] [--sort name|type|size|date|none] [--long-names] IMAGE [DIR]",
+                                "list a directory of an image (-R: and every subdirectory; "
+                                "--long-names: by the long names of later systems)",
                                 runList};
 const CliCommandRegistration registerInfo(infoCommand);
 const CliCommandRegistration registerList(listCommand);
@@ -104,7 +105,7 @@ bool parseSortKey(const std::string& text, uint8_t& key) {
     return false;
 }
 
-void printEntry(const std::string& directoryPath, const FileEntry& entry) {
+void printEntry(const std::string& directoryPath, const FileEntry& entry, bool longNames) {
     DosDateTime when = decodeDosDateTime(entry.date, entry.time);
     char size[16];
     if (entry.isDirectory)
@@ -112,7 +113,7 @@ void printEntry(const std::string& directoryPath, const FileEntry& entry) {
     else
         std::snprintf(size, sizeof size, "%u", entry.size);
     std::string path = directoryPath == "\\" ? "\\" : directoryPath + "\\";
-    path += hostDisplayName(entry.displayName);
+    path += longNames ? entry.givenName : hostDisplayName(entry.displayName);
     std::printf("%04d-%02d-%02d %02d:%02d:%02d %10s  %s\n", when.year, when.month, when.day,
                 when.hour, when.minute, when.second, size, path.c_str());
 }
@@ -126,19 +127,19 @@ bool isDotEntry(const FileEntry& entry) {
 bool isSubdirectory(const FileEntry& entry) { return entry.isDirectory && entry.name[0] != '.'; }
 
 // Lists the current directory; with recurse, each subdirectory's contents follow its line.
-bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse) {
-    std::optional<std::string> path = image.currentPath();
+bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse, bool longNames) {
+    std::optional<std::string> path = longNames ? image.currentGivenPath() : image.currentPath();
     if (!path) return false;
-    std::string directoryPath = imageTextToDisplay(path->data(), path->size());
-    for (const FileEntry& entry : image.fileList(sortKey)) {
+    std::string directoryPath = longNames ? *path : imageTextToDisplay(path->data(), path->size());
+    for (const FileEntry& entry : image.fileList(sortKey, longNames)) {
         if (isDotEntry(entry)) continue;
-        printEntry(directoryPath, entry);
+        printEntry(directoryPath, entry, longNames);
         if (recurse && isSubdirectory(entry)) {
             // The way back is kept here rather than taken through "..": a damaged
             // directory may have no ".." entry at all.
             DirectoryTree::Position saved = image.tree().position();
             if (!image.enterDirectory(entry.nodeIndex)) continue;
-            bool ok = listDirectory(image, sortKey, true);
+            bool ok = listDirectory(image, sortKey, true, longNames);
             image.tree().restore(saved);
             if (!ok) return false;
         }
@@ -148,12 +149,15 @@ bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse) {
 
 int runList(const std::vector<std::string>& arguments) {
     bool recurse = false;
+    bool longNames = false;
     uint8_t sortKey = sortByName;
     std::vector<std::string> rest;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         if (a == "-R" || a == "--recursive") {
             recurse = true;
+        } else if (a == longNamesOption) {
+            longNames = true;
         } else if (a == "--sort" && i + 1 < arguments.size()) {
             if (!parseSortKey(arguments[++i], sortKey)) return reportUsage(listCommand);
         } else if (a.rfind("--sort=", 0) == 0) {
@@ -168,8 +172,8 @@ int runList(const std::vector<std::string>& arguments) {
     const std::string& path = rest[0];
     MemoryImage image;
     if (!loadImageOrReport(image, path) || !mountOrReport(image, path)) return 1;
-    if (rest.size() == 2 && !changeToImageDirectory(image, path, rest[1])) return 1;
-    if (!listDirectory(image, sortKey, recurse))
+    if (rest.size() == 2 && !changeToImageDirectory(image, path, rest[1], longNames)) return 1;
+    if (!listDirectory(image, sortKey, recurse, longNames))
         return reportError("The directories of the image " + path + " cannot be read.");
     return 0;
 }

@@ -31,7 +31,9 @@ IconKind iconKindOf(const FileEntry& entry) {
 
 std::string fileItemText(const FileEntry& entry, const IntlFormats& formats) {
     // A control character in a damaged name would move the columns (a tab) or the lines.
-    std::string text = imageTextToDisplay(entry.displayName, strnlen(entry.displayName, 13));
+    std::string text = !entry.givenName.empty()
+                           ? entry.givenName
+                           : imageTextToDisplay(entry.displayName, strnlen(entry.displayName, 13));
     text += '\t';
     if (!entry.isDirectory) text += std::to_string(entry.size);
     text += '\t';
@@ -56,7 +58,7 @@ bool FileListView::refresh() {
     selected = 0;
     std::vector<FileListItem> items;
     uint32_t count = volume.listEntryCount();
-    if (count > 0) records = volume.fileList(key);
+    if (count > 0) records = volume.fileList(key, showLongNames);
     bool filled = records.size() == count;
     items.reserve(records.size());
     for (const FileEntry& entry : records) {

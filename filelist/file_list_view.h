@@ -36,6 +36,10 @@ public:
     uint32_t selectedCount() const { return selected; }
     uint8_t sortKey() const { return key; }
     void setSortKey(uint8_t sortKey) { key = sortKey; }
+    // Shows, sorts and opens entries by their long names (where they have them); takes
+    // effect at the next refresh.
+    bool longNames() const { return showLongNames; }
+    void setLongNames(bool on) { showLongNames = on; }
     const QFont& listFont() const { return font; }
     // Gives the box the font; loadMetrics measures it.
     void setListFont(const QFont& listFont);
@@ -73,11 +77,13 @@ private:
     std::vector<FileEntry> records;
     uint32_t selected = 0;
     uint8_t key = sortByName;
+    bool showLongNames = false;
     QFont font;
     IntlFormats intl;
 };
 
-// The list's item text: name, size (files only), date and time, tab separated.
+// The list's item text: name (its given name when the record carries one), size (files
+// only), date and time, tab separated.
 std::string fileItemText(const FileEntry& entry, const IntlFormats& formats);
 IconKind iconKindOf(const FileEntry& entry);
 void trimTrailingBlanks(std::string& text);

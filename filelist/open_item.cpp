@@ -62,12 +62,15 @@ void FileListView::openItem(QWidget* owner, const std::string& extractFolder) {
         bool extracted;
         {
             WaitCursor waiting;
-            extracted = bool(extractFile(volume, entry.nodeIndex, extractFolder, &hostPath));
+            extracted = bool(extractFile(volume, entry.nodeIndex, extractFolder, &hostPath,
+                                         showLongNames));
         }
         if (!extracted) {
             showMessageFormatted(owner, stringErrorWritingFile, 0, QMessageBox::Ok, hostPath);
         } else if (!desktopOpener(hostPath)) {
-            std::string name = imageTextToDisplay(entry.displayName, strnlen(entry.displayName, 13));
+            std::string name = !entry.givenName.empty()
+                                   ? entry.givenName
+                                   : imageTextToDisplay(entry.displayName, strnlen(entry.displayName, 13));
             showMessageFormatted(owner, stringNoApplication, 0, QMessageBox::Ok, name);
         }
         break;

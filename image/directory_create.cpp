@@ -28,7 +28,7 @@ void putDotEntry(uint8_t* entry, const char* name, uint16_t cluster, uint16_t da
 
 }  // namespace
 
-Result makeDirectory(FatVolume& volume, const std::string& name) {
+Result makeDirectory(FatVolume& volume, const std::string& name, bool longNames) {
     // One free slot (or room to grow the directory) and one cluster, two if it grows.
     if (Result room = roomFor(volume, 64); !room) return room;
     FatTable& table = volume.fat();
@@ -39,9 +39,14 @@ Result makeDirectory(FatVolume& volume, const std::string& name) {
     if (!tree.inRoot() && !tree.current().empty() && isDotNode(tree.current()[0]))
         parentCluster = tree.current()[0].startCluster;
 
-    uint8_t parentEntry[directoryEntryBytes] = {};
-    Result named = chooseShortName(tree, name, reinterpret_cast<char*>(parentEntry));
+    EntryName chosen;
+    Result named = chooseEntryName(tree, name, longNames, chosen);
     if (!named) return named;
+    std::vector<uint8_t> entries = newEntryBytes(chosen);
+    uint8_t* parentEntry = &entries[entries.size() - directoryEntryBytes];
+    uint32_t entryCount = uint32_t(entries.size() / directoryEntryBytes);
+    if (entryCount > 1)
+        if (Result room = roomFor(volume, 64, entryCount); !room) return room;
     uint16_t date = 0, time = 0;
     dosDateTimeNow(date, time);
     parentEntry[11] = attributeDirectory;
@@ -53,7 +58,7 @@ Result makeDirectory(FatVolume& volume, const std::string& name) {
     // stale bytes behind the end marker.
     const uint32_t clusterBytes = volume.geometry().clusterBytes;
     std::vector<uint8_t> contents;
-    DirNode node = nodeFromEntry(parentEntry);
+    DirNode node = nodeOfNewEntry(parentEntry, chosen);
     try {
         contents.assign(clusterBytes, 0);
         putDotEntry(&contents[0], ".", cluster, date, time);
@@ -72,7 +77,7 @@ Result makeDirectory(FatVolume& volume, const std::string& name) {
     Result status;
     if (!writeCluster(volume, cluster, contents.data(), clusterBytes) || !volume.flushFat())
         status = Failure::imageWriteFailed;
-    if (status) status = addDirectoryEntry(volume, parentEntry);
+    if (status) status = addDirectoryEntries(volume, entries.data(), entryCount);
     if (!status) {
         volume.undoChange();
         return status;

@@ -26,11 +26,13 @@ bool subdirectoryCluster(const DirectoryTree& tree, uint16_t& cluster) {
 struct CurrentDirectory {
     std::vector<uint8_t> bytes;
     uint16_t cluster = 0;
-    uint32_t slot = 0;  // the first free slot, or the number of slots
+    uint32_t slot = 0;  // the first of the free slots chosen, which may reach past the end
+    uint32_t endMarker = 0;  // the first slot of the end marker, or the number of slots
+    uint32_t growClusters = 0;  // the clusters the directory must grow by
     DirectoryRoom room = DirectoryRoom::none;
 };
 
-Result readCurrentDirectory(FatVolume& volume, CurrentDirectory& directory) {
+Result readCurrentDirectory(FatVolume& volume, CurrentDirectory& directory, uint32_t count) {
     Result mounted = volume.mount();
     if (!mounted) return mounted;
     const VolumeGeometry& geometry = volume.geometry();
@@ -41,7 +43,6 @@ Result readCurrentDirectory(FatVolume& volume, CurrentDirectory& directory) {
         std::optional<std::vector<uint8_t>> chain = readChain(volume, directory.cluster);
         if (!chain) return {Failure::directoryBroken, "its cluster chain is broken"};
         directory.bytes = std::move(*chain);
-        if (volume.fat().findFree()) directory.room = DirectoryRoom::grows;
     } else {
         try {
             directory.bytes.assign(geometry.rootBytes() + 1, 0);
@@ -53,38 +54,66 @@ Result readCurrentDirectory(FatVolume& volume, CurrentDirectory& directory) {
         directory.bytes.resize(geometry.rootBytes());
     }
     uint32_t slots = uint32_t(directory.bytes.size() / directoryEntryBytes);
-    while (directory.slot < slots &&
-           !isFreeSlot(&directory.bytes[directory.slot * directoryEntryBytes]))
-        ++directory.slot;
-    if (directory.slot < slots) directory.room = DirectoryRoom::freeSlot;
+    // Every slot from the end marker on is free, whatever it holds.
+    directory.endMarker = slots;
+    for (uint32_t i = 0; i < slots; ++i) {
+        if (directory.bytes[i * directoryEntryBytes] == 0) {
+            directory.endMarker = i;
+            break;
+        }
+    }
+    // The first run of free slots long enough; else the run that ends the directory.
+    uint32_t run = 0;
+    for (uint32_t i = 0; i < slots; ++i) {
+        bool free = i >= directory.endMarker || isFreeSlot(&directory.bytes[i * directoryEntryBytes]);
+        run = free ? run + 1 : 0;
+        if (run == count) {
+            directory.slot = i + 1 - count;
+            directory.room = DirectoryRoom::freeSlot;
+            return Result::ok();
+        }
+    }
+    directory.slot = slots - run;
+    // Not enough free slots: a subdirectory grows after its last free ones.
+    directory.room = DirectoryRoom::none;
+    if (inSubdirectory) {
+        uint32_t clusterBytes = volume.geometry().clusterBytes;
+        uint64_t missing = uint64_t(directory.slot + count - slots) * directoryEntryBytes;
+        directory.growClusters = uint32_t((missing + clusterBytes - 1) / clusterBytes);
+        if (volume.fat().freeClusters() >= directory.growClusters) directory.room = DirectoryRoom::grows;
+    }
     return Result::ok();
 }
 
 }  // namespace
 
-Result directoryRoom(FatVolume& volume, DirectoryRoom& room) {
+Result directoryRoom(FatVolume& volume, DirectoryRoom& room, uint32_t count) {
     CurrentDirectory directory;
-    Result read = readCurrentDirectory(volume, directory);
+    Result read = readCurrentDirectory(volume, directory, count);
     room = directory.room;
     return read;
 }
 
-Result roomFor(FatVolume& volume, uint32_t bytes) {
-    DirectoryRoom room = DirectoryRoom::none;
-    Result read = directoryRoom(volume, room);
+Result roomFor(FatVolume& volume, uint32_t bytes, uint32_t count) {
+    CurrentDirectory directory;
+    Result read = readCurrentDirectory(volume, directory, count);
     if (!read) return read;
-    if (room == DirectoryRoom::none) return Failure::directoryFull;
+    if (directory.room == DirectoryRoom::none) return Failure::directoryFull;
     uint32_t clusterBytes = volume.geometry().clusterBytes;
     uint32_t needed = uint32_t((uint64_t(bytes) + clusterBytes - 1) / clusterBytes);
-    if (room == DirectoryRoom::grows) needed += 1;
+    if (directory.room == DirectoryRoom::grows) needed += directory.growClusters;
     // Every data cluster counts, the first one (cluster 2) included.
     if (volume.fat().freeClusters() < needed) return Failure::diskFull;
     return Result::ok();
 }
 
 Result addDirectoryEntry(FatVolume& volume, const uint8_t* entry) {
+    return addDirectoryEntries(volume, entry, 1);
+}
+
+Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t count) {
     CurrentDirectory directory;
-    Result read = readCurrentDirectory(volume, directory);
+    Result read = readCurrentDirectory(volume, directory, count);
     if (!read) return read;
     if (directory.room == DirectoryRoom::none) return Failure::directoryFull;
     FatTable& table = volume.fat();
@@ -92,25 +121,35 @@ Result addDirectoryEntry(FatVolume& volume, const uint8_t* entry) {
     std::vector<uint8_t>& bytes = directory.bytes;
 
     uint16_t lastCluster = 0;
-    uint16_t newCluster = 0;
+    std::vector<uint16_t> newClusters;
     auto ungrow = [&] {
         table.setEntry(lastCluster, fatEndOfChain);
-        table.setEntry(newCluster, 0);
+        for (uint16_t cluster : newClusters) table.setEntry(cluster, 0);
         volume.flushFat();
     };
     if (directory.room == DirectoryRoom::grows) {
-        // The directory grows by one cluster, zeroed whole: the new entry goes first, and
-        // every reader, whether it stops at the end marker or not, sees nothing after it.
+        // The directory grows by whole clusters, zeroed: the new entries go first, and
+        // every reader, whether it stops at the end marker or not, sees nothing after them.
         try {
-            bytes.resize(bytes.size() + clusterBytes, 0);
+            bytes.resize(bytes.size() + size_t(clusterBytes) * directory.growClusters, 0);
+            newClusters.reserve(directory.growClusters);
         } catch (const std::bad_alloc&) {
             return Failure::noMemory;
         }
         lastCluster = directory.cluster;
         while (*table.entry(lastCluster) < fatChainEnd) lastCluster = *table.entry(lastCluster);
-        newCluster = table.findFree();
-        table.setEntry(lastCluster, newCluster);
-        table.setEntry(newCluster, fatEndOfChain);
+        uint16_t previous = lastCluster;
+        for (uint32_t i = 0; i < directory.growClusters; ++i) {
+            uint16_t newCluster = table.findFree();
+            if (newCluster == 0) {
+                ungrow();
+                return Failure::diskFull;
+            }
+            table.setEntry(previous, newCluster);
+            table.setEntry(newCluster, fatEndOfChain);
+            newClusters.push_back(newCluster);
+            previous = newCluster;
+        }
         if (!volume.flushFat()) {
             ungrow();
             return Failure::imageWriteFailed;
@@ -118,11 +157,11 @@ Result addDirectoryEntry(FatVolume& volume, const uint8_t* entry) {
     }
 
     uint32_t slots = uint32_t(bytes.size() / directoryEntryBytes);
-    uint8_t* chosen = &bytes[directory.slot * directoryEntryBytes];
-    // Taking the end marker moves it one slot on, so the directory still ends right
-    // after the new entry.
-    if (chosen[0] == 0 && directory.slot + 1 < slots) chosen[directoryEntryBytes] = 0;
-    std::memcpy(chosen, entry, directoryEntryBytes);
+    uint32_t after = directory.slot + count;
+    // Taking the end marker moves it on, so the directory still ends right after the
+    // new entries.
+    if (after - 1 >= directory.endMarker && after < slots) bytes[after * directoryEntryBytes] = 0;
+    std::memcpy(&bytes[directory.slot * directoryEntryBytes], entries, size_t(count) * directoryEntryBytes);
 
     bool written = true;
     if (volume.tree().inRoot()) {

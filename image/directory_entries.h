@@ -15,11 +15,16 @@ enum class DirectoryRoom {
     freeSlot,  // a free slot exists
 };
 
-// The room the current directory has for one more entry; directoryBroken when it can't
-// be read.
-Result directoryRoom(FatVolume& volume, DirectoryRoom& room);
-// Whether the current directory can take one more entry and enough clusters are free
-// for bytes (one more when the directory has to grow): directoryFull or diskFull if not.
-Result roomFor(FatVolume& volume, uint32_t bytes);
+// The room the current directory has for count more entries side by side (a long name's
+// pieces and their short entry); directoryBroken when it can't be read.
+Result directoryRoom(FatVolume& volume, DirectoryRoom& room, uint32_t count = 1);
+// Whether the current directory can take count more entries side by side and enough
+// clusters are free for bytes (and for the clusters the directory grows by):
+// directoryFull or diskFull if not.
+Result roomFor(FatVolume& volume, uint32_t bytes, uint32_t count = 1);
 // Writes the entry into the current directory, through the volume's change journal.
 Result addDirectoryEntry(FatVolume& volume, const uint8_t* entry);
+// Writes count entries (32 bytes each, in order) into count slots side by side: the
+// first run of free slots long enough, growing a subdirectory by as many clusters as
+// it takes.
+Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t count);

@@ -2,6 +2,8 @@
 
 #include "image/cluster_chain.h"
 #include "image/fat_volume.h"
+#include "image/long_name.h"
+#include "platform/code_page.h"
 #include "platform/host_names.h"
 
 #include <algorithm>
@@ -36,10 +38,32 @@ int compareBytes(const char* a, const char* b, size_t length) {
 
 template <typename T> int sign(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-int compareEntries(const FileEntry& a, const FileEntry& b, uint8_t key) {
+// Given names in the order people read them: letters of either case together, then byte
+// by byte.
+int compareGiven(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        auto x = static_cast<unsigned char>(lower(a[i]));
+        auto y = static_cast<unsigned char>(lower(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : (a.compare(b) > 0 ? 1 : 0);
+}
+
+// The part of a given name after its last dot; none when the dot leads the name.
+std::string_view givenExtension(std::string_view name) {
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return name.substr(dot + 1);
+}
+
+int compareEntries(const FileEntry& a, const FileEntry& b, uint8_t key, bool longNames) {
     if (a.isDirectory != b.isDirectory) return a.isDirectory ? -1 : 1;
-    int nameOrder = compareBytes(a.name, b.name, sizeof a.name);
-    int extOrder = compareBytes(a.ext, b.ext, sizeof a.ext);
+    int nameOrder = longNames ? compareGiven(a.givenName, b.givenName)
+                              : compareBytes(a.name, b.name, sizeof a.name);
+    int extOrder = longNames ? compareGiven(givenExtension(a.givenName), givenExtension(b.givenName))
+                             : compareBytes(a.ext, b.ext, sizeof a.ext);
     int sizeOrder = sign(a.size, b.size);
     int dateOrder = a.date != b.date ? sign(a.date, b.date) : sign(a.time, b.time);
     switch (key) {
@@ -68,7 +92,28 @@ DirNode nodeFromEntry(const uint8_t* entry) {
     node.date = readLe16(entry + 24);
     node.startCluster = readLe16(entry + 26);
     node.size = readLe32(entry + 28);
+    node.caseFlags = entry[12] & (caseSmallBase | caseSmallExtension);
     return node;
+}
+
+std::string givenNameOf(const DirNode& node) {
+    if (!node.longName.empty()) return node.longName;
+    auto field = [](const char* bytes, size_t width, bool small) {
+        size_t length = 0;
+        while (length < width && bytes[length] != 0) ++length;
+        while (length > 0 && bytes[length - 1] == ' ') --length;
+        std::string text(bytes, length);
+        if (small)
+            for (char& c : text)
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return text;
+    };
+    std::string bytes = field(node.name, 8, node.caseFlags & caseSmallBase);
+    std::string extension = field(node.ext, 3, node.caseFlags & caseSmallExtension);
+    if (!extension.empty()) bytes += '.' + extension;
+    // A first byte 0xE5 is held as 0x05, since 0xE5 there marks a deleted entry.
+    if (!bytes.empty() && bytes[0] == 0x05) bytes[0] = char(0xE5);
+    return imageTextToDisplay(bytes.data(), bytes.size());
 }
 
 void formatDisplayName(char* buffer, const char* name, const char* ext) {
@@ -105,16 +150,28 @@ struct DirectoryTree::Builder {
 
     Result buildLevel(const std::vector<uint8_t>& entries, uint32_t maxEntries, bool isRoot,
                       uint32_t depth, std::vector<DirNode>& nodes) {
+        LongNameAssembler longName;
         for (uint32_t i = 0; i < maxEntries; ++i) {
             const uint8_t* entry = entries.data() + i * directoryEntryBytes;
             if (isEndOfDirectory(entry)) break;
-            if (isDeleted(entry) || isLongNamePiece(entry)) continue;
+            if (isLongNamePiece(entry) && !isDeleted(entry)) {
+                longName.add(entry);
+                continue;
+            }
+            if (isDeleted(entry) || isLongNamePiece(entry)) {
+                longName.reset();
+                continue;
+            }
             if (isLabelEntry(entry)) {
+                longName.reset();
                 label = std::string(reinterpret_cast<const char*>(entry), 11);
                 continue;
             }
             nodes.push_back(nodeFromEntry(entry));
             DirNode& node = nodes.back();
+            // Dot entries have no long names.
+            if (node.name[0] == '.') longName.reset();
+            else node.longName = longName.take(entry);
             if (!(node.attributes & attributeDirectory)) continue;
             if (isDotDotNode(node)) {
                 node.isDirectory = !isRoot;  // the root has no parent to go up to
@@ -183,6 +240,8 @@ void DirectoryTree::clear() {
     levels.clear();
     currentPath = "\\";
     pathStarts.clear();
+    currentGivenPath = "\\";
+    givenPathStarts.clear();
     labelBytes.reset();
     loaded = false;
 }
@@ -215,6 +274,8 @@ void DirectoryTree::goToRoot() {
     levels.clear();
     currentPath = "\\";
     pathStarts.clear();
+    currentGivenPath = "\\";
+    givenPathStarts.clear();
 }
 
 bool DirectoryTree::goUp() {
@@ -234,20 +295,27 @@ bool DirectoryTree::enter(uint32_t index) {
     // can't cut the path where it should grow. Each step down remembers where its part
     // of the path starts: a damaged name may hold a backslash, which a search for the
     // last one would take for a separator.
+    auto cut = [](std::string& path, std::vector<size_t>& starts) {
+        size_t start = starts.empty() ? 0 : starts.back();
+        if (!starts.empty()) starts.pop_back();
+        path.erase(start);
+        if (path.empty()) path = "\\";
+    };
+    auto grow = [](std::string& path, std::vector<size_t>& starts, const std::string& name) {
+        if (path == "\\") path.clear();
+        starts.push_back(path.size());
+        path += '\\';
+        path += name;
+    };
     if (!wasInRoot && isDotDotNode(node)) {
-        size_t start = pathStarts.empty() ? 0 : pathStarts.back();
-        if (!pathStarts.empty()) pathStarts.pop_back();
-        currentPath.erase(start);
-        if (currentPath.empty()) currentPath = "\\";
+        cut(currentPath, pathStarts);
+        cut(currentGivenPath, givenPathStarts);
         levels.pop_back();
         return true;
     }
     if (wasInRoot || node.name[0] != '.') {
-        std::string display = displayNameOf(node);
-        if (currentPath == "\\") currentPath.clear();
-        pathStarts.push_back(currentPath.size());
-        currentPath += '\\';
-        currentPath += display;
+        grow(currentPath, pathStarts, displayNameOf(node));
+        grow(currentGivenPath, givenPathStarts, givenNameOf(node));
     }
     // A "." node leads to the directory it stands in.
     if (node.name[0] != '.') levels.push_back(index);
@@ -258,6 +326,8 @@ void DirectoryTree::restore(const Position& saved) {
     levels = saved.levels;
     currentPath = saved.path;
     pathStarts = saved.pathStarts;
+    currentGivenPath = saved.givenPath;
+    givenPathStarts = saved.givenPathStarts;
 }
 
 uint32_t DirectoryTree::listEntryCount() const {
@@ -266,7 +336,7 @@ uint32_t DirectoryTree::listEntryCount() const {
     return uint32_t(nodes.size());
 }
 
-std::vector<FileEntry> DirectoryTree::fileList(uint8_t sortKey) const {
+std::vector<FileEntry> DirectoryTree::fileList(uint8_t sortKey, bool longNames) const {
     const std::vector<DirNode>& nodes = current();
     uint32_t skip = (!nodes.empty() && isDotNode(nodes[0])) ? 1 : 0;
     std::vector<FileEntry> records;
@@ -284,19 +354,28 @@ std::vector<FileEntry> DirectoryTree::fileList(uint8_t sortKey) const {
         record.isDirectory = node.isDirectory;
         record.nodeIndex = i;
         record.selected = false;
-        records.push_back(record);
+        if (longNames) record.givenName = givenNameOf(node);
+        records.push_back(std::move(record));
     }
     if (sortKey != sortNone) {
-        std::sort(records.begin(), records.end(), [sortKey](const FileEntry& a, const FileEntry& b) {
-            return compareEntries(a, b, sortKey) < 0;
-        });
+        std::sort(records.begin(), records.end(),
+                  [sortKey, longNames](const FileEntry& a, const FileEntry& b) {
+                      return compareEntries(a, b, sortKey, longNames) < 0;
+                  });
     }
     return records;
 }
 
-std::string DirectoryTree::hostNameOf(uint32_t index) const {
+std::string DirectoryTree::hostNameOf(uint32_t index, bool longNames, bool* numbered) const {
+    if (numbered) *numbered = false;
     const std::vector<DirNode>& nodes = current();
     if (index >= nodes.size()) return "_";
+    if (longNames) {
+        std::vector<std::string> given;
+        given.reserve(nodes.size());
+        for (const DirNode& node : nodes) given.push_back(givenNameOf(node));
+        return uniqueGivenHostName(given, index, numbered);
+    }
     std::vector<ImageName> directory;
     directory.reserve(nodes.size());
     for (const DirNode& node : nodes) directory.push_back({node.name, node.ext});

@@ -21,6 +21,10 @@ struct DirNode {
     uint16_t date = 0;       // DOS date
     uint16_t startCluster = 0;  // 0 for an empty file
     uint32_t size = 0;          // 0 for directories
+    uint8_t caseFlags = 0;      // byte 12: base name or extension shown in small letters
+    // The long name (UTF-8) of the pieces right before the entry; empty without a whole,
+    // matching set.
+    std::string longName;
     // A directory one can go into: a subdirectory, a "." entry, or a ".." entry below
     // the root.
     bool isDirectory = false;
@@ -35,6 +39,9 @@ DirNode nodeFromEntry(const uint8_t* entry);
 // "name.ext" in lower case, zero-terminated, into 13 bytes. Only trailing blanks are
 // padding.
 void formatDisplayName(char* buffer, const char* name, const char* ext);
+// The name the entry was given, as UTF-8 text to show: its long name, or its short name
+// as stored, in small letters where its case bits say so.
+std::string givenNameOf(const DirNode& node);
 
 // One record of the file list shown for the current directory.
 struct FileEntry {
@@ -48,6 +55,8 @@ struct FileEntry {
     uint32_t size;
     uint32_t nodeIndex;  // index in the current directory's nodes; the hidden "." counts
     bool selected;
+    // With long names asked for: the name given (givenNameOf), UTF-8; empty otherwise.
+    std::string givenName;
 };
 
 // Sort keys of the file list.
@@ -75,6 +84,8 @@ public:
     const DirNode* currentDirectoryNode() const;
     // "\\" for the root, then "\\name" for each level; no length limit.
     const std::string& path() const { return currentPath; }
+    // The same path of given names (givenNameOf), UTF-8.
+    const std::string& givenPath() const { return currentGivenPath; }
 
     // The moves of the current directory; false (and nothing moved) when the move can't
     // be made.
@@ -87,8 +98,12 @@ public:
         std::vector<uint32_t> levels;
         std::string path;
         std::vector<size_t> pathStarts;
+        std::string givenPath;
+        std::vector<size_t> givenPathStarts;
     };
-    Position position() const { return {levels, currentPath, pathStarts}; }
+    Position position() const {
+        return {levels, currentPath, pathStarts, currentGivenPath, givenPathStarts};
+    }
     void restore(const Position& saved);
 
     // The label's 11 bytes as the image holds them, if it has one.
@@ -96,10 +111,12 @@ public:
     void setLabel(std::optional<std::string> label) { labelBytes = std::move(label); }
 
     uint32_t listEntryCount() const;
-    std::vector<FileEntry> fileList(uint8_t sortKey) const;
-    // The host name that extraction gives current()[index]: its display form, unique among
-    // the host names of the current directory's entries.
-    std::string hostNameOf(uint32_t index) const;
+    // With longNames, each record carries its given name, and the names sorted are those.
+    std::vector<FileEntry> fileList(uint8_t sortKey, bool longNames = false) const;
+    // The host name that extraction gives current()[index]: its display form (its given
+    // name with longNames), unique among the host names of the current directory's
+    // entries. numbered (if given) tells whether it took a numeric tail for that.
+    std::string hostNameOf(uint32_t index, bool longNames = false, bool* numbered = nullptr) const;
     // Whether the current directory holds an entry of that 8+3-byte short name, letters
     // compared without regard to case (as DOS looks names up).
     bool holds(const char* shortName) const;
@@ -113,6 +130,8 @@ private:
     std::string currentPath = "\\";
     // Where each part of currentPath starts, one per step down.
     std::vector<size_t> pathStarts;
+    std::string currentGivenPath = "\\";
+    std::vector<size_t> givenPathStarts;
     std::optional<std::string> labelBytes;
     bool loaded = false;
 };

@@ -21,6 +21,7 @@ namespace {
 
 constexpr uint32_t messageReplaceExisting = 1024;
 constexpr uint32_t messageErrorWriting = 1041;
+constexpr uint32_t messageExtractedNumbered = 1150;
 
 // Something other than a folder is at that host path (a dangling link counts).
 bool somethingToReplace(const std::string& path) {
@@ -44,7 +45,17 @@ bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry&
                    const std::string& folder, const ExtractOptions& options,
                    const Result& folderState) {
     ExtractMethod method = options.method;
-    std::string hostName = volume.tree().hostNameOf(record.nodeIndex);
+    bool numbered = false;
+    std::string hostName = volume.tree().hostNameOf(record.nodeIndex, options.longNames, &numbered);
+    // Two names of the directory that the host would take for one: the second is never
+    // written over the first, and the user learns where it went.
+    auto tellNumbered = [&](const std::string& hostPath) {
+        if (!numbered || record.nodeIndex >= volume.tree().current().size()) return;
+        std::string given = givenNameOf(volume.tree().current()[record.nodeIndex]);
+        questions.showMessage(messageExtractedNumbered,
+                              formatString(messageExtractedNumbered, given) + ": " + hostPath,
+                              MessageButtons::Ok);
+    };
     if (!record.isDirectory) {
         std::string hostPath = joinHostPath(folder, hostName);
         if (folderState && options.confirmOverwrite && somethingToReplace(hostPath) &&
@@ -54,8 +65,11 @@ bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry&
             return false;
         std::string outPath = hostPath;
         Result result = folderState;
-        if (result) result = extractFile(volume, record.nodeIndex, folder, &outPath);
-        if (result) return true;
+        if (result) result = extractFile(volume, record.nodeIndex, folder, &outPath, options.longNames);
+        if (result) {
+            tellNumbered(outPath);
+            return true;
+        }
         // The program's own words, then what really went wrong.
         questions.showMessage(messageErrorWriting,
                               formatString(messageErrorWriting, outPath) + ": " +
@@ -79,6 +93,7 @@ bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry&
         if (targetState) targetState = hostPathFits(target);
         if (targetState && !makeExtractFolder(target))
             targetState = {Failure::hostWriteFailed, "the folder " + target + " can't be made"};
+        if (targetState) tellNumbered(target);
         target += '/';
     }
 
@@ -86,7 +101,7 @@ bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry&
     // directory's dot entries say.
     DirectoryTree::Position saved = volume.tree().position();
     if (!volume.tree().enter(record.nodeIndex)) return false;
-    for (const FileEntry& inner : volume.fileList(sortNone))
+    for (const FileEntry& inner : volume.fileList(sortNone, options.longNames))
         extractRecord(volume, questions, inner, target, options, targetState);
     volume.tree().restore(saved);
     return true;
@@ -95,7 +110,7 @@ bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry&
 }  // namespace
 
 Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& folder,
-                   std::string* outPath) {
+                   std::string* outPath, bool longNames) {
     if (outPath) outPath->clear();
     Result mounted = volume.mount();
     if (!mounted) return mounted;
@@ -103,7 +118,7 @@ Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& fol
     if (nodeIndex >= nodes.size()) return {Failure::directoryBroken, "no such entry"};
     const DirNode& node = nodes[nodeIndex];
     if (node.isDirectory) return {Failure::directoryBroken, "a directory is no file"};
-    std::string hostPath = joinHostPath(folder, volume.tree().hostNameOf(nodeIndex));
+    std::string hostPath = joinHostPath(folder, volume.tree().hostNameOf(nodeIndex, longNames));
     if (outPath) *outPath = hostPath;
     Result fits = hostPathFits(hostPath);
     if (!fits) return fits;

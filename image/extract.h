@@ -26,6 +26,9 @@ struct ExtractOptions {
     ExtractMethod method = ExtractMethod::NONE;
     // Ask (message 1024) before replacing a host file.
     bool confirmOverwrite = false;
+    // Host names from the names given (long names where the entries have them); a file
+    // whose host name had to take a numeric tail is told (message 1150).
+    bool longNames = false;
 };
 
 // Copies the file node current()[nodeIndex] into folder and gives it the entry's date and
@@ -33,7 +36,7 @@ struct ExtractOptions {
 // tried. A failure (a broken chain, a host write, a host path too long, a time not set)
 // leaves the host as it was: no partial file, a file being replaced unchanged.
 Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& folder,
-                   std::string* outPath = nullptr);
+                   std::string* outPath = nullptr, bool longNames = false);
 // Extracts one record of the current directory's file list: a file (asking 1024 through
 // questions before replacing a host file when asked to, reporting 1041 with the cause on
 // failure), or a directory by the method. The current directory is the same afterwards.

@@ -73,9 +73,9 @@ Result FatVolume::mount() {
 
 uint32_t FatVolume::listEntryCount() { return mount() ? directories.listEntryCount() : 0; }
 
-std::vector<FileEntry> FatVolume::fileList(uint8_t sortKey) {
+std::vector<FileEntry> FatVolume::fileList(uint8_t sortKey, bool longNames) {
     if (!mount()) return {};
-    return directories.fileList(sortKey);
+    return directories.fileList(sortKey, longNames);
 }
 
 bool FatVolume::goToRoot() {
@@ -93,6 +93,11 @@ bool FatVolume::enterDirectory(uint32_t nodeIndex) {
 std::optional<std::string> FatVolume::currentPath() {
     if (!mount()) return std::nullopt;
     return directories.path();
+}
+
+std::optional<std::string> FatVolume::currentGivenPath() {
+    if (!mount()) return std::nullopt;
+    return directories.givenPath();
 }
 
 std::optional<std::string> FatVolume::label() {

@@ -50,12 +50,15 @@ public:
     void forgetTree() { directories.clear(); }
     // The current directory, mounting first; 0 or empty when the tree can't be read.
     uint32_t listEntryCount();
-    std::vector<FileEntry> fileList(uint8_t sortKey);
+    // With longNames, the records carry their given names and are sorted by them.
+    std::vector<FileEntry> fileList(uint8_t sortKey, bool longNames = false);
     bool goToRoot();
     bool goUp();
     bool enterDirectory(uint32_t nodeIndex);
     // The whole path of the current directory, however deep; nothing without a tree.
     std::optional<std::string> currentPath();
+    // The same path of given names, UTF-8 (long names where the entries have them).
+    std::optional<std::string> currentGivenPath();
     // The label's 11 bytes as the image holds them; nothing without a tree or a label.
     std::optional<std::string> label();
 

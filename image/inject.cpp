@@ -3,6 +3,7 @@
 #include "image/cluster_chain.h"
 #include "image/directory_entries.h"
 #include "image/fat_volume.h"
+#include "image/long_name.h"
 #include "image/short_name.h"
 #include "platform/dos_time.h"
 #include "platform/host_file.h"
@@ -34,7 +35,7 @@ Result hostReadFailure(int cause) {
 
 }  // namespace
 
-Result injectFile(FatVolume& volume, const std::string& hostPath) {
+Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames) {
     Result mounted = volume.mount();
     if (!mounted) return mounted;
     // Opened without waiting, so that a pipe can't hang the program; only regular files
@@ -49,10 +50,15 @@ Result injectFile(FatVolume& volume, const std::string& hostPath) {
     uint32_t size = uint32_t(info.st_size);
     if (Result room = roomFor(volume, size); !room) return room;
 
-    uint8_t entry[directoryEntryBytes] = {};
     // An existing file is never replaced.
-    Result named = chooseShortName(volume.tree(), hostPath, reinterpret_cast<char*>(entry));
+    EntryName name;
+    Result named = chooseEntryName(volume.tree(), hostPath, longNames, name);
     if (!named) return named;
+    std::vector<uint8_t> entries = newEntryBytes(name);
+    uint8_t* entry = &entries[entries.size() - directoryEntryBytes];
+    uint32_t entryCount = uint32_t(entries.size() / directoryEntryBytes);
+    if (entryCount > 1)
+        if (Result room = roomFor(volume, size, entryCount); !room) return room;
     uint16_t date = 0, time = 0;
     timeToDosDateTime(info.st_mtime, date, time);
     writeLe16(entry + 22, time);
@@ -92,7 +98,7 @@ Result injectFile(FatVolume& volume, const std::string& hostPath) {
     }
     writeLe16(entry + 26, taken.empty() ? 0 : taken.front());
     if (status && !volume.flushFat()) status = Failure::imageWriteFailed;
-    if (status) status = addDirectoryEntry(volume, entry);
+    if (status) status = addDirectoryEntries(volume, entries.data(), entryCount);
     if (!status) {
         volume.undoChange();
         return status;
@@ -100,7 +106,7 @@ Result injectFile(FatVolume& volume, const std::string& hostPath) {
     volume.endChange();
 
     try {
-        volume.tree().append(nodeFromEntry(entry));
+        volume.tree().append(nodeOfNewEntry(entry, name));
     } catch (const std::bad_alloc&) {
         // The entry is on the image but the tree could not take it: read the tree again.
         volume.forgetTree();

@@ -3,6 +3,7 @@
 #include "image/short_name.h"
 
 #include "image/fat_volume.h"
+#include "image/long_name.h"
 #include "platform/code_page.h"
 
 #include <algorithm>
@@ -134,19 +135,15 @@ bool isUsableShortName(const char* name) {
     return name[0] != ' ' && name[0] != '.' && name[0] != 0;
 }
 
-Result chooseShortName(const DirectoryTree& directory, const std::string& hostPath,
-                       char* shortName) {
-    size_t slash = hostPath.find_last_of('/');
-    std::string hostName = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-    bool exact = hostNameToShortName(hostPath, shortName, shortName + 8);
-    if (!isUsableShortName(shortName)) return {Failure::badName, hostName};
-    if (!directory.holds(shortName)) return {};
-    // The user asked for exactly that name, and it is taken: an existing entry is never
-    // replaced, nor is the new one quietly given another name.
-    if (exact) return {Failure::nameTaken, hostName};
+namespace {
 
-    // A name made from a longer or odd host name takes the first free numeric tail, as
-    // other systems make their short aliases: LONGFI~1, LONGFI~2, ...
+std::string lastPart(const std::string& hostPath) {
+    size_t slash = hostPath.find_last_of('/');
+    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+// The first free numeric tail on the short name's base: LONGFI~1, LONGFI~2, ...
+bool numberAlias(const DirectoryTree& directory, char* shortName) {
     size_t basis = 8;
     while (basis > 0 && shortName[basis - 1] == ' ') --basis;
     char candidate[11];
@@ -160,8 +157,111 @@ Result chooseShortName(const DirectoryTree& directory, const std::string& hostPa
         std::memcpy(candidate + keep, tail.data(), tail.size());
         if (!directory.holds(candidate)) {
             std::memcpy(shortName, candidate, 8);
-            return {};
+            return true;
         }
     }
+    return false;
+}
+
+// The case bit of one part of a valid 8.3 name: 0 for capitals (or no letter), bit for
+// small letters only; false when the part mixes them or holds other than ASCII.
+bool caseBitOf(const std::string& part, uint8_t bit, uint8_t& flags) {
+    bool small = false, capital = false;
+    for (char c : part) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        small = small || (c >= 'a' && c <= 'z');
+        capital = capital || (c >= 'A' && c <= 'Z');
+    }
+    if (small && capital) return false;
+    if (small) flags |= bit;
+    return true;
+}
+
+}  // namespace
+
+Result chooseShortName(const DirectoryTree& directory, const std::string& hostPath,
+                       char* shortName) {
+    std::string hostName = lastPart(hostPath);
+    bool exact = hostNameToShortName(hostPath, shortName, shortName + 8);
+    if (!isUsableShortName(shortName)) return {Failure::badName, hostName};
+    if (!directory.holds(shortName)) return {};
+    // The user asked for exactly that name, and it is taken: an existing entry is never
+    // replaced, nor is the new one quietly given another name.
+    if (exact) return {Failure::nameTaken, hostName};
+    // A name made from a longer or odd host name takes the first free numeric tail, as
+    // other systems make their short aliases.
+    if (numberAlias(directory, shortName)) return {};
     return {Failure::nameTaken, hostName};
+}
+
+Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPath,
+                       bool longNames, EntryName& chosen) {
+    chosen.caseFlags = 0;
+    chosen.longName.clear();
+    if (!longNames) return chooseShortName(directory, hostPath, chosen.shortName);
+
+    std::string hostName = lastPart(hostPath);
+    // Other systems drop trailing dots and blanks from a long name; a name of nothing
+    // else is no name.
+    std::string given = hostName;
+    while (!given.empty() && (given.back() == '.' || given.back() == ' ')) given.pop_back();
+    std::u16string units = utf8ToUtf16(given);
+    for (char16_t& unit : units)
+        if (!isLongNameCharacter(unit)) unit = u'_';
+    if (units.empty()) return {Failure::badName, hostName};
+    if (units.size() > longNameMaxUnits)
+        return {Failure::badName, hostName + " is longer than 255 characters"};
+    utf16ToUtf8(units, given);
+
+    // No two entries of a directory have one name, whatever the case of its letters.
+    for (const DirNode& node : directory.current())
+        if (!node.longName.empty() && sameLongName(node.longName, given))
+            return {Failure::nameTaken, hostName};
+
+    char* shortName = chosen.shortName;
+    bool exact = hostNameToShortName(given, shortName, shortName + 8);
+    if (!isUsableShortName(shortName)) return {Failure::badName, hostName};
+    if (exact) {
+        // A valid 8.3 name: the same name as an existing short one is taken.
+        if (directory.holds(shortName)) return {Failure::nameTaken, hostName};
+        std::string imageForm = hostTextToImage(given);
+        char display[13];
+        formatDisplayName(display, shortName, shortName + 8);
+        std::string stored = display;
+        for (char& c : stored)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (static_cast<unsigned char>(shortName[0]) == 0x05) stored[0] = char(0xE5);
+        if (imageForm == stored) return {};  // in capitals already: nothing more to keep
+        size_t dot = given.find_last_of('.');
+        std::string base = dot == std::string::npos ? given : given.substr(0, dot);
+        std::string extension = dot == std::string::npos ? std::string() : given.substr(dot + 1);
+        uint8_t flags = 0;
+        if (caseBitOf(base, caseSmallBase, flags) &&
+            caseBitOf(extension, caseSmallExtension, flags)) {
+            chosen.caseFlags = flags;
+            return {};
+        }
+        chosen.longName = units;  // mixed case: the short name is its own alias
+        return {};
+    }
+    chosen.longName = units;
+    if (numberAlias(directory, shortName)) return {};
+    return {Failure::nameTaken, hostName};
+}
+
+std::vector<uint8_t> newEntryBytes(const EntryName& name) {
+    const auto* shortName = reinterpret_cast<const uint8_t*>(name.shortName);
+    std::vector<uint8_t> entries;
+    if (!name.longName.empty()) entries = longNamePieces(name.longName, shortName);
+    size_t at = entries.size();
+    entries.resize(at + directoryEntryBytes, 0);
+    std::memcpy(&entries[at], shortName, 11);
+    entries[at + 12] = name.caseFlags;
+    return entries;
+}
+
+DirNode nodeOfNewEntry(const uint8_t* shortEntry, const EntryName& name) {
+    DirNode node = nodeFromEntry(shortEntry);
+    if (!name.longName.empty()) utf16ToUtf8(name.longName, node.longName);
+    return node;
 }

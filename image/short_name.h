@@ -5,6 +5,7 @@
 
 #include "image/result.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,3 +43,26 @@ bool isUsableShortName(const char* name);
 // remains, nameTaken when a valid 8.3 host name is taken.
 Result chooseShortName(const DirectoryTree& directory, const std::string& hostPath,
                        char* shortName);
+
+// The names of a new entry when long names are kept.
+struct EntryName {
+    char shortName[11];     // the 8.3 name, or the numbered alias of a long name
+    uint8_t caseFlags = 0;  // byte 12: base name or extension in small letters
+    std::u16string longName;  // empty when the short name says it all
+};
+
+// With longNames off: chooseShortName, and nothing else. With it on, the host name is
+// kept whole: a name that is a valid 8.3 name but for the case of its letters takes the
+// case bits (readme.txt) or a long name (ReadMe.txt); any other name becomes a long name
+// (trailing dots and blanks dropped, characters no long name may hold made '_', at most
+// 255 characters) with an alias numbered from ~1 up, unique in the directory. nameTaken
+// when an entry of the directory already has that name, long or short, in any case.
+Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPath,
+                       bool longNames, EntryName& chosen);
+
+// The entries of a new name, 32 bytes each: the long name's pieces, then the short entry
+// with its name and case bits and every other field zero.
+std::vector<uint8_t> newEntryBytes(const EntryName& name);
+// The tree's node of a new short entry that bears that name.
+struct DirNode;
+DirNode nodeOfNewEntry(const uint8_t* shortEntry, const EntryName& name);

@@ -117,6 +117,61 @@ std::string hostNameInDirectory(const std::vector<ImageName>& directory, size_t 
     }
 }
 
+std::string hostNameFromGivenName(const std::string& given, bool* plain) {
+    std::string host = given;
+    bool unchanged = true;
+    for (char& c : host) {
+        auto value = static_cast<unsigned char>(c);
+        if (c == '/' || value < 0x20 || value == 0x7F) {
+            c = '_';
+            unchanged = false;
+        }
+    }
+    if (host.empty() || host == "." || host == "..") {
+        host = std::string(std::max<size_t>(host.size(), 1), '_');
+        unchanged = false;
+    }
+    if (plain) *plain = unchanged;
+    return host;
+}
+
+namespace {
+
+bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string uniqueGivenHostName(const std::vector<std::string>& names, size_t index,
+                                bool* numbered) {
+    if (numbered) *numbered = false;
+    bool plain = false;
+    std::string host = hostNameFromGivenName(names[index], &plain);
+    size_t rank = 0;
+    bool shared = false;
+    std::vector<std::string> taken;
+    taken.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        bool otherPlain = false;
+        taken.push_back(hostNameFromGivenName(names[i], &otherPlain));
+        if (i == index || !sameIgnoringAsciiCase(taken.back(), host)) continue;
+        shared = true;
+        if (otherPlain > plain || (otherPlain == plain && i < index)) ++rank;
+    }
+    if (!shared || rank == 0) return host;
+    if (numbered) *numbered = true;
+    for (size_t number = 1;; ++number) {
+        std::string candidate = withTail(host, number);
+        bool free = true;
+        for (const std::string& other : taken) free = free && !sameIgnoringAsciiCase(other, candidate);
+        if (free && --rank == 0) return candidate;
+    }
+}
+
 std::string joinHostPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (folder.back() == '/') return folder + name;

@@ -29,5 +29,18 @@ struct ImageName {
 // so a file gets the same host name whether it is extracted alone or with the rest.
 std::string hostNameInDirectory(const std::vector<ImageName>& directory, size_t index);
 
+// The host name of a name given in an image (a long name, or a short name as shown),
+// UTF-8: '/' and control characters become '_', and a name that would be empty, "." or
+// ".." is made of '_'. plain (if given) tells whether nothing had to be replaced.
+std::string hostNameFromGivenName(const std::string& given, bool* plain = nullptr);
+
+// The host name of names[index] among the given names of one directory, by the rule of
+// hostNameInDirectory: names equal but for the case of ASCII letters count as the same
+// (a folder on a disk that ignores case would take one for the other), the name that
+// needed no change keeps it, and the others get the first free "~1", "~2"... numbered
+// (if given) tells whether this one got a tail.
+std::string uniqueGivenHostName(const std::vector<std::string>& names, size_t index,
+                                bool* numbered = nullptr);
+
 // Joins a folder and a name with one '/' between them; an empty folder gives the name.
 std::string joinHostPath(const std::string& folder, const std::string& name);

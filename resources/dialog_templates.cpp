@@ -79,8 +79,12 @@ constexpr DialogControl preferenceControls[] = {
      {25, 162, 136, 10}, styleAutomatic},
     {controlMethodCreate, Kind::radioButton, "E&xtract with pathname", {25, 175, 129, 10},
      styleAutomatic},
-    {controlOk, Kind::defaultPushButton, "OK", {34, 196, 50, 14}, styleTabStop},
-    {controlCancel, Kind::pushButton, "Cancel", {100, 196, 50, 14}, styleTabStop},
+    // Long names came later than the rest: their box goes under the others, and the
+    // buttons one row down.
+    {controlLongNames, Kind::checkBox, "Show and extract &long file names", {5, 196, 175, 10},
+     preferenceCheck},
+    {controlOk, Kind::defaultPushButton, "OK", {34, 212, 50, 14}, styleTabStop},
+    {controlCancel, Kind::pushButton, "Cancel", {100, 212, 50, 14}, styleTabStop},
 };
 
 constexpr DialogControl selectControls[] = {
@@ -139,7 +143,7 @@ constexpr DialogTemplate templates[] = {
     {dialogAboutBox, "About Quorvane", {72, 22, 209, 153}, dialogFace, 8, aboutControls},
     {dialogCapacity, "Capacity", {40, 30, 160, 150}, dialogFace, 8, capacityControls},
     {dialogDisk, "", {30, 30, 130, 92}, dialogFace, 8, diskControls},
-    {dialogPreference, "Preference", {0, 0, 185, 214}, dialogFace, 8, preferenceControls},
+    {dialogPreference, "Preference", {0, 0, 185, 230}, dialogFace, 8, preferenceControls},
     {dialogSelect, "Select Files", {15, 12, 133, 83}, dialogFace, 8, selectControls},
     {dialogExtract, "Extract...", {7, 18, 160, 111}, dialogFace, 8, extractControls},
     {dialogCreateDirectory, "Create Directory", {20, 20, 180, 63}, dialogFace, 8,

@@ -80,6 +80,7 @@ constexpr StringEntry stringTable[] = {
     {1147, "Reading disk"},
     {1148, "Writing disk"},
     {1149, "Display help contents"},
+    {1150, "%s was extracted under a numbered name, since another file of its directory has the same name on the host"},
 };
 
 // loadString searches by halves: a row out of order would hide its neighbours.

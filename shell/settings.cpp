@@ -67,6 +67,7 @@ bool loadSettings(Settings& record) {
     readText("FONT", font.faceName, fontFaceCapacity);
     readText("PATHEXTRACT", record.extractPath, extractPathCapacity);
     record.extractMethod = extractMethodFromText(getPrivateProfileString(s, "METHEXTR", "N", f));
+    record.longNames = readBoolSetting(s, "LONGNAMES", false, f);
 
     readText("DEVICEA", record.driveDevice[0], 4096);
     readText("DEVICEB", record.driveDevice[1], 4096);
@@ -95,6 +96,7 @@ Result saveSettings(const Settings& record) {
                                    {"WEIGHTFONT", std::to_string(font.weight)},
                                    {"METHEXTR", extractMethodText(record.extractMethod)},
                                    {"PATHEXTRACT", record.extractPath},
+                                   {"LONGNAMES", flag(record.longNames)},
                                },
                                settingsFile);
     if (!written) return {Failure::hostWriteFailed, profilePath(settingsFile)};

@@ -28,6 +28,9 @@ struct Settings {
     FontDescription listFontDescription;
     std::string extractPath;  // at most 79 characters
     ExtractMethod extractMethod = ExtractMethod::NONE;
+    // Show, extract and create long file names (INI key LONGNAMES); off, names are the
+    // 8.3 names alone.
+    bool longNames = false;
     // The device behind drives A: and B: (INI keys DEVICEA and DEVICEB): a floppy
     // device, another block device, or "sim:FILE..." for a simulated drive. Read only,
     // like useCtl3d: never written back, so it stays as the user wrote it.
@@ -50,7 +53,7 @@ extern Settings settings;
 Settings defaultSettings();
 // Reads the INI file into the record; keys that are absent keep their defaults.
 bool loadSettings(Settings& record = settings);
-// Writes the twelve keys; USECTL3D is left as the user wrote it. hostWriteFailed, with
+// Writes the twelve keys and LONGNAMES; USECTL3D is left as the user wrote it. hostWriteFailed, with
 // the INI file's path, when the file can't be written (it then stays as it was).
 Result saveSettings(const Settings& record = settings);
 bool readBoolSetting(const char* section, const char* key, bool defaultValue, const char* file);

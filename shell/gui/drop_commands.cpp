@@ -11,6 +11,7 @@
 #include "shell/gui/commands.h"
 #include "shell/gui/file_commands.h"
 #include "shell/gui/main_window.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void injectDroppedFiles(MainWindow& window, const std::vector<DroppedFile>& file
             Result injected;
             {
                 WaitCursor waiting;
-                injected = injectFile(theImage, file.path);
+                injected = injectFile(theImage, file.path, settings.longNames);
             }
             if (injected) {
                 window.state().modified = true;

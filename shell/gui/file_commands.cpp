@@ -42,7 +42,14 @@ QStringList askFilesToInject(QWidget* owner) {
 
 }  // namespace
 
-void preferencesCommand(MainWindow& window) { runPreferencesDialog(&window, settings); }
+void preferencesCommand(MainWindow& window) {
+    if (!runPreferencesDialog(&window, settings)) return;
+    // The list shows the names the setting asks for from now on.
+    if (window.fileList().longNames() != settings.longNames) {
+        window.fileList().setLongNames(settings.longNames);
+        window.refreshFileList();
+    }
+}
 
 void selectCommand(MainWindow& window) {
     if (!needsImage(&window)) return;
@@ -64,12 +71,13 @@ bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog,
     WaitCursor waiting;
     for (const FileEntry& entry : entries) {
         if (anySelected && !entry.selected) continue;
-        bool done = extractEntry(
-            theImage, questions, entry,
-            ExtractOptions{settings.extractPath, method, settings.confirmOverwrite});
+        bool done = extractEntry(theImage, questions, entry,
+                                 ExtractOptions{settings.extractPath, method,
+                                                settings.confirmOverwrite, settings.longNames});
         if (done && extracted && !entry.isDirectory)
-            extracted->push_back(absoluteHostPath(
-                joinHostPath(settings.extractPath, theImage.tree().hostNameOf(entry.nodeIndex))));
+            extracted->push_back(absoluteHostPath(joinHostPath(
+                settings.extractPath,
+                theImage.tree().hostNameOf(entry.nodeIndex, settings.longNames))));
     }
     return true;
 }
@@ -86,7 +94,7 @@ bool injectFilesCommand(MainWindow& window) {
         Result injected;
         {
             WaitCursor waiting;
-            injected = injectFile(theImage, path);
+            injected = injectFile(theImage, path, settings.longNames);
         }
         if (injected) {
             window.state().modified = true;
@@ -105,7 +113,7 @@ bool createDirectoryCommand(MainWindow& window) {
     QString name;
     if (!askDirectoryName(&window, name)) return false;
     std::string typed = name.toStdString();
-    if (Result made = makeDirectory(theImage, typed); !made) {
+    if (Result made = makeDirectory(theImage, typed, settings.longNames); !made) {
         showMessageText(&window,
                         formatString(stringCannotCreateDirectory, typed) + ": " + failureText(made),
                         0, QMessageBox::Ok);

@@ -112,7 +112,9 @@ StatusPanelContent gatherStatusContent(const FileListView& view) {
     content.freeBytes = theImage.freeBytes();
     content.selected = entryTotals(view.entries(), true);
     content.all = entryTotals(view.entries(), false);
-    if (std::optional<std::string> path = theImage.currentPath()) {
+    if (view.longNames()) {
+        if (std::optional<std::string> path = theImage.currentGivenPath()) content.currentPath = *path;
+    } else if (std::optional<std::string> path = theImage.currentPath()) {
         // The image's names are in its own code page; shown as the list shows them.
         content.currentPath = imageTextToDisplay(path->data(), path->size());
     }
@@ -296,6 +298,7 @@ void MainWindow::createLabelField() {
 void MainWindow::createFileList() {
     list = new FileListBox(client);
     view = new FileListView(list, theImage, this);
+    view->setLongNames(settings.longNames);
     view->setListFont(fontFromDescription(settings.listFontDescription));
     // The label field's keys send the focus back to the list.
     labelField->installEventFilter(new LabelEditKeys(list, labelField));

@@ -7,7 +7,7 @@
 
 namespace {
 
-// The six check boxes and the fields they show.
+// The check boxes and the fields they show.
 struct PreferenceBox {
     int id;
     bool Settings::*field;
@@ -20,6 +20,7 @@ constexpr PreferenceBox preferenceBoxes[] = {
     {controlVerifyWrite, &Settings::verifyWrite},
     {controlTruncateImage, &Settings::truncateImage},
     {controlConfirmOverwrite, &Settings::confirmOverwrite},
+    {controlLongNames, &Settings::longNames},
 };
 
 }  // namespace

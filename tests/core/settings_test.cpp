@@ -103,7 +103,7 @@ TEST_F(SettingsFile, ExtractMethodValues) {
     }
 }
 
-TEST_F(SettingsFile, OnlyThePresentKeysReplaceDefaultsAndASaveWritesAllTwelve) {
+TEST_F(SettingsFile, OnlyThePresentKeysReplaceDefaultsAndASaveWritesEveryKey) {
     writeIni("[OTHER]\nPATHEXTRACT=/elsewhere\n\n[QUORVANE]\nUSECTL3D=no\nPATHEXTRACT=/srv/out\n");
     Settings s = loaded();
     EXPECT_EQ(s.extractPath, "/srv/out");
@@ -118,7 +118,7 @@ TEST_F(SettingsFile, OnlyThePresentKeysReplaceDefaultsAndASaveWritesAllTwelve) {
                          "IGNOREREAD=FALSE\nIGNOREWRITE=FALSE\nCHECKDISKBEFOREWRITE=TRUE\n"
                          "TRUNCIMA=TRUE\nVERIFY=FALSE\nOVERWRITEEXTRACT=FALSE\n"
                          "FONT=MS Sans Serif\nHEIGHTFONT=-13\nITALICFONT=255\nWEIGHTFONT=400\n"
-                         "METHEXTR=NONE\n");
+                         "METHEXTR=NONE\nLONGNAMES=FALSE\n");
     Settings again = loaded();
     EXPECT_EQ(again.listFontDescription.italic, 255);
     EXPECT_FALSE(again.verifyWrite);
@@ -132,10 +132,21 @@ TEST_F(SettingsFile, FreshSaveWritesTheKeysInOrder) {
                          "CHECKDISKBEFOREWRITE=TRUE\nTRUNCIMA=TRUE\nVERIFY=TRUE\n"
                          "OVERWRITEEXTRACT=FALSE\nFONT=MS Sans Serif\nHEIGHTFONT=-13\n"
                          "ITALICFONT=0\nWEIGHTFONT=400\nMETHEXTR=NONE\n"
-                         "PATHEXTRACT=/home/user/out/\n");
+                         "PATHEXTRACT=/home/user/out/\nLONGNAMES=FALSE\n");
     struct stat info;
     ASSERT_EQ(stat((folder.path() + "/quorvane").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(SettingsFile, LongNamesAreOffUnlessTheFileTurnsThemOn) {
+    EXPECT_FALSE(loaded().longNames);
+    writeIni("[QUORVANE]\nLONGNAMES=yes\n");
+    Settings s = loaded();
+    EXPECT_TRUE(s.longNames);
+    s.longNames = false;
+    ASSERT_TRUE(saveSettings(s));
+    EXPECT_NE(readIni().find("LONGNAMES=FALSE\n"), std::string::npos);
+    EXPECT_FALSE(loaded().longNames);
 }
 
 TEST_F(SettingsFile, NumbersAndOverlongTexts) {

@@ -148,10 +148,12 @@ private slots:
             shownRight = box->isButtonChecked(controlVerifyWrite) &&
                          !box->isButtonChecked(controlConfirmOverwrite) &&
                          box->isButtonChecked(controlTruncateImage) &&
+                         !box->isButtonChecked(controlLongNames) &&
                          box->isButtonChecked(controlMethodFlat) &&
                          editOf(dialog, controlExtractPath)->text() == QStringLiteral("/old/path");
             clickControl(dialog, controlVerifyWrite);
             clickControl(dialog, controlConfirmOverwrite);
+            clickControl(dialog, controlLongNames);
             clickControl(dialog, controlMethodCreate);
             // A folder that does not exist is taken as typed.
             editOf(dialog, controlExtractPath)->setText(QStringLiteral("/no/such/folder"));
@@ -164,6 +166,10 @@ private slots:
         QVERIFY(!settings.verifyWrite);
         QVERIFY(settings.confirmOverwrite);
         QVERIFY(settings.truncateImage);
+        QVERIFY(settings.longNames);
+        // The list follows the setting at once.
+        QVERIFY(window->fileList().longNames());
+        settings.longNames = false;
         QCOMPARE(settings.extractMethod, ExtractMethod::CREATE);
         QCOMPARE(settings.extractPath, std::string("/no/such/folder"));
     }
@@ -186,7 +192,7 @@ private slots:
         }, "DirectoryBrowser");
         QString fieldAfterBrowse;
         ModalAnswerer answerer([&](QWidget* dialog) {
-            for (int id = controlIgnoreUnusedOnRead; id <= controlConfirmOverwrite; ++id)
+            for (int id = controlIgnoreUnusedOnRead; id <= controlLongNames; ++id)
                 clickControl(dialog, id);
             clickControl(dialog, controlMethodCreate);
             clickControl(dialog, controlBrowse);
