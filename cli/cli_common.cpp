@@ -43,7 +43,7 @@ int reportUsage(const CliCommand& command) {
     return 2;
 }
 
-bool loadImageOrReport(FatVolume& volume, const std::string& path) {
+bool loadImageOrReport(FatVolume& volume, const std::string& path, uint32_t* headerLength) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
         reportError("The file " + path + " does not exist.");
@@ -53,22 +53,22 @@ bool loadImageOrReport(FatVolume& volume, const std::string& path) {
         reportError(path + " is a folder, not an image file.");
         return false;
     }
-    uint32_t headerLength = 0;
-    Result found = locateBootSector(path, headerLength);
-    if (!found) {
-        if (found.failure == Failure::hostReadFailed)
+    ImageFileStart start;
+    Result loaded = readImageFile(volume, path, &start);
+    if (!loaded && !start.bootSectorFound) {
+        if (loaded.failure == Failure::hostReadFailed)
             reportError("The file " + path + " cannot be read.");
         else
             reportError("The file " + path +
                         " is not a floppy image: no boot sector in its first 1024 bytes (" +
-                        failureText(found) + ").");
+                        failureText(loaded) + ").");
         return false;
     }
-    Result loaded = readImageFile(volume, path);
     if (!loaded) {
         reportError("The image " + path + " cannot be loaded: " + failureText(loaded) + ".");
         return false;
     }
+    if (headerLength) *headerLength = start.headerLength;
     return true;
 }
 

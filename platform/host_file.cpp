@@ -37,6 +37,20 @@ ssize_t readFromDescriptor(int fd, void* buffer, size_t length) {
     return ssize_t(done);
 }
 
+ssize_t HostFileReader::readAt(uint64_t offset, void* buffer, size_t length) {
+    if (fd < 0) return -1;
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, length - done,
+                            off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
 bool writeToDescriptor(int fd, const void* buffer, size_t length) {
     size_t done = 0;
     while (done < length) {

@@ -18,6 +18,8 @@ public:
     bool seek(uint64_t offset);
     // Reads up to length bytes, fewer only at the end of the file; -1 on a read error.
     ssize_t read(void* buffer, size_t length);
+    // The same from an offset, leaving the file position alone.
+    ssize_t readAt(uint64_t offset, void* buffer, size_t length);
 
 private:
     int fd = -1;
