@@ -96,7 +96,7 @@ Result addDirectoryEntry(FatVolume& volume, const uint8_t* entry) {
     auto ungrow = [&] {
         table.setEntry(lastCluster, fatEndOfChain);
         table.setEntry(newCluster, 0);
-        volume.flushFat();
+        volume.writeFatChanges();
     };
     if (directory.room == DirectoryRoom::grows) {
         // The directory grows by one cluster, zeroed whole: the new entry goes first, and
@@ -111,7 +111,7 @@ Result addDirectoryEntry(FatVolume& volume, const uint8_t* entry) {
         newCluster = table.findFree();
         table.setEntry(lastCluster, newCluster);
         table.setEntry(newCluster, fatEndOfChain);
-        if (!volume.flushFat()) {
+        if (!volume.writeFatChanges()) {
             ungrow();
             return Failure::imageWriteFailed;
         }
@@ -124,18 +124,29 @@ Result addDirectoryEntry(FatVolume& volume, const uint8_t* entry) {
     if (chosen[0] == 0 && directory.slot + 1 < slots) chosen[directoryEntryBytes] = 0;
     std::memcpy(chosen, entry, directoryEntryBytes);
 
+    // Only the sectors that changed are written: the chosen slot, the end marker after
+    // it, and a new cluster whole.
+    constexpr uint32_t sectorBytes = 512;
+    uint32_t from = directory.slot * directoryEntryBytes / sectorBytes * sectorBytes;
+    uint32_t to = directory.room == DirectoryRoom::grows
+                      ? uint32_t(bytes.size())
+                      : (directory.slot + 2) * directoryEntryBytes;
+    to = std::min<uint32_t>(uint32_t(bytes.size()), (to + sectorBytes - 1) / sectorBytes * sectorBytes);
     bool written = true;
     if (volume.tree().inRoot()) {
-        written = volume.changeBytes(volume.geometry().rootOffset, uint32_t(bytes.size()),
-                                     bytes.data());
+        written = volume.changeBytes(volume.geometry().rootOffset + from, to - from, bytes.data() + from);
     } else {
-        uint32_t done = 0;
+        uint32_t start = 0;
         uint16_t cluster = directory.cluster;
-        while (written && done < bytes.size()) {
-            uint32_t n = std::min<uint32_t>(clusterBytes, uint32_t(bytes.size()) - done);
-            written = writeCluster(volume, cluster, bytes.data() + done, n);
-            done += n;
-            if (done < bytes.size()) cluster = *table.entry(cluster);
+        while (written && start < to) {
+            uint32_t end = std::min<uint32_t>(start + clusterBytes, uint32_t(bytes.size()));
+            uint32_t first = std::max(start, from), last = std::min(end, to);
+            uint64_t at = volume.geometry().clusterOffset(cluster) + (first - start);
+            if (first < last)
+                written = at + (last - first) <= volume.size() &&
+                          volume.changeBytes(uint32_t(at), last - first, bytes.data() + first);
+            start = end;
+            if (start < to) cluster = *table.entry(cluster);
         }
     }
     if (!written) {

@@ -91,7 +91,7 @@ Result injectFile(FatVolume& volume, const std::string& hostPath) {
             status = Failure::imageWriteFailed;
     }
     writeLe16(entry + 26, taken.empty() ? 0 : taken.front());
-    if (status && !volume.flushFat()) status = Failure::imageWriteFailed;
+    if (status && !volume.writeFatChanges()) status = Failure::imageWriteFailed;
     if (status) status = addDirectoryEntry(volume, entry);
     if (!status) {
         volume.undoChange();

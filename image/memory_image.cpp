@@ -57,9 +57,6 @@ uint8_t* MemoryImage::storageAt(uint32_t offset, uint32_t length, uint32_t& room
     uint32_t inChunk = offset % chunkSize;
     room = std::min(chunkSize - inChunk, length);
     uint8_t* chunk = chunkFor(offset / chunkSize, inChunk, room);
-    // A write reaching a chunk's end allocates the next one too; so does this.
-    if (chunk && inChunk + room == chunkSize && !chunkFor(offset / chunkSize + 1, 0, 0))
-        return nullptr;
     return chunk ? chunk + inChunk : nullptr;
 }
 
