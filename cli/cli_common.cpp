@@ -6,8 +6,8 @@
 #include "platform/host_file.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <unistd.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -81,8 +81,15 @@ bool mountOrReport(FatVolume& volume, const std::string& path) {
 }
 
 bool readAnswerLine(std::string& line) {
-    std::cin.clear();
-    if (!std::getline(std::cin, line)) return false;
+    // Through stdio, not iostreams: the tool then starts without their set-up.
+    char* text = nullptr;
+    size_t capacity = 0;
+    clearerr(stdin);
+    ssize_t got = getline(&text, &capacity, stdin);
+    if (got >= 0) line.assign(text, size_t(got));
+    std::free(text);
+    if (got < 0) return false;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
     if (!isatty(STDIN_FILENO)) std::fprintf(stderr, "%s\n", line.c_str());
     return true;
 }

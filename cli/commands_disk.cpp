@@ -331,7 +331,7 @@ int runRead(const std::vector<std::string>& arguments) {
         std::printf("%s", exitStatusHelp);
         return 0;
     }
-    loadSettings();
+    readSettings();
     TransferOptions options;
     if (!parseTransferOptions(arguments, false, false, options)) return reportUsage(readCommand);
     if (!driveOrReport(options.drive)) return 1;
@@ -366,7 +366,7 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
         std::printf("%s", exitStatusHelp);
         return 0;
     }
-    loadSettings();
+    readSettings();
     TransferOptions options;
     if (!parseTransferOptions(arguments, writes, writes, options)) return reportUsage(command);
     MemoryImage image;
@@ -448,7 +448,7 @@ int runDrives(const std::vector<std::string>& arguments) {
                     "drive), and its device (DEVICEA and DEVICEB of the settings).\n"))
         return 0;
     if (!arguments.empty()) return reportUsage(drivesCommand);
-    loadSettings();
+    readSettings();
     probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
     for (uint8_t drive = 0; drive < 2; ++drive)
         std::printf("%c:  %-18s %s\n", 'A' + drive, driveTypeName(floppyDriveType(drive)),

@@ -16,6 +16,8 @@ namespace {
 constexpr uint32_t searchBytes = 1536;
 constexpr uint32_t maxHeaderLength = 1023;
 constexpr uint32_t blockBytes = 32768;
+// Saves write in larger blocks: fewer system calls for the same bytes.
+constexpr uint32_t saveBlockBytes = 65536;
 
 bool hasSignature(const uint8_t* sector) { return sector[510] == 0x55 && sector[511] == 0xAA; }
 
@@ -155,12 +157,12 @@ uint32_t saveImageFile(FatVolume& volume, const std::string& path, uint32_t trun
         uint32_t length = truncatedImageLength(volume);
         if (length != 0) total = length;
     }
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockBytes]);
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[saveBlockBytes]);
     if (!block) return 0;
     AtomicFileWriter file(path);
     if (!file.isOpen()) return 0;
     for (uint32_t position = 0; position < total;) {
-        uint32_t n = std::min(total - position, blockBytes);
+        uint32_t n = std::min(total - position, saveBlockBytes);
         // A block the image can't supply is no saved image.
         if (!volume.readBytes(position, n, block.get()) || !file.write(block.get(), n)) return 0;
         position += n;

@@ -117,7 +117,14 @@ bool AtomicFileWriter::commit() {
     if (!ok) return false;
     if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
     temporary.clear();
-    return true;
+    // The rename lives in the folder: until the folder is on disk too, a crash could
+    // bring back the old name or none.
+    std::string folder = target.substr(0, target.find_last_of('/') + 1);
+    int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return false;
+    bool synced = fsync(directory) == 0;
+    ::close(directory);
+    return synced;
 }
 
 bool hostFileExists(const std::string& path) {

@@ -39,7 +39,8 @@ public:
     bool isOpen() const { return fd >= 0; }
     // Writes every byte or returns false.
     bool write(const void* buffer, size_t length);
-    // Flushes to disk and puts the file in place; false when anything failed before.
+    // Flushes the file to disk, puts it in place and flushes its folder; false when
+    // anything failed (after a failed folder flush the new file is in place already).
     bool commit();
 
 private:
