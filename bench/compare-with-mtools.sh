@@ -3,7 +3,10 @@
 # listing a full 1.44 MB image recursively, extracting every file of it, and injecting
 # 200 small files into a blank image. Prints each time (the best of several runs) and
 # the ratio ours / mtools; then the same ratio once the cost of merely starting a process
-# (the time of true(1), printed first) is taken off both sides.
+# (the time of true(1), printed first) is taken off both sides. Our inject replaces the
+# image atomically and durably (a new file, flushed, renamed, the folder flushed), so it
+# is also set against mcopy followed by sync(1) of the image, the same durability. Last,
+# the peak resident set of quorvane-cli for each work on a full 1.72 MB image.
 #
 # usage: bench/compare-with-mtools.sh [PATH-TO-quorvane-cli] [RUNS]
 set -eu
@@ -37,6 +40,8 @@ done
 mformat -C -f 1440 -i "$work/full.img" ::
 mcopy -s -m -i "$work/full.img" "$work/tree"/* :: 2>/dev/null || true
 mformat -C -f 1440 -i "$work/blank.img" ::
+mformat -C -t 82 -h 2 -s 21 -i "$work/full1720.img" ::
+mcopy -s -m -i "$work/full1720.img" "$work/tree"/* :: 2>/dev/null || true
 
 now() { date +%s%N; }
 
@@ -81,3 +86,18 @@ prepare='cp "$work/blank.img" "$work/target.img"'
 ours=$(best_of "$cli" inject "$work/target.img" "$work/small"/*)
 theirs=$(best_of mcopy -i "$work/target.img" "$work/small"/* ::)
 report "inject 200 files" "$ours" "$theirs"
+theirs=$(best_of sh -c 'mcopy -i "$1/target.img" "$1"/small/* :: && sync "$1/target.img"' sh "$work")
+report "  against mcopy+sync" "$ours" "$theirs"
+
+# peak COMMAND...: the peak resident set of one run, in KB.
+peak() {
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
+}
+if [ -x /usr/bin/time ]; then
+  printf "\npeak resident set on a full 1.72 MB image (KB):\n"
+  rm -rf "$work/out"; mkdir "$work/out"
+  printf "  %-20s %6s\n" "list recursively" "$(peak "$cli" ls -R "$work/full1720.img")"
+  printf "  %-20s %6s\n" "extract all" "$(peak "$cli" extract -m create -d "$work/out" "$work/full1720.img")"
+  cp "$work/full1720.img" "$work/target.img"
+  printf "  %-20s %6s\n" "inject 200 files" "$(peak "$cli" inject "$work/target.img" "$work/small"/*)"
+fi

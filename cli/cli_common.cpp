@@ -6,8 +6,8 @@
 #include "platform/host_file.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <unistd.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -43,7 +43,7 @@ int reportUsage(const CliCommand& command) {
     return 2;
 }
 
-bool loadImageOrReport(FatVolume& volume, const std::string& path) {
+bool loadImageOrReport(FatVolume& volume, const std::string& path, uint32_t* headerLength) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
         reportError("The file " + path + " does not exist.");
@@ -53,22 +53,22 @@ bool loadImageOrReport(FatVolume& volume, const std::string& path) {
         reportError(path + " is a folder, not an image file.");
         return false;
     }
-    uint32_t headerLength = 0;
-    Result found = locateBootSector(path, headerLength);
-    if (!found) {
-        if (found.failure == Failure::hostReadFailed)
+    ImageFileStart start;
+    Result loaded = readImageFile(volume, path, &start);
+    if (!loaded && !start.bootSectorFound) {
+        if (loaded.failure == Failure::hostReadFailed)
             reportError("The file " + path + " cannot be read.");
         else
             reportError("The file " + path +
                         " is not a floppy image: no boot sector in its first 1024 bytes (" +
-                        failureText(found) + ").");
+                        failureText(loaded) + ").");
         return false;
     }
-    Result loaded = readImageFile(volume, path);
     if (!loaded) {
         reportError("The image " + path + " cannot be loaded: " + failureText(loaded) + ".");
         return false;
     }
+    if (headerLength) *headerLength = start.headerLength;
     return true;
 }
 
@@ -81,8 +81,15 @@ bool mountOrReport(FatVolume& volume, const std::string& path) {
 }
 
 bool readAnswerLine(std::string& line) {
-    std::cin.clear();
-    if (!std::getline(std::cin, line)) return false;
+    // Through stdio, not iostreams: the tool then starts without their set-up.
+    char* text = nullptr;
+    size_t capacity = 0;
+    clearerr(stdin);
+    ssize_t got = getline(&text, &capacity, stdin);
+    if (got >= 0) line.assign(text, size_t(got));
+    std::free(text);
+    if (got < 0) return false;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
     if (!isatty(STDIN_FILENO)) std::fprintf(stderr, "%s\n", line.c_str());
     return true;
 }

@@ -2,9 +2,11 @@
 // The frame every quorvane-cli command plugs into: a command registers itself with a
 // static CliCommandRegistration in its own file, and main() dispatches by name.
 
-#include <cstddef>
-#include <cstdio>
 #include "image/user_questions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -33,8 +35,11 @@ void printCommandHelp(const CliCommand& command, FILE* out);
 // Prints the command's usage to standard error; returns exit status 2.
 int reportUsage(const CliCommand& command);
 // Loads an image file into the volume, reporting a missing file, a file that is no
-// image, or an image whose FAT cannot be read. Returns false after reporting.
-bool loadImageOrReport(FatVolume& volume, const std::string& path);
+// image, or an image whose FAT cannot be read. Returns false after reporting. The file
+// is opened and read once; headerLength, when given, gets the length of the header
+// found before the boot sector.
+bool loadImageOrReport(FatVolume& volume, const std::string& path,
+                       uint32_t* headerLength = nullptr);
 // Mounts the directory tree, reporting when the directories cannot be read.
 bool mountOrReport(FatVolume& volume, const std::string& path);
 // Goes to a directory of the image given as "\docs\old" or "/docs/old" (any case), by

@@ -521,7 +521,7 @@ int runRead(const std::vector<std::string>& givenArguments) {
         std::printf("%s", exitStatusHelp);
         return 0;
     }
-    loadSettings();
+    readSettings();
     std::vector<std::string> arguments = givenArguments;
     ReadExtras extras;
     TransferOptions options;
@@ -590,7 +590,7 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
         std::printf("%s", exitStatusHelp);
         return 0;
     }
-    loadSettings();
+    readSettings();
     TransferOptions options;
     if (!parseTransferOptions(arguments, writes, writes, options)) return reportUsage(command);
     MemoryImage image;
@@ -677,7 +677,7 @@ int runDrives(const std::vector<std::string>& arguments) {
                     "drive), and its device (DEVICEA and DEVICEB of the settings).\n"))
         return 0;
     if (!arguments.empty()) return reportUsage(drivesCommand);
-    loadSettings();
+    readSettings();
     probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
     for (uint8_t drive = 0; drive < 2; ++drive)
         std::printf("%c:  %-18s %s\n", 'A' + drive, driveTypeName(floppyDriveType(drive)),

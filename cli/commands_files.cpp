@@ -125,7 +125,7 @@ const CliCommandRegistration registerConvert(convertCommand);
 
 int runExtract(const std::vector<std::string>& arguments) {
     keepLocalTimeZone();
-    loadSettings();
+    readSettings();
     ExtractMethod method = settings.extractMethod;
     std::string folder = ".";
     std::string directory;

@@ -37,9 +37,8 @@ int runInfo(const std::vector<std::string>& arguments) {
     if (arguments.size() != 1) return reportUsage(infoCommand);
     const std::string& path = arguments[0];
     MemoryImage image;
-    if (!loadImageOrReport(image, path)) return 1;
     uint32_t headerLength = 0;
-    findBootSector(path, headerLength);
+    if (!loadImageOrReport(image, path, &headerLength)) return 1;
 
     const VolumeGeometry& geometry = image.geometry();
     uint32_t totalBytes = geometry.dataClusters * geometry.clusterBytes;
@@ -105,17 +104,59 @@ bool parseSortKey(const std::string& text, uint8_t& key) {
     return false;
 }
 
+// Puts value in exactly width decimal digits, zero-padded.
+char* putDigits(char* at, unsigned value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    return at + width;
+}
+
+// One line: "YYYY-MM-DD hh:mm:ss       SIZE  PATH". Built by hand and written with one
+// fwrite: a listing prints a line per file, and formatted printing costs more than the
+// rest of the work.
 void printEntry(const std::string& directoryPath, const FileEntry& entry, bool longNames) {
     DosDateTime when = decodeDosDateTime(entry.date, entry.time);
+    char line[40];
+    char* at = putDigits(line, unsigned(when.year), 4);
+    *at++ = '-';
+    at = putDigits(at, unsigned(when.month), 2);
+    *at++ = '-';
+    at = putDigits(at, unsigned(when.day), 2);
+    *at++ = ' ';
+    at = putDigits(at, unsigned(when.hour), 2);
+    *at++ = ':';
+    at = putDigits(at, unsigned(when.minute), 2);
+    *at++ = ':';
+    at = putDigits(at, unsigned(when.second), 2);
+    *at++ = ' ';
     char size[16];
-    if (entry.isDirectory)
-        std::snprintf(size, sizeof size, "<DIR>");
-    else
-        std::snprintf(size, sizeof size, "%u", entry.size);
-    std::string path = directoryPath == "\\" ? "\\" : directoryPath + "\\";
-    path += longNames ? entry.givenName : hostDisplayName(entry.displayName);
-    std::printf("%04d-%02d-%02d %02d:%02d:%02d %10s  %s\n", when.year, when.month, when.day,
-                when.hour, when.minute, when.second, size, path.c_str());
+    size_t sizeLength = 0;
+    if (entry.isDirectory) {
+        std::memcpy(size, "<DIR>", 5);
+        sizeLength = 5;
+    } else {
+        char digits[12];
+        size_t n = 0;
+        uint32_t value = entry.size;
+        do {
+            digits[n++] = char('0' + value % 10);
+            value /= 10;
+        } while (value);
+        while (n) size[sizeLength++] = digits[--n];
+    }
+    for (size_t pad = sizeLength; pad < 10; ++pad) *at++ = ' ';
+    std::memcpy(at, size, sizeLength);
+    at += sizeLength;
+    *at++ = ' ';
+    *at++ = ' ';
+    std::string text(line, size_t(at - line));
+    text += directoryPath;
+    if (directoryPath != "\\") text += '\\';
+    text += longNames ? entry.givenName : hostDisplayName(entry.displayName);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 bool isDotEntry(const FileEntry& entry) {

@@ -14,6 +14,10 @@ public:
     // Exactly length bytes at offset; false when they can't be moved.
     virtual bool readBytes(uint32_t offset, uint32_t length, void* buffer) = 0;
     virtual bool writeBytes(uint32_t offset, uint32_t length, const void* buffer) = 0;
+    // Storage for the bytes from offset on, which the caller fills at once: room (at most
+    // length) tells how many it may write there in a row. It lets a file be read into
+    // the store with no copy in between. nullptr when the store can't give it.
+    virtual uint8_t* storageAt(uint32_t offset, uint32_t length, uint32_t& room) = 0;
     // Forgets every byte: the store is empty and holds no image.
     virtual void clear() = 0;
 

@@ -125,7 +125,7 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
     auto ungrow = [&] {
         table.setEntry(lastCluster, fatEndOfChain);
         for (uint16_t cluster : newClusters) table.setEntry(cluster, 0);
-        volume.flushFat();
+        volume.writeFatChanges();
     };
     if (directory.room == DirectoryRoom::grows) {
         // The directory grows by whole clusters, zeroed: the new entries go first, and
@@ -150,7 +150,7 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
             newClusters.push_back(newCluster);
             previous = newCluster;
         }
-        if (!volume.flushFat()) {
+        if (!volume.writeFatChanges()) {
             ungrow();
             return Failure::imageWriteFailed;
         }
@@ -163,18 +163,29 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
     if (after - 1 >= directory.endMarker && after < slots) bytes[after * directoryEntryBytes] = 0;
     std::memcpy(&bytes[directory.slot * directoryEntryBytes], entries, size_t(count) * directoryEntryBytes);
 
+    // Only the sectors that changed are written: the chosen slots, the end marker after
+    // them, and new clusters whole.
+    constexpr uint32_t sectorBytes = 512;
+    uint32_t from = directory.slot * directoryEntryBytes / sectorBytes * sectorBytes;
+    uint32_t to = directory.room == DirectoryRoom::grows
+                      ? uint32_t(bytes.size())
+                      : (directory.slot + count + 1) * directoryEntryBytes;
+    to = std::min<uint32_t>(uint32_t(bytes.size()), (to + sectorBytes - 1) / sectorBytes * sectorBytes);
     bool written = true;
     if (volume.tree().inRoot()) {
-        written = volume.changeBytes(volume.geometry().rootOffset, uint32_t(bytes.size()),
-                                     bytes.data());
+        written = volume.changeBytes(volume.geometry().rootOffset + from, to - from, bytes.data() + from);
     } else {
-        uint32_t done = 0;
+        uint32_t start = 0;
         uint16_t cluster = directory.cluster;
-        while (written && done < bytes.size()) {
-            uint32_t n = std::min<uint32_t>(clusterBytes, uint32_t(bytes.size()) - done);
-            written = writeCluster(volume, cluster, bytes.data() + done, n);
-            done += n;
-            if (done < bytes.size()) cluster = *table.entry(cluster);
+        while (written && start < to) {
+            uint32_t end = std::min<uint32_t>(start + clusterBytes, uint32_t(bytes.size()));
+            uint32_t first = std::max(start, from), last = std::min(end, to);
+            uint64_t at = volume.geometry().clusterOffset(cluster) + (first - start);
+            if (first < last)
+                written = at + (last - first) <= volume.size() &&
+                          volume.changeBytes(uint32_t(at), last - first, bytes.data() + first);
+            start = end;
+            if (start < to) cluster = *table.entry(cluster);
         }
     }
     if (!written) {

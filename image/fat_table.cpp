@@ -75,6 +75,10 @@ Result FatTable::load(ByteStore& bytes, const VolumeGeometry& geometry) {
     dataClusters = geometry.dataClusters;
     firstFreeCluster = 2;
     advanceFirstFree();
+    freeCount = 0;
+    for (uint32_t cluster = 2; cluster < scanEnd(); ++cluster)
+        if (entries[cluster] == 0) ++freeCount;
+    markWritten();
     loaded = true;
     return Result::ok();
 }
@@ -84,6 +88,8 @@ void FatTable::clear() {
     dataClusters = 0;
     loaded = false;
     firstFreeCluster = 0;
+    freeCount = 0;
+    markWritten();
 }
 
 uint32_t FatTable::scanEnd() const {
@@ -102,7 +108,10 @@ std::optional<uint16_t> FatTable::entry(uint32_t cluster) const {
 
 bool FatTable::setEntry(uint32_t cluster, uint16_t value) {
     if (cluster >= entries.size()) return false;
+    if (isDataCluster(cluster) && (entries[cluster] == 0) != (value == 0))
+        value == 0 ? ++freeCount : --freeCount;
     entries[cluster] = value;
+    markChanged(cluster, cluster);
     if (value == 0 && cluster < firstFreeCluster) firstFreeCluster = uint16_t(cluster);
     if (cluster == firstFreeCluster && value != 0) advanceFirstFree();
     return true;
@@ -114,12 +123,7 @@ uint16_t FatTable::findFree() const {
     return 0;
 }
 
-uint32_t FatTable::freeClusters() const {
-    uint32_t count = 0;
-    for (uint32_t cluster = 2; cluster < scanEnd(); ++cluster)
-        if (entries[cluster] == 0) ++count;
-    return count;
-}
+uint32_t FatTable::freeClusters() const { return freeCount; }
 
 uint32_t FatTable::lastUsedCluster() const {
     uint32_t last = firstFreeCluster - 1u;
@@ -158,8 +162,55 @@ void FatTable::encode(std::vector<uint8_t>& raw) const {
     }
 }
 
+void FatTable::markChanged(uint32_t first, uint32_t last) {
+    changedFirst = std::min(changedFirst, first);
+    changedLast = std::max(changedLast, last);
+}
+
+void FatTable::markWritten() {
+    changedFirst = UINT32_MAX;
+    changedLast = 0;
+}
+
+bool FatTable::changedBytes(uint32_t& offset, uint32_t& length) const {
+    if (changedFirst > changedLast) return false;
+    if (fat12) {
+        // Entry i of a 12-bit FAT lies in bytes i + i/2 and the one after.
+        offset = changedFirst + changedFirst / 2;
+        length = changedLast + changedLast / 2 + 2 - offset;
+    } else {
+        offset = changedFirst * 2;
+        length = (changedLast - changedFirst + 1) * 2;
+    }
+    return true;
+}
+
+void FatTable::encodeChanged(uint8_t* raw, uint32_t offset) const {
+    for (uint32_t i = changedFirst; i <= changedLast && changedFirst <= changedLast; ++i) {
+        if (!fat12) {
+            writeLe16(raw + i * 2 - offset, entries[i]);
+            continue;
+        }
+        uint16_t value = entries[i] > 0xF000 ? uint16_t(entries[i] + 0x1000) : entries[i];
+        uint8_t* at = raw + (i + i / 2) - offset;
+        if (i & 1) {
+            at[0] = uint8_t((at[0] & 0x0F) | (value & 0x0F) << 4);
+            at[1] = uint8_t(value >> 4);
+        } else {
+            at[0] = uint8_t(value);
+            at[1] = uint8_t((at[1] & 0xF0) | (value >> 8 & 0x0F));
+        }
+    }
+}
+
 void FatTable::restore(const Snapshot& saved) {
     if (!loaded || saved.entries.size() != entries.size()) return;
+    // The entries not yet written when the change began are still not on the image, and
+    // every entry that differs from the saved one was changed since.
+    if (saved.changedFirst <= saved.changedLast) markChanged(saved.changedFirst, saved.changedLast);
+    for (uint32_t i = 0; i < entries.size(); ++i)
+        if (entries[i] != saved.entries[i]) markChanged(i, i);
     entries = saved.entries;
     firstFreeCluster = saved.firstFree;
+    freeCount = saved.freeCount;
 }

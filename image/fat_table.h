@@ -43,12 +43,27 @@ public:
     // covers (the last half byte of a 12-bit FAT) stay as they are.
     void encode(std::vector<uint8_t>& raw) const;
 
+    // The bytes of a FAT copy that hold entries changed since markWritten: their offset
+    // in the copy and their length; false when no entry changed.
+    bool changedBytes(uint32_t& offset, uint32_t& length) const;
+    // Encodes the changed entries over raw, which holds length bytes of the copy from
+    // offset (as changedBytes gave them), so that the half bytes of neighbours stay.
+    void encodeChanged(uint8_t* raw, uint32_t offset) const;
+    // Every entry is on the image now.
+    void markWritten();
+
     // What the change journal keeps of the table, and puts back.
     struct Snapshot {
         std::vector<uint16_t> entries;
         uint16_t firstFree = 0;
+        uint32_t freeCount = 0;
+        uint32_t changedFirst = UINT32_MAX;
+        uint32_t changedLast = 0;
     };
-    Snapshot snapshot() const { return {entries, firstFreeCluster}; }
+    Snapshot snapshot() const {
+        return {entries, firstFreeCluster, freeCount, changedFirst, changedLast};
+    }
+    // The entries as they were; the changed entries grow to cover whatever differs.
     void restore(const Snapshot& saved);
 
 private:
@@ -57,7 +72,15 @@ private:
     uint32_t scanEnd() const;
     void advanceFirstFree();
 
+    void markChanged(uint32_t first, uint32_t last);
+
     std::vector<uint16_t> entries;
+    // Free data clusters, kept as entries change rather than counted on every ask.
+    uint32_t freeCount = 0;
+    // The entries changed since the last write to the image: changedFirst..changedLast,
+    // none when changedFirst > changedLast.
+    uint32_t changedFirst = UINT32_MAX;
+    uint32_t changedLast = 0;
     uint32_t dataClusters = 0;
     bool fat12 = true;
     bool loaded = false;

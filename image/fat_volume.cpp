@@ -32,6 +32,32 @@ bool FatVolume::flushFat() {
     for (uint32_t copy = 0; copy < layout.fatCount; ++copy)
         if (!changeBytes(layout.fatOffset + copy * layout.fatBytes, layout.fatBytes, raw.data()))
             return false;
+    table.markWritten();
+    return true;
+}
+
+bool FatVolume::writeFatChanges() {
+    if (!table.isLoaded()) return false;
+    uint32_t offset = 0, length = 0;
+    if (!table.changedBytes(offset, length)) return true;
+    if (uint64_t(offset) + length > layout.fatBytes) return flushFat();
+    uint8_t small[64];
+    std::vector<uint8_t> large;
+    uint8_t* raw = small;
+    if (length > sizeof small) {
+        try {
+            large.resize(length);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        raw = large.data();
+    }
+    if (!readBytes(layout.fatOffset + offset, length, raw)) return false;
+    table.encodeChanged(raw, offset);
+    for (uint32_t copy = 0; copy < layout.fatCount; ++copy)
+        if (!changeBytes(layout.fatOffset + copy * layout.fatBytes + offset, length, raw))
+            return false;
+    table.markWritten();
     return true;
 }
 

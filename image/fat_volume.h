@@ -33,6 +33,9 @@ public:
     // Writes the table to every FAT copy through the journal; after a failed write the
     // other copies are left alone.
     bool flushFat();
+    // Writes only the entries changed since the table was last written, the same way:
+    // a change of a few clusters writes a few bytes.
+    bool writeFatChanges();
     // Bytes of free data clusters; 0 when the FAT can't be read.
     uint32_t freeBytes();
     // Where the data in use ends: the end of the last cluster in use.

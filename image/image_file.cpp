@@ -7,6 +7,7 @@
 #include "platform/host_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -15,18 +16,19 @@ namespace {
 constexpr uint32_t searchBytes = 1536;
 constexpr uint32_t maxHeaderLength = 1023;
 constexpr uint32_t blockBytes = 32768;
+// Saves write in larger blocks: fewer system calls for the same bytes.
+constexpr uint32_t saveBlockBytes = 65536;
 
 bool hasSignature(const uint8_t* sector) { return sector[510] == 0x55 && sector[511] == 0xAA; }
 
 }  // namespace
 
-Result locateBootSector(const std::string& path, uint32_t& headerLength) {
-    HostFileReader file(path);
-    if (!file.isOpen()) return Failure::hostReadFailed;
-    uint8_t start[searchBytes];
-    // Files shorter than 1536 bytes are never images.
-    ssize_t got = file.read(start, searchBytes);
+namespace {
+
+// The boot sector among the file's first bytes (see locateBootSector).
+Result locateInStart(const uint8_t* start, ssize_t got, uint32_t& headerLength) {
     if (got < 0) return Failure::hostReadFailed;
+    // Files shorter than 1536 bytes are never images.
     if (got != ssize_t(searchBytes))
         return {Failure::noBootSector, "the file is shorter than 1536 bytes"};
     BootSector layout;
@@ -51,6 +53,35 @@ Result locateBootSector(const std::string& path, uint32_t& headerLength) {
     return atStart;
 }
 
+// Reads the file from fileOffset on straight into the volume's storage at imageOffset,
+// until the volume holds end bytes or the file ends; position tells how far it got.
+Result readInto(FatVolume& volume, HostFileReader& file, uint64_t fileOffset,
+                uint32_t imageOffset, uint64_t end, uint64_t& position) {
+    position = imageOffset;
+    while (position < end) {
+        uint32_t wanted = uint32_t(std::min<uint64_t>(end - position, blockBytes));
+        uint32_t room = 0;
+        uint8_t* storage = volume.storageAt(uint32_t(position), wanted, room);
+        if (!storage) return Failure::noMemory;
+        ssize_t got = file.readAt(fileOffset + (position - imageOffset), storage, room);
+        if (got < 0) return Failure::hostReadFailed;  // a read error is no short file
+        // Bytes the file does not hold read as never written.
+        if (uint32_t(got) < room) std::memset(storage + got, unwrittenByte, room - uint32_t(got));
+        position += uint64_t(got);
+        if (uint32_t(got) < room) break;
+    }
+    return Result::ok();
+}
+
+}  // namespace
+
+Result locateBootSector(const std::string& path, uint32_t& headerLength) {
+    HostFileReader file(path);
+    if (!file.isOpen()) return Failure::hostReadFailed;
+    uint8_t start[searchBytes];
+    return locateInStart(start, file.readAt(0, start, searchBytes), headerLength);
+}
+
 uint32_t findBootSector(const std::string& path, uint32_t& headerLength) {
     return locateBootSector(path, headerLength) ? 1 : 0;
 }
@@ -59,43 +90,34 @@ uint32_t loadImageFile(FatVolume& volume, const std::string& path) {
     return readImageFile(volume, path) ? 1 : 0;
 }
 
-Result readImageFile(FatVolume& volume, const std::string& path) {
+Result readImageFile(FatVolume& volume, const std::string& path, ImageFileStart* found) {
     volume.clear();
-    uint32_t headerLength = 0;
-    Result found = locateBootSector(path, headerLength);
-    if (!found) return found;
+    if (found) *found = ImageFileStart{};
+    // One open and one pass: the file's start is searched for the boot sector, then the
+    // file is read from it straight into the image's storage.
     HostFileReader file(path);
     if (!file.isOpen()) return Failure::hostReadFailed;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockBytes]);
-    if (!block) return Failure::noMemory;
-    if (!file.seek(headerLength)) return Failure::hostReadFailed;
+    uint8_t start[searchBytes];
+    uint32_t headerLength = 0;
+    Result located = locateInStart(start, file.readAt(0, start, searchBytes), headerLength);
+    if (!located) return located;
+    if (found) *found = ImageFileStart{true, headerLength};
 
-    // The whole file up to the end of the disk, which the boot sector gives. Bytes past
-    // it are never saved or written to a floppy, so a long file is stored only up to the
-    // block that holds the disk's last byte.
+    // The first block holds the boot sector and the FAT's first bytes: enough for the
+    // geometry, which gives the end of the disk. Bytes past it are never saved or
+    // written to a floppy, so a long file is stored only up to the disk's last byte.
     uint64_t position = 0;
-    ssize_t got = file.read(block.get(), blockBytes);
-    Result stored;
-    uint64_t diskBytes = uint64_t(blockBytes);  // until the boot sector is decoded
-    bool decoded = false;
-    while (stored && got > 0 && position < diskBytes) {
-        if (!volume.writeBytes(uint32_t(position), uint32_t(got), block.get())) {
-            stored = Failure::noMemory;
-            break;
-        }
-        position += uint64_t(got);
-        if (!decoded) {
-            // The first block holds the boot sector and the FAT's first bytes.
-            stored = volume.readGeometry();
-            if (!stored) break;
-            diskBytes = uint64_t(volume.geometry().boot.totalSectors) * 512;
-            if (diskBytes > UINT32_MAX) stored = {Failure::badField, "the disk is over 4 GB"};
-            decoded = true;
-        }
-        if (stored && position < diskBytes) got = file.read(block.get(), blockBytes);
+    Result stored = readInto(volume, file, headerLength, 0, blockBytes, position);
+    if (stored) stored = volume.readGeometry();
+    uint64_t diskBytes = 0;
+    if (stored) {
+        diskBytes = uint64_t(volume.geometry().boot.totalSectors) * 512;
+        if (diskBytes > UINT32_MAX) stored = {Failure::badField, "the disk is over 4 GB"};
     }
-    if (stored && got < 0) stored = Failure::hostReadFailed;  // a read error is no short file
-    if (stored && !decoded) stored = volume.readGeometry();
+    if (stored && position == blockBytes && diskBytes > blockBytes)
+        stored = readInto(volume, file, headerLength + uint64_t(blockBytes), blockBytes,
+                          diskBytes, position);
+    position = std::min(position, diskBytes);
 
     if (stored) {
         volume.setSize(uint32_t(diskBytes));
@@ -135,12 +157,12 @@ uint32_t saveImageFile(FatVolume& volume, const std::string& path, uint32_t trun
         uint32_t length = truncatedImageLength(volume);
         if (length != 0) total = length;
     }
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockBytes]);
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[saveBlockBytes]);
     if (!block) return 0;
     AtomicFileWriter file(path);
     if (!file.isOpen()) return 0;
     for (uint32_t position = 0; position < total;) {
-        uint32_t n = std::min(total - position, blockBytes);
+        uint32_t n = std::min(total - position, saveBlockBytes);
         // A block the image can't supply is no saved image.
         if (!volume.readBytes(position, n, block.get()) || !file.write(block.get(), n)) return 0;
         position += n;

@@ -16,9 +16,15 @@ class FatVolume;
 Result locateBootSector(const std::string& path, uint32_t& headerLength);
 // 1 and the header length when locateBootSector finds one.
 uint32_t findBootSector(const std::string& path, uint32_t& headerLength);
+// Where readImageFile found the boot sector: whether it found one, and behind how long
+// a header.
+struct ImageFileStart {
+    bool bootSectorFound = false;
+    uint32_t headerLength = 0;
+};
 // Replaces the volume's contents with the file; on failure the volume is left empty and
-// the result names the cause.
-Result readImageFile(FatVolume& volume, const std::string& path);
+// the result names the cause (found tells a file with no boot sector from the rest).
+Result readImageFile(FatVolume& volume, const std::string& path, ImageFileStart* found = nullptr);
 uint32_t loadImageFile(FatVolume& volume, const std::string& path);
 // Writes the image whole, or cut after the last cylinder holding data. The old file is
 // replaced only once every byte is written.

@@ -97,7 +97,7 @@ Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames
             status = Failure::imageWriteFailed;
     }
     writeLe16(entry + 26, taken.empty() ? 0 : taken.front());
-    if (status && !volume.flushFat()) status = Failure::imageWriteFailed;
+    if (status && !volume.writeFatChanges()) status = Failure::imageWriteFailed;
     if (status) status = addDirectoryEntries(volume, entries.data(), entryCount);
     if (!status) {
         volume.undoChange();

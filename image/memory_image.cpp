@@ -27,21 +27,37 @@ bool MemoryImage::growChunkTable(uint64_t end) {
     return true;
 }
 
+uint8_t* MemoryImage::chunkFor(uint64_t index, uint32_t keepFrom, uint32_t keepLength) {
+    if (!chunks[index]) {
+        std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[chunkSize]);
+        if (!chunk) return nullptr;
+        // Only the bytes the caller won't write at once need their unwritten value.
+        std::memset(chunk.get(), unwrittenByte, keepFrom);
+        std::memset(chunk.get() + keepFrom + keepLength, unwrittenByte,
+                    chunkSize - keepFrom - keepLength);
+        chunks[index] = std::move(chunk);
+    }
+    chunkEnd = std::max(chunkEnd, size_t(index + 1));
+    return chunks[index].get();
+}
+
 bool MemoryImage::allocateChunks(uint32_t offset, uint32_t length) {
     uint64_t end = uint64_t(offset) + length;
     if (!growChunkTable(end)) return false;
     // The chunk that starts exactly at the end is allocated too, as the table's rule has it.
     uint64_t last = end / chunkSize;
-    for (uint64_t index = offset / chunkSize; index <= last; ++index) {
-        if (!chunks[index]) {
-            std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[chunkSize]);
-            if (!chunk) return false;
-            std::memset(chunk.get(), unwrittenByte, chunkSize);
-            chunks[index] = std::move(chunk);
-        }
-        chunkEnd = std::max(chunkEnd, size_t(index + 1));
-    }
+    for (uint64_t index = offset / chunkSize; index <= last; ++index)
+        if (!chunkFor(index, 0, 0)) return false;
     return true;
+}
+
+uint8_t* MemoryImage::storageAt(uint32_t offset, uint32_t length, uint32_t& room) {
+    uint64_t end = uint64_t(offset) + length;
+    if (!growChunkTable(end)) return nullptr;
+    uint32_t inChunk = offset % chunkSize;
+    room = std::min(chunkSize - inChunk, length);
+    uint8_t* chunk = chunkFor(offset / chunkSize, inChunk, room);
+    return chunk ? chunk + inChunk : nullptr;
 }
 
 bool MemoryImage::readBytes(uint32_t offset, uint32_t length, void* buffer) {

@@ -15,6 +15,7 @@ public:
 
     bool readBytes(uint32_t offset, uint32_t length, void* buffer) override;
     bool writeBytes(uint32_t offset, uint32_t length, const void* buffer) override;
+    uint8_t* storageAt(uint32_t offset, uint32_t length, uint32_t& room) override;
     void clear() override;
 
     // Chunks the table has room for, and whether a chunk holds bytes.
@@ -29,6 +30,9 @@ public:
 private:
     bool growChunkTable(uint64_t end);
     bool allocateChunks(uint32_t offset, uint32_t length);
+    // The chunk, allocated if it is not, with every byte outside the range from
+    // keepFrom, keepLength bytes long, set to the unwritten byte.
+    uint8_t* chunkFor(uint64_t index, uint32_t keepFrom, uint32_t keepLength);
 
     std::vector<std::unique_ptr<uint8_t[]>> chunks;
     size_t chunkEnd = 0;

@@ -37,6 +37,20 @@ ssize_t readFromDescriptor(int fd, void* buffer, size_t length) {
     return ssize_t(done);
 }
 
+ssize_t HostFileReader::readAt(uint64_t offset, void* buffer, size_t length) {
+    if (fd < 0) return -1;
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, length - done,
+                            off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
 bool writeToDescriptor(int fd, const void* buffer, size_t length) {
     size_t done = 0;
     while (done < length) {
@@ -103,7 +117,14 @@ bool AtomicFileWriter::commit() {
     if (!ok) return false;
     if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
     temporary.clear();
-    return true;
+    // The rename lives in the folder: until the folder is on disk too, a crash could
+    // bring back the old name or none.
+    std::string folder = target.substr(0, target.find_last_of('/') + 1);
+    int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return false;
+    bool synced = fsync(directory) == 0;
+    ::close(directory);
+    return synced;
 }
 
 bool hostFileExists(const std::string& path) {

@@ -18,6 +18,8 @@ public:
     bool seek(uint64_t offset);
     // Reads up to length bytes, fewer only at the end of the file; -1 on a read error.
     ssize_t read(void* buffer, size_t length);
+    // The same from an offset, leaving the file position alone.
+    ssize_t readAt(uint64_t offset, void* buffer, size_t length);
 
 private:
     int fd = -1;
@@ -37,7 +39,8 @@ public:
     bool isOpen() const { return fd >= 0; }
     // Writes every byte or returns false.
     bool write(const void* buffer, size_t length);
-    // Flushes to disk and puts the file in place; false when anything failed before.
+    // Flushes the file to disk, puts it in place and flushes its folder; false when
+    // anything failed (after a failed folder flush the new file is in place already).
     bool commit();
 
 private:

@@ -22,6 +22,21 @@ std::string imageNameBytes(const ImageName& entry) {
     return bytes;
 }
 
+// The same bytes held without the heap, for the comparison with every other entry of a
+// directory that each host name takes.
+struct NameBytes {
+    char text[12];
+    size_t length = 0;
+    explicit NameBytes(const ImageName& entry) {
+        size_t name = 8, ext = 3;
+        while (name > 0 && entry.name[name - 1] == ' ') --name;
+        while (ext > 0 && entry.ext[ext - 1] == ' ') --ext;
+        for (size_t i = 0; i < name; ++i) text[length++] = entry.name[i];
+        if (ext) text[length++] = '.';
+        for (size_t i = 0; i < ext; ++i) text[length++] = entry.ext[i];
+    }
+};
+
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 // A byte that might come out as '_' or as some character of another byte: control
@@ -34,11 +49,11 @@ bool mayBecomeUnderscore(char c) {
 // A quick test that rules out most pairs without converting them: each image byte gives
 // exactly one host character, so equal host names need equal lengths and, byte by byte,
 // the same letter or two bytes that may both become the same character.
-bool mayGiveSameHostName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) == lowerAscii(b[i])) continue;
-        if (!mayBecomeUnderscore(a[i]) || !mayBecomeUnderscore(b[i])) return false;
+bool mayGiveSameHostName(const NameBytes& a, const NameBytes& b) {
+    if (a.length != b.length) return false;
+    for (size_t i = 0; i < a.length; ++i) {
+        if (lowerAscii(a.text[i]) == lowerAscii(b.text[i])) continue;
+        if (!mayBecomeUnderscore(a.text[i]) || !mayBecomeUnderscore(b.text[i])) return false;
     }
     return true;
 }
@@ -90,14 +105,15 @@ std::string hostNameInDirectory(const std::vector<ImageName>& directory, size_t 
     std::string host = hostNameFromImageName(entry.name, entry.ext);
     std::string bytes = imageNameBytes(entry);
     bool plain = isPlainName(entry, bytes, host);
+    NameBytes quick(entry);
 
     // The entries that come out as the same host name, and this one's place among them.
     size_t rank = 0;
     bool shared = false;
     for (size_t i = 0; i < directory.size(); ++i) {
         if (i == index) continue;
+        if (!mayGiveSameHostName(quick, NameBytes(directory[i]))) continue;
         std::string other = imageNameBytes(directory[i]);
-        if (!mayGiveSameHostName(bytes, other)) continue;
         std::string otherHost = hostNameFromImageName(directory[i].name, directory[i].ext);
         if (otherHost != host) continue;
         shared = true;

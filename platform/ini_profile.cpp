@@ -3,10 +3,11 @@
 #include "platform/host_file.h"
 #include "platform/user_dirs.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,14 +26,27 @@ bool sameName(const std::string& a, const std::string& b) {
 // file reads as empty).
 std::vector<std::string> readLines(const std::string& path, bool* readable = nullptr) {
     std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    if (readable) *readable = in.is_open() || !hostFileExists(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (readable) *readable = fd >= 0 || errno == ENOENT || !hostFileExists(path);
+    if (fd < 0) return lines;
+    std::string text;
+    char block[4096];
+    ssize_t got;
+    while ((got = readFromDescriptor(fd, block, sizeof block)) > 0) {
+        text.append(block, size_t(got));
+        if (size_t(got) < sizeof block) break;
     }
-    if (readable && in.bad()) *readable = false;
+    if (got < 0 && readable) *readable = false;
+    ::close(fd);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
     return lines;
 }
 
@@ -79,17 +93,19 @@ std::string profilePath(const std::string& file) {
     return configDirectory() + file;
 }
 
-std::string getPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, const std::string& file) {
+ProfileFile::ProfileFile(const std::string& file) : lines(readLines(profilePath(file))) {}
+
+std::string ProfileFile::text(const std::string& section, const std::string& key,
+                              const std::string& defaultValue) const {
     std::string value;
-    if (findValue(readLines(profilePath(file)), section, key, value)) return value;
+    if (findValue(lines, section, key, value)) return value;
     return defaultValue;
 }
 
-int getPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
-                         const std::string& file) {
+int ProfileFile::number(const std::string& section, const std::string& key,
+                        int defaultValue) const {
     std::string value;
-    if (!findValue(readLines(profilePath(file)), section, key, value)) return defaultValue;
+    if (!findValue(lines, section, key, value)) return defaultValue;
     // The leading decimal, with an optional minus sign; anything else reads as 0.
     size_t i = 0;
     bool negative = !value.empty() && value[0] == '-';
@@ -98,6 +114,16 @@ int getPrivateProfileInt(const std::string& section, const std::string& key, int
     while (i < value.size() && value[i] >= '0' && value[i] <= '9' && result < 0x100000000LL)
         result = result * 10 + (value[i++] - '0');
     return int(negative ? -result : result);
+}
+
+std::string getPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& file) {
+    return ProfileFile(file).text(section, key, defaultValue);
+}
+
+int getPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
+                         const std::string& file) {
+    return ProfileFile(file).number(section, key, defaultValue);
 }
 
 bool writePrivateProfileString(const std::string& section, const std::string& key,

@@ -10,6 +10,19 @@
 // Where a profile file name without a folder is kept.
 std::string profilePath(const std::string& file);
 
+// A profile file read once, for reading many keys: each getPrivateProfile call reads
+// the whole file again.
+class ProfileFile {
+public:
+    explicit ProfileFile(const std::string& file);
+    std::string text(const std::string& section, const std::string& key,
+                     const std::string& defaultValue) const;
+    int number(const std::string& section, const std::string& key, int defaultValue) const;
+
+private:
+    std::vector<std::string> lines;
+};
+
 std::string getPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, const std::string& file);
 int getPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,

@@ -31,46 +31,57 @@ ExtractMethod extractMethodFromText(const std::string& text) {
     return ExtractMethod::NONE;
 }
 
-bool readBoolSetting(const char* section, const char* key, bool defaultValue, const char* file) {
+namespace {
+
+bool boolFromProfile(const ProfileFile& profile, const char* section, const char* key,
+                     bool defaultValue) {
     // The profile reader's buffer holds 8 characters; only the first one counts.
-    std::string value = getPrivateProfileString(section, key, defaultValue ? "TRUE" : "FALSE", file);
+    std::string value = profile.text(section, key, defaultValue ? "TRUE" : "FALSE");
     return !value.empty() && std::strchr("1YOTyot", value[0]) != nullptr;
 }
 
-namespace {
-
 // Text that must fit a fixed buffer of the given capacity (terminator included). A value
 // that doesn't fit is ignored rather than cut: a shortened path would name another folder.
-void readText(const char* key, std::string& field, size_t capacity) {
-    std::string value = getPrivateProfileString(settingsSection, key, field, settingsFile);
+void readText(const ProfileFile& profile, const char* key, std::string& field, size_t capacity) {
+    std::string value = profile.text(settingsSection, key, field);
     if (value.size() < capacity) field = value;
 }
 
 }  // namespace
 
-bool loadSettings(Settings& record) {
+bool readBoolSetting(const char* section, const char* key, bool defaultValue, const char* file) {
+    return boolFromProfile(ProfileFile(file), section, key, defaultValue);
+}
+
+bool readSettings(Settings& record) {
+    // The file is read once for all the keys.
+    const ProfileFile profile(settingsFile);
     const char* s = settingsSection;
-    const char* f = settingsFile;
-    record.useCtl3d = readBoolSetting(s, "USECTL3D", true, f);
-    record.confirmOverwrite = readBoolSetting(s, "OVERWRITEEXTRACT", false, f);
-    record.ignoreUnusedOnRead = readBoolSetting(s, "IGNOREREAD", false, f);
-    record.ignoreUnusedOnWrite = readBoolSetting(s, "IGNOREWRITE", false, f);
-    record.verifyWrite = readBoolSetting(s, "VERIFY", true, f);
-    record.checkDiskBeforeWrite = readBoolSetting(s, "CHECKDISKBEFOREWRITE", true, f);
-    record.truncateImage = readBoolSetting(s, "TRUNCIMA", true, f);
-    record.keepReadRecord = readBoolSetting(s, "READRECORD", false, f);
+    record.useCtl3d = boolFromProfile(profile, s, "USECTL3D", true);
+    record.confirmOverwrite = boolFromProfile(profile, s, "OVERWRITEEXTRACT", false);
+    record.ignoreUnusedOnRead = boolFromProfile(profile, s, "IGNOREREAD", false);
+    record.ignoreUnusedOnWrite = boolFromProfile(profile, s, "IGNOREWRITE", false);
+    record.verifyWrite = boolFromProfile(profile, s, "VERIFY", true);
+    record.checkDiskBeforeWrite = boolFromProfile(profile, s, "CHECKDISKBEFOREWRITE", true);
+    record.truncateImage = boolFromProfile(profile, s, "TRUNCIMA", true);
+    record.keepReadRecord = boolFromProfile(profile, s, "READRECORD", false);
 
     FontDescription& font = record.listFontDescription;
-    font.height = getPrivateProfileInt(s, "HEIGHTFONT", font.height, f);
-    font.italic = uint8_t(getPrivateProfileInt(s, "ITALICFONT", font.italic, f));
-    font.weight = getPrivateProfileInt(s, "WEIGHTFONT", font.weight, f);
-    readText("FONT", font.faceName, fontFaceCapacity);
-    readText("PATHEXTRACT", record.extractPath, extractPathCapacity);
-    record.extractMethod = extractMethodFromText(getPrivateProfileString(s, "METHEXTR", "N", f));
-    record.longNames = readBoolSetting(s, "LONGNAMES", false, f);
+    font.height = profile.number(s, "HEIGHTFONT", font.height);
+    font.italic = uint8_t(profile.number(s, "ITALICFONT", font.italic));
+    font.weight = profile.number(s, "WEIGHTFONT", font.weight);
+    readText(profile, "FONT", font.faceName, fontFaceCapacity);
+    readText(profile, "PATHEXTRACT", record.extractPath, extractPathCapacity);
+    record.extractMethod = extractMethodFromText(profile.text(s, "METHEXTR", "N"));
+    record.longNames = boolFromProfile(profile, s, "LONGNAMES", false);
 
-    readText("DEVICEA", record.driveDevice[0], 4096);
-    readText("DEVICEB", record.driveDevice[1], 4096);
+    readText(profile, "DEVICEA", record.driveDevice[0], 4096);
+    readText(profile, "DEVICEB", record.driveDevice[1], 4096);
+    return true;
+}
+
+bool loadSettings(Settings& record) {
+    readSettings(record);
     // The default extract folder is made on first use, private to the user; a folder the
     // user chose is left as it is.
     if (record.extractPath == privateExtractDirectory())

@@ -52,6 +52,8 @@ extern Settings settings;
 // The default settings, with the extract folder the user's private one.
 Settings defaultSettings();
 // Reads the INI file into the record; keys that are absent keep their defaults.
+bool readSettings(Settings& record = settings);
+// readSettings, then makes the default extract folder when the record names it.
 bool loadSettings(Settings& record = settings);
 // Writes the twelve keys and LONGNAMES; USECTL3D is left as the user wrote it. hostWriteFailed, with
 // the INI file's path, when the file can't be written (it then stays as it was).

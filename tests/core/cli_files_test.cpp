@@ -82,6 +82,13 @@ TEST_F(CliFiles, ExtractByPatternIntoADirectory) {
     ASSERT_EQ(run("mkdir " + q(image) + " empty"), 0);
     EXPECT_EQ(run("extract --dir empty -d " + q(out) + " " + q(image) + " '*.*'", &output), 1);
     EXPECT_NE(output.find("no file matching *.*"), std::string::npos) << output;
+    // The tool extracts where it is told: it makes no folder of its own for that.
+    std::string cache = scratch.file("cache");
+    ASSERT_EQ(runCommand("XDG_CACHE_HOME=" + q(cache) + " XDG_CONFIG_HOME=" + q(config) + " " +
+                             QUORVANE_CLI_PATH + " extract -y -d " + q(out) + " " + q(image) +
+                             " >/dev/null 2>&1 </dev/null"),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(cache));
 }
 
 TEST_F(CliFiles, OverwriteAnswers) {

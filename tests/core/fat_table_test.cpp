@@ -146,6 +146,50 @@ TEST(FatTable, FlushWritesEveryCopyAlike) {
     EXPECT_EQ(first[5], 0xFF);
 }
 
+// Writing only the changed entries must leave the same bytes as writing the whole table,
+// the free count must follow every change, and an undone change must not lose entries
+// that were changed before it began and not yet written.
+TEST(FatTable, ChangedEntriesAloneAreWrittenAndCounted) {
+    MemoryImage image;
+    TestImage().loadInto(image);
+    ASSERT_TRUE(image.loadFat());
+    FatTable& table = image.fat();
+    uint32_t free = table.freeClusters();
+    auto fatBytes = [&image](uint32_t copy) {
+        std::vector<uint8_t> bytes(4608);
+        image.readBytes(512 + copy * 4608, 4608, bytes.data());
+        return bytes;
+    };
+    // Odd and even entries, a chain end and a bad mark, one entry freed again.
+    for (uint32_t cluster : {5u, 6u, 7u, 700u}) table.setEntry(cluster, uint16_t(cluster + 1));
+    table.setEntry(8, 0xFFFF);
+    table.setEntry(9, 0xFFF7);
+    table.setEntry(700, 0);
+    EXPECT_EQ(table.freeClusters(), free - 5);
+    ASSERT_TRUE(image.writeFatChanges());
+    std::vector<uint8_t> changedOnly = fatBytes(0);
+    EXPECT_EQ(fatBytes(1), changedOnly);
+    ASSERT_TRUE(image.flushFat());
+    EXPECT_EQ(fatBytes(0), changedOnly);
+
+    table.setEntry(20, 0xFFFF);  // not written before the change below
+    image.beginChange();
+    table.setEntry(30, 0xFFFF);
+    ASSERT_TRUE(image.writeFatChanges());
+    image.undoChange();
+    EXPECT_EQ(table.freeClusters(), free - 6);
+    ASSERT_TRUE(image.writeFatChanges());
+    MemoryImage reread;
+    TestImage().loadInto(reread);
+    std::vector<uint8_t> bytes = fatBytes(0);
+    reread.writeBytes(512, 4608, bytes.data());
+    ASSERT_TRUE(reread.loadFat());
+    EXPECT_EQ(reread.fat().entry(20), 0xFFFF);
+    EXPECT_EQ(reread.fat().entry(30), 0u);
+    EXPECT_EQ(reread.fat().entry(9), 0xFFF7);
+    EXPECT_EQ(reread.fat().freeClusters(), table.freeClusters());
+}
+
 TEST(FatTable, ChainsAreReadOnlyWhenWellFormed) {
     TestImage test;
     test.setFat(2, 3);

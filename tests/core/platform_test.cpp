@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 namespace {
 
@@ -16,6 +17,33 @@ TEST(CodePage, ImageNamesBecomeUtf8AndBack) {
     EXPECT_EQ(hostTextToImage("x\xFFy"), "x_y");              // not UTF-8 at all
     EXPECT_FALSE(setImageCodePage("NO-SUCH-CODE-PAGE"));
     EXPECT_EQ(imageCodePage(), "CP850");
+}
+
+// The two built-in tables must say what the C library's converter says, byte for byte
+// and back; any other code page still goes through the converter.
+TEST(CodePage, BuiltInTablesAgreeWithIconv) {
+    for (const char* page : {"CP850", "CP437", "CP852"}) {
+        ASSERT_TRUE(setImageCodePage(page)) << page;
+        iconv_t cd = iconv_open("UTF-8", page);
+        ASSERT_NE(cd, iconv_t(-1));
+        for (int value = 0x80; value < 0x100; ++value) {
+            char byte = char(value);
+            char expected[8] = {};
+            char* in = &byte;
+            char* out = expected;
+            size_t inLeft = 1, outLeft = sizeof expected;
+            ASSERT_NE(iconv(cd, &in, &inLeft, &out, &outLeft), size_t(-1)) << page << value;
+            std::string host = imageTextToHost(&byte, 1);
+            EXPECT_EQ(host, std::string(expected, size_t(out - expected))) << page << " " << value;
+            EXPECT_EQ(hostTextToImage(host), std::string(1, byte)) << page << " " << value;
+        }
+        iconv_close(cd);
+    }
+    ASSERT_TRUE(setImageCodePage("CP850"));
+    // A sequence cut short, an overlong form and a surrogate are one '_' each.
+    EXPECT_EQ(hostTextToImage("a\xC3"), "a_");
+    EXPECT_EQ(hostTextToImage("\xC0\xAF" "b"), "_b");
+    EXPECT_EQ(hostTextToImage("\xED\xA0\x80" "c"), "_c");
 }
 
 TEST(DosTime, LocalTimeRoundTrip) {
