@@ -1,15 +1,15 @@
 // How long the file-system work takes on a floppy's worth of files: mounting a full
 // 1.44 MB image, injecting 200 small files, extracting every file of a full image.
 
-#include "image/fat_volume.h"
-#include "image/image_file.h"
-#include "image/memory_image.h"
-#include "image/user_questions.h"
-#include "shell/settings.h"
 #include "image/directory_create.h"
 #include "image/extract.h"
+#include "image/fat_volume.h"
+#include "image/image_file.h"
 #include "image/inject.h"
+#include "image/memory_image.h"
 #include "image/new_image.h"
+#include "image/user_questions.h"
+#include "shell/settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class SilentQuestions : public UserQuestions {
-public:
+  public:
     MessageAnswer showMessage(uint32_t, const std::string&, MessageButtons) override {
         return MessageAnswer::Yes;
     }
@@ -33,13 +33,14 @@ public:
 // Host files and a full image made once for all benchmarks.
 struct Material {
     std::string folder;
-    std::vector<std::string> smallFiles;  // 200 files of 100 to 2000 bytes
+    std::vector<std::string> smallFiles; // 200 files of 100 to 2000 bytes
     std::string fullImage;
 
     Material() {
         std::string pattern = (fs::temp_directory_path() / "quorvane-bench-XXXXXX").string();
         folder = mkdtemp(pattern.data());
-        for (int i = 0; i < 200; ++i) smallFiles.push_back(write("f" + std::to_string(i) + ".txt", 100 + i * 9));
+        for (int i = 0; i < 200; ++i)
+            smallFiles.push_back(write("f" + std::to_string(i) + ".txt", 100 + i * 9));
 
         // Ten directories of 1500-byte files, until the disk is full.
         MemoryImage image;
@@ -51,7 +52,8 @@ struct Material {
             std::vector<FileEntry> records = image.fileList(sortNone);
             image.enterDirectory(records.back().nodeIndex);
             for (int f = 0; f < 100 && !full; ++f)
-                full = !injectFile(image, write("d" + std::to_string(d) + "f" + std::to_string(f) + ".bin", 1500));
+                full = !injectFile(
+                    image, write("d" + std::to_string(d) + "f" + std::to_string(f) + ".bin", 1500));
         }
         fullImage = folder + "/full.img";
         saveImageFile(image, fullImage, 0);
@@ -65,7 +67,8 @@ struct Material {
         std::string path = folder + "/" + name;
         std::ofstream out(path, std::ios::binary);
         std::string bytes(length, 'x');
-        for (size_t i = 0; i < length; ++i) bytes[i] = char('a' + (i * 7 + length) % 26);
+        for (size_t i = 0; i < length; ++i)
+            bytes[i] = char('a' + (i * 7 + length) % 26);
         out << bytes;
         return path;
     }
@@ -113,11 +116,12 @@ void extractFullImage(benchmark::State& state) {
         fs::create_directory(out);
         state.ResumeTiming();
         for (const FileEntry& record : records)
-            extractEntry(image, questions, record, ExtractOptions{out, ExtractMethod::CREATE, settings.confirmOverwrite});
+            extractEntry(image, questions, record,
+                         ExtractOptions{out, ExtractMethod::CREATE, settings.confirmOverwrite});
     }
 }
 BENCHMARK(extractFullImage)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

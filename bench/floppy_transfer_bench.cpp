@@ -23,7 +23,7 @@
 namespace {
 
 class QuietTransfer : public TransferObserver {
-public:
+  public:
     MessageAnswer showMessage(uint32_t, const std::string&, MessageButtons) override {
         return MessageAnswer::Yes;
     }
@@ -55,8 +55,8 @@ struct DiskFolder {
 std::string makeDisk(const DiskGeometry& medium) {
     static DiskFolder disks;
     const std::string& folder = disks.path;
-    uint32_t sectors = uint32_t(medium.cylinders) * medium.tracksPerCylinder *
-                       medium.sectorsPerTrack;
+    uint32_t sectors =
+        uint32_t(medium.cylinders) * medium.tracksPerCylinder * medium.sectorsPerTrack;
     std::vector<uint8_t> bytes(size_t(sectors) * 512, 0);
     writeLe16(bytes.data() + 11, 512);
     writeLe16(bytes.data() + 19, uint16_t(sectors));
@@ -94,7 +94,8 @@ void ReadWholeDisk(benchmark::State& state) {
     for (auto _ : state) {
         MemoryImage image;
         simulatedDriveJournal().clear();
-        if (!readDisk(image, quiet, TransferDrive{0, settings.driveDevice[0]}, readAllTracks)) state.SkipWithError("the read failed");
+        if (!readDisk(image, quiet, TransferDrive{0, settings.driveDevice[0]}, readAllTracks))
+            state.SkipWithError("the read failed");
     }
     countDriveWork(state, SimulatedRequest::Read);
     state.counters["tracks"] = double(medium.cylinders * medium.tracksPerCylinder);
@@ -113,10 +114,13 @@ void WriteWholeDisk(benchmark::State& state) {
     state.SetLabel(std::to_string(mediumBytes(medium) / 1024) + " KB, no verify");
     QuietTransfer quiet;
     MemoryImage image;
-    if (!readDisk(image, quiet, TransferDrive{0, settings.driveDevice[0]}, readAllTracks)) state.SkipWithError("the read failed");
+    if (!readDisk(image, quiet, TransferDrive{0, settings.driveDevice[0]}, readAllTracks))
+        state.SkipWithError("the read failed");
     for (auto _ : state) {
         simulatedDriveJournal().clear();
-        if (!writeDisk(image, quiet, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyFirstCylinders, settings.checkDiskBeforeWrite}))
+        if (!writeDisk(image, quiet, TransferDrive{0, settings.driveDevice[0]},
+                       WriteDiskOptions{0, writeAllTracks, verifyFirstCylinders,
+                                        settings.checkDiskBeforeWrite}))
             state.SkipWithError("the write failed");
     }
     countDriveWork(state, SimulatedRequest::Write);
@@ -124,6 +128,6 @@ void WriteWholeDisk(benchmark::State& state) {
 }
 BENCHMARK(WriteWholeDisk)->DenseRange(0, int(allMedia().size()) - 1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

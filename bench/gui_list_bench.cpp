@@ -3,12 +3,12 @@
 
 #include "filelist/file_list_box.h"
 #include "filelist/file_list_view.h"
-#include "image/memory_image.h"
-#include "shell/gui/main_window.h"
-#include "shell/settings.h"
 #include "image/directory_create.h"
 #include "image/inject.h"
+#include "image/memory_image.h"
 #include "image/new_image.h"
+#include "shell/gui/main_window.h"
+#include "shell/settings.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -28,7 +28,7 @@ bool makeBigDirectory(const QString& folder) {
     std::vector<FileEntry> records = theImage.fileList(sortNone);
     if (records.empty() || !theImage.enterDirectory(records.back().nodeIndex)) return false;
     const char* extensions[] = {"txt", "exe", "dat", "doc"};
-    for (int i = 0; i < entryCount - 1; ++i) {  // ".." is the 2 000th entry
+    for (int i = 0; i < entryCount - 1; ++i) { // ".." is the 2 000th entry
         char name[32];
         std::snprintf(name, sizeof name, "/f%05d.%s", i, extensions[i % 4]);
         std::string path = folder.toStdString() + name;
@@ -41,7 +41,8 @@ bool makeBigDirectory(const QString& folder) {
 MainWindow* window = nullptr;
 
 void refreshOfTwoThousandEntries(benchmark::State& state) {
-    for (auto _ : state) window->refreshFileList();
+    for (auto _ : state)
+        window->refreshFileList();
     state.counters["entries"] = double(window->listBox()->itemCount());
 }
 BENCHMARK(refreshOfTwoThousandEntries)->Unit(benchmark::kMillisecond);
@@ -54,7 +55,7 @@ void refreshAndRepaint(benchmark::State& state) {
 }
 BENCHMARK(refreshAndRepaint)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir scratch;

@@ -29,14 +29,14 @@ namespace {
 constexpr const char* startVariable = "QUORVANE_BENCH_START_NS";
 
 long long nowNanoseconds() {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
 // Quits at the first paint of the list's viewport that shows entries.
 class FirstPaintWatch : public QObject {
-public:
+  public:
     FirstPaintWatch(long long start, const FileListBox* list) : start(start), list(list) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && list->itemCount() > 0 && !done) {
@@ -48,7 +48,7 @@ public:
         return false;
     }
 
-private:
+  private:
     long long start;
     const FileListBox* list;
     bool done = false;
@@ -58,7 +58,8 @@ private:
 int runChild(int argc, char** argv, long long start) {
     loadSettings();
     std::string commandLine;
-    for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, argv);
     MainWindow window(commandLine);
@@ -70,22 +71,25 @@ int runChild(int argc, char** argv, long long start) {
     return QApplication::exec();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
-    if (const char* start = std::getenv(startVariable)) return runChild(argc, argv, std::atoll(start));
+    if (const char* start = std::getenv(startVariable))
+        return runChild(argc, argv, std::atoll(start));
 
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     QTemporaryDir scratch;
     std::string image = scratch.filePath(QStringLiteral("bench.img")).toStdString();
     std::string sample = std::string(QUORVANE_SOURCE_DIR) + "/scripts/make-sample-image.sh";
-    std::string command = "MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null sh '" + sample + "' '" + image + "'";
+    std::string command =
+        "MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null sh '" + sample + "' '" + image + "'";
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "gui_startup_bench: could not make the image\n");
         return 1;
     }
     setenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8().constData(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -20,7 +20,7 @@ std::vector<CliCommand>& commandTable() {
     return table;
 }
 
-}  // namespace
+} // namespace
 
 CliCommandRegistration::CliCommandRegistration(const CliCommand& command) {
     commandTable().push_back(command);
@@ -75,8 +75,8 @@ bool loadImageOrReport(FatVolume& volume, const std::string& path, uint32_t* hea
 bool mountOrReport(FatVolume& volume, const std::string& path) {
     Result mounted = volume.mount();
     if (mounted) return true;
-    reportError("The directories of the image " + path + " cannot be read: " +
-                failureText(mounted) + ".");
+    reportError("The directories of the image " + path +
+                " cannot be read: " + failureText(mounted) + ".");
     return false;
 }
 
@@ -100,7 +100,7 @@ MessageAnswer askYesNoOnTerminal(const std::string& text) {
     std::string line;
     if (!readAnswerLine(line)) return MessageAnswer::No;
     return (!line.empty() && (line[0] == 'y' || line[0] == 'Y')) ? MessageAnswer::Yes
-                                                                  : MessageAnswer::No;
+                                                                 : MessageAnswer::No;
 }
 
 std::string hostDisplayName(const char* displayName) {
@@ -120,8 +120,9 @@ bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
 
         bool found = false;
         for (const FileEntry& entry : volume.fileList(sortNone, longNames)) {
-            bool named = strcasecmp(hostDisplayName(entry.displayName).c_str(), part.c_str()) == 0 ||
-                         (longNames && strcasecmp(entry.givenName.c_str(), part.c_str()) == 0);
+            bool named =
+                strcasecmp(hostDisplayName(entry.displayName).c_str(), part.c_str()) == 0 ||
+                (longNames && strcasecmp(entry.givenName.c_str(), part.c_str()) == 0);
             if (entry.isDirectory && named) {
                 found = volume.enterDirectory(entry.nodeIndex);
                 break;

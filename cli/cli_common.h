@@ -15,9 +15,9 @@ class FatVolume;
 
 struct CliCommand {
     const char* name;
-    const char* usage;    // arguments after the name, e.g. "[-R] IMAGE [DIR]"
-    const char* summary;  // one line for the help text
-    int (*run)(const std::vector<std::string>& arguments);  // exit status
+    const char* usage;   // arguments after the name, e.g. "[-R] IMAGE [DIR]"
+    const char* summary; // one line for the help text
+    int (*run)(const std::vector<std::string>& arguments); // exit status
     // The command prints its own, longer --help (its options and exit statuses).
     bool printsOwnHelp = false;
 };

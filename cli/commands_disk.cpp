@@ -51,7 +51,8 @@ const CliCommand formatWriteCommand = {
     "[--answer abort|retry|ignore] [--yes|--no] IMAGE",
     "format every track of the floppy and write the image to it", runFormatWrite, true};
 const CliCommand compareCommand = {
-    "compare", "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] IMAGE",
+    "compare",
+    "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] IMAGE",
     "compare the floppy with the image, track by track", runCompare, true};
 const CliCommand drivesCommand = {"drives", "", "list drives A: and B: with their type and device",
                                   runDrives, true};
@@ -77,10 +78,14 @@ const char* const exitStatusHelp =
 // The exit status that tells a script why a transfer failed.
 int exitStatusOf(const Result& cause) {
     switch (cause.failure) {
-    case Failure::writeProtected: return 3;
-    case Failure::noDisk: return 4;
-    case Failure::notFormatted: return 5;
-    default: return 1;
+    case Failure::writeProtected:
+        return 3;
+    case Failure::noDisk:
+        return 4;
+    case Failure::notFormatted:
+        return 5;
+    default:
+        return 1;
     }
 }
 
@@ -114,18 +119,22 @@ const CliCommandRegistration registerDrives(drivesCommand);
 // What the command line said about a transfer.
 struct TransferOptions {
     uint8_t drive = 0;
-    int usedTracksOnly = -1;  // -1: the settings decide
+    int usedTracksOnly = -1; // -1: the settings decide
     int verify = -1;
-    MessageAnswer diskAnswer = MessageAnswer::Ok;  // Ok: ask
+    MessageAnswer diskAnswer = MessageAnswer::Ok; // Ok: ask
     MessageAnswer yesNoAnswer = MessageAnswer::Ok;
     std::string file;
 };
 
 bool parseAnswer(const std::string& text, MessageAnswer& answer) {
-    if (text == "abort") answer = MessageAnswer::Abort;
-    else if (text == "retry") answer = MessageAnswer::Retry;
-    else if (text == "ignore") answer = MessageAnswer::Ignore;
-    else return false;
+    if (text == "abort")
+        answer = MessageAnswer::Abort;
+    else if (text == "retry")
+        answer = MessageAnswer::Retry;
+    else if (text == "ignore")
+        answer = MessageAnswer::Ignore;
+    else
+        return false;
     return true;
 }
 
@@ -167,7 +176,7 @@ bool parseTransferOptions(const std::vector<std::string>& arguments, bool takesV
 // questions with the answers given by flags, read from standard input otherwise (a
 // script can pipe them in; the end of input answers Abort, and No).
 class TerminalTransfer : public TransferObserver {
-public:
+  public:
     explicit TerminalTransfer(const TransferOptions& options)
         : options(options), showsProgress(isatty(STDERR_FILENO)) {}
 
@@ -198,7 +207,7 @@ public:
         retriesOfTrack = (cylinder == lastCylinder && head == lastHead) ? retriesOfTrack + 1 : 0;
         lastCylinder = cylinder;
         lastHead = head;
-        if (code == 7 && retriesOfTrack == 0) ++differences;  // a track, however often asked
+        if (code == 7 && retriesOfTrack == 0) ++differences; // a track, however often asked
         MessageAnswer answer = options.diskAnswer;
         if (stopRequested) {
             // An interrupt came while the step ran: it stops the transfer, whatever the
@@ -208,8 +217,7 @@ public:
         } else if (answer == MessageAnswer::Retry && retriesOfTrack >= scriptedRetries) {
             // A script that says retry must not spin forever on a sector that never reads.
             answer = MessageAnswer::Abort;
-            std::fprintf(stderr, "%s: abort (after %u retries)\n", text.c_str(),
-                         scriptedRetries);
+            std::fprintf(stderr, "%s: abort (after %u retries)\n", text.c_str(), scriptedRetries);
         } else if (answer != MessageAnswer::Ok) {
             std::fprintf(stderr, "%s: %s\n", text.c_str(), answerName(answer));
         } else {
@@ -265,14 +273,14 @@ public:
     int ignored = 0;
     int differences = 0;
     int refusals = 0;
-    Result lastCause;  // of the question answered Abort, or of the refusal
+    Result lastCause; // of the question answered Abort, or of the refusal
 
-private:
+  private:
     // How often --answer retry retries the steps of one track before it gives up.
     static constexpr uint32_t scriptedRetries = 10;
 
     static const char* answerName(MessageAnswer answer) {
-        return answer == MessageAnswer::Retry ? "retry"
+        return answer == MessageAnswer::Retry    ? "retry"
                : answer == MessageAnswer::Ignore ? "ignore"
                                                  : "abort";
     }
@@ -287,23 +295,23 @@ private:
     std::string caption, formatting, transfer, verifying;
     char driveLetter = 'A';
     uint32_t cylinder = 0, head = 0;
-    uint32_t lastCylinder = UINT32_MAX, lastHead = UINT32_MAX;  // of the last question
+    uint32_t lastCylinder = UINT32_MAX, lastHead = UINT32_MAX; // of the last question
     uint32_t retriesOfTrack = 0;
 };
 
 // Ctrl-C stops a transfer the way the progress dialog's Cancel does.
 class InterruptStopsTransfer {
-public:
+  public:
     InterruptStopsTransfer() {
         struct sigaction action {};
         action.sa_handler = [](int) { stopRequested = 1; };
         sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;  // an interrupted prompt returns, answering Abort
+        action.sa_flags = 0; // an interrupted prompt returns, answering Abort
         sigaction(SIGINT, &action, &previous);
     }
     ~InterruptStopsTransfer() { sigaction(SIGINT, &previous, nullptr); }
 
-private:
+  private:
     struct sigaction previous {};
 };
 
@@ -404,9 +412,9 @@ bool writeRecordFiles(const ReadRecord& record, ReadRecordDetails details,
                       bool finished) {
     bool ok = true;
     if (!mapPath.empty()) {
-        std::vector<std::string> comments = {
-            "Sector map of " + details.image + ", written by " + details.program,
-            "Time: " + recordTime(), "Drive: " + record.drive};
+        std::vector<std::string> comments = {"Sector map of " + details.image + ", written by " +
+                                                 details.program,
+                                             "Time: " + recordTime(), "Drive: " + record.drive};
         if (Result written = writeMapfile(mapPath, record.map.mapfileText(comments, finished));
             !written) {
             reportError("cannot write the sector map: " + failureText(written));
@@ -475,8 +483,7 @@ int runResume(const TransferOptions& options, const ReadExtras& extras) {
         resumed = resumeRead(image, terminal, transferDrive(options.drive), record);
     }
     bool ranOrStopped = resumed || resumed.failure == Failure::cancelled;
-    if (!ranOrStopped)
-        return reportFailure("the image " + out + " was not completed", resumed);
+    if (!ranOrStopped) return reportFailure("the image " + out + " was not completed", resumed);
     if (!saveImageFile(image, out, 0)) return reportError("cannot write the image file " + out);
     std::optional<Checksums> sums = imageChecksums(image);
     uint32_t stillBad = uint32_t(record.map.sectorsToRead().size());
@@ -487,9 +494,8 @@ int runResume(const TransferOptions& options, const ReadExtras& extras) {
                       (stillBad ? "" : "; the image is complete");
     details.hasChecksums = sums.has_value();
     if (sums) details.checksums = *sums;
-    bool recorded = !extras.record ||
-                    writeRecordFiles(record, details, extras.resumeMap, out + ".log", true,
-                                     bool(resumed));
+    bool recorded = !extras.record || writeRecordFiles(record, details, extras.resumeMap,
+                                                       out + ".log", true, bool(resumed));
     if (sums) printChecksums(*sums, out);
     for (const std::string& line : damageLines(image, badSectorsOf(record.map)))
         std::fprintf(stderr, "unreadable: %s\n", line.c_str());
@@ -530,18 +536,16 @@ int runRead(const std::vector<std::string>& givenArguments) {
         return reportUsage(readCommand);
     if (!driveOrReport(options.drive)) return 1;
     if (!extras.resumeMap.empty()) return runResume(options, extras);
-    bool usedOnly = options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead
-                                               : options.usedTracksOnly == 1;
+    bool usedOnly =
+        options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead : options.usedTracksOnly == 1;
     MemoryImage image;
     TerminalTransfer terminal(options);
     ReadRecord record;
     record.drive = driveName(options.drive);
-    ReadRecordDetails details{"quorvane-cli " QUORVANE_VERSION, recordTime(), options.file,
-                              options.file + ".map",
-                              usedOnly ? "the tracks in use (the others filled with 0xF6)"
-                                       : "every track"};
-    ReadDiskOptions readOptions{usedOnly ? readUsedTracks : readAllTracks, extras.salvage,
-                                &record};
+    ReadRecordDetails details{
+        "quorvane-cli " QUORVANE_VERSION, recordTime(), options.file, options.file + ".map",
+        usedOnly ? "the tracks in use (the others filled with 0xF6)" : "every track"};
+    ReadDiskOptions readOptions{usedOnly ? readUsedTracks : readAllTracks, extras.salvage, &record};
     bool read;
     {
         InterruptStopsTransfer interrupt;
@@ -561,7 +565,8 @@ int runRead(const std::vector<std::string>& givenArguments) {
         return reportError("cannot write the image file " + options.file);
     std::optional<Checksums> sums = imageChecksums(image);
     std::vector<std::string> damage = damageLines(image, badSectorsOf(record.map));
-    for (const std::string& line : damage) record.note("unreadable: " + line);
+    for (const std::string& line : damage)
+        record.note("unreadable: " + line);
     bool recorded = true;
     if (extras.record) {
         details.outcome = terminal.ignored ? "read, with " + std::to_string(terminal.ignored) +
@@ -569,11 +574,12 @@ int runRead(const std::vector<std::string>& givenArguments) {
                                            : "read whole";
         details.hasChecksums = sums.has_value();
         if (sums) details.checksums = *sums;
-        recorded = writeRecordFiles(record, details, details.mapFile, options.file + ".log",
-                                    false, true);
+        recorded =
+            writeRecordFiles(record, details, details.mapFile, options.file + ".log", false, true);
     }
     if (sums) printChecksums(*sums, options.file);
-    for (const std::string& line : damage) std::fprintf(stderr, "unreadable: %s\n", line.c_str());
+    for (const std::string& line : damage)
+        std::fprintf(stderr, "unreadable: %s\n", line.c_str());
     if (terminal.ignored)
         return reportError("read with " + std::to_string(terminal.ignored) +
                            " ignored disk errors; saved as " + options.file);
@@ -582,11 +588,14 @@ int runRead(const std::vector<std::string>& givenArguments) {
 
 int runTransfer(const CliCommand& command, const std::vector<std::string>& arguments,
                 uint32_t format, bool writes) {
-    if (printedHelp(command, arguments, writes ? transferHelp : "options:\n"
-                    "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
-                    "  --all-tracks, --used-tracks\n"
-                    "                       compare every track, or only those in use\n"
-                    "  --answer abort|retry|ignore  the answer to every difference or error\n")) {
+    if (printedHelp(
+            command, arguments,
+            writes ? transferHelp
+                   : "options:\n"
+                     "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
+                     "  --all-tracks, --used-tracks\n"
+                     "                       compare every track, or only those in use\n"
+                     "  --answer abort|retry|ignore  the answer to every difference or error\n")) {
         std::printf("%s", exitStatusHelp);
         return 0;
     }
@@ -600,14 +609,14 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
     uint32_t writeMode = writeNothing;
     uint32_t verifyMode;
     if (writes) {
-        bool usedOnly = options.usedTracksOnly < 0 ? settings.ignoreUnusedOnWrite
-                                                   : options.usedTracksOnly == 1;
+        bool usedOnly =
+            options.usedTracksOnly < 0 ? settings.ignoreUnusedOnWrite : options.usedTracksOnly == 1;
         bool verify = options.verify < 0 ? settings.verifyWrite : options.verify == 1;
         writeMode = usedOnly ? writeUsedTracks : writeAllTracks;
         verifyMode = verify ? verifyAllTracks : verifyFirstCylinders;
     } else {
-        bool usedOnly = options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead
-                                                   : options.usedTracksOnly == 1;
+        bool usedOnly =
+            options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead : options.usedTracksOnly == 1;
         verifyMode = usedOnly ? verifyUsedTracks : verifyAllTracks;
     }
     TerminalTransfer terminal(options);
@@ -626,8 +635,7 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
             std::fprintf(stderr, "damaged: %s\n", line.c_str());
         if (terminal.differences)
             return reportError("the disk in drive " + drive + " differs from " + options.file +
-                               " (" + std::to_string(terminal.differences) +
-                               " differing tracks)");
+                               " (" + std::to_string(terminal.differences) + " differing tracks)");
         if (!done)
             return reportFailure("the compare with drive " + drive + " did not finish",
                                  terminal.lastCause);
@@ -640,8 +648,7 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
         return 0;
     }
     if (!done)
-        return reportFailure("the disk in drive " + drive + " was not written",
-                             terminal.lastCause);
+        return reportFailure("the disk in drive " + drive + " was not written", terminal.lastCause);
     if (terminal.ignored)
         return reportError("written with " + std::to_string(terminal.ignored) +
                            " ignored disk errors");
@@ -662,12 +669,18 @@ int runCompare(const std::vector<std::string>& arguments) {
 
 const char* driveTypeName(uint8_t type) {
     switch (type) {
-    case 1: return "5.25-inch 360 KB";
-    case 2: return "5.25-inch 1.2 MB";
-    case 3: return "3.5-inch 720 KB";
-    case 4: return "3.5-inch 1.44 MB";
-    case 5: return "3.5-inch 2.88 MB";
-    default: return "none";
+    case 1:
+        return "5.25-inch 360 KB";
+    case 2:
+        return "5.25-inch 1.2 MB";
+    case 3:
+        return "3.5-inch 720 KB";
+    case 4:
+        return "3.5-inch 1.44 MB";
+    case 5:
+        return "3.5-inch 2.88 MB";
+    default:
+        return "none";
     }
 }
 
@@ -685,4 +698,4 @@ int runDrives(const std::vector<std::string>& arguments) {
     return 0;
 }
 
-}  // namespace
+} // namespace

@@ -19,10 +19,10 @@
 #include "shell/settings.h"
 
 #include <cctype>
-#include <cstdlib>
-#include <fnmatch.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fnmatch.h>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -38,11 +38,12 @@ constexpr uint32_t messageExtractedNumbered = 1150;
 // Answers the core's questions on the terminal, or from -y / -n; error messages go to
 // standard error and are counted.
 class TerminalQuestions : public UserQuestions {
-public:
+  public:
     enum class Answer { Ask, Yes, No };
     explicit TerminalQuestions(Answer given) : given(given) {}
 
-    MessageAnswer showMessage(uint32_t id, const std::string& text, MessageButtons buttons) override {
+    MessageAnswer showMessage(uint32_t id, const std::string& text,
+                              MessageButtons buttons) override {
         // A file put under a numbered name was still extracted: told, not a failure.
         if (id == messageExtractedNumbered) {
             std::fprintf(stderr, "quorvane-cli: %s\n", text.c_str());
@@ -53,7 +54,8 @@ public:
             ++errors;
             return MessageAnswer::Ok;
         }
-        if (given != Answer::Ask) return given == Answer::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+        if (given != Answer::Ask)
+            return given == Answer::Yes ? MessageAnswer::Yes : MessageAnswer::No;
         // Without a terminal answer (end of input), the safe answer: keep the file.
         return askYesNoOnTerminal(text);
     }
@@ -92,7 +94,8 @@ int runNew(const std::vector<std::string>& arguments);
 int runConvert(const std::vector<std::string>& arguments);
 
 const CliCommand extractCommand = {
-    "extract", "[-m none|flat|create] [-d FOLDER] [-y|-n] [--dir DIR] [--long-names] IMAGE [PATTERN...]",
+    "extract",
+    "[-m none|flat|create] [-d FOLDER] [-y|-n] [--dir DIR] [--long-names] IMAGE [PATTERN...]",
     "copy files out of an image into FOLDER (default: the current folder); -y / -n "
     "answer the overwrite question (-n keeps every existing file); --long-names: under "
     "their long names (patterns match those too)",
@@ -139,10 +142,14 @@ int runExtract(const std::vector<std::string>& arguments) {
             longNames = true;
         } else if (a == "-m" && hasValue) {
             const std::string& value = arguments[++i];
-            if (value == "none") method = ExtractMethod::NONE;
-            else if (value == "flat") method = ExtractMethod::FLAT;
-            else if (value == "create") method = ExtractMethod::CREATE;
-            else return reportUsage(extractCommand);
+            if (value == "none")
+                method = ExtractMethod::NONE;
+            else if (value == "flat")
+                method = ExtractMethod::FLAT;
+            else if (value == "create")
+                method = ExtractMethod::CREATE;
+            else
+                return reportUsage(extractCommand);
         } else if (a == "-d" && hasValue) {
             folder = arguments[++i];
         } else if (a == "--dir" && hasValue) {
@@ -162,7 +169,8 @@ int runExtract(const std::vector<std::string>& arguments) {
     std::vector<std::string> patterns(positional.begin() + 1, positional.end());
     bool patternsGiven = !patterns.empty();
     if (!patternsGiven) patterns.push_back("*.*");
-    if (!hostDirectoryExists(folder)) return reportError("The folder " + folder + " does not exist.");
+    if (!hostDirectoryExists(folder))
+        return reportError("The folder " + folder + " does not exist.");
     // -n means: keep every existing file, whatever the confirmation setting says.
     ExtractOptions options{folder, method, settings.confirmOverwrite, longNames};
     if (answer == TerminalQuestions::Answer::No) options.confirmOverwrite = true;
@@ -204,11 +212,14 @@ int runInject(const std::vector<std::string>& arguments) {
     bool longNames = false;
     std::vector<std::string> positional;
     for (size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == longNamesOption && positional.empty()) longNames = true;
-        else if (arguments[i] == "--dir" && i + 1 < arguments.size()) directory = arguments[++i];
+        if (arguments[i] == longNamesOption && positional.empty())
+            longNames = true;
+        else if (arguments[i] == "--dir" && i + 1 < arguments.size())
+            directory = arguments[++i];
         else if (arguments[i].size() > 1 && arguments[i][0] == '-' && positional.empty())
             return reportUsage(injectCommand);
-        else positional.push_back(arguments[i]);
+        else
+            positional.push_back(arguments[i]);
     }
     if (positional.size() < 2) return reportUsage(injectCommand);
     const std::string& imagePath = positional[0];
@@ -223,10 +234,13 @@ int runInject(const std::vector<std::string>& arguments) {
         Result injected = injectFile(image, file, longNames);
         if (injected) continue;
         failed = true;
-        if (!anythingAt(file)) reportError("The file " + file + " does not exist.");
-        else reportError(formatString(messageCannotInject, file) + ": " + failureText(injected));
+        if (!anythingAt(file))
+            reportError("The file " + file + " does not exist.");
+        else
+            reportError(formatString(messageCannotInject, file) + ": " + failureText(injected));
     }
-    if (failed) return reportError("Nothing was injected; the image " + imagePath + " is unchanged.");
+    if (failed)
+        return reportError("Nothing was injected; the image " + imagePath + " is unchanged.");
     return saveOrReport(image, imagePath, 0) ? 0 : 1;
 }
 
@@ -237,7 +251,8 @@ int runMakeDirectory(const std::vector<std::string>& given) {
     if (arguments.size() != 2) return reportUsage(makeDirectoryCommand);
     const std::string& imagePath = arguments[0];
     std::string path = arguments[1];
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
     size_t cut = path.find_last_of("/\\");
     std::string parent = cut == std::string::npos ? "" : path.substr(0, cut);
     std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
@@ -258,8 +273,10 @@ int runLabel(const std::vector<std::string>& arguments) {
     std::vector<std::string> positional;
     bool optionsEnded = false;
     for (const std::string& a : arguments) {
-        if (!optionsEnded && a == "--") optionsEnded = true;
-        else positional.push_back(a);
+        if (!optionsEnded && a == "--")
+            optionsEnded = true;
+        else
+            positional.push_back(a);
     }
     if (positional.empty() || positional.size() > 2) return reportUsage(labelCommand);
     const std::string& imagePath = positional[0];
@@ -296,7 +313,7 @@ int runNew(const std::vector<std::string>& arguments) {
             }
             if (!known) return reportUsage(newCommand);
         } else if (arguments[i].size() > 1 && arguments[i][0] == '-') {
-            return reportUsage(newCommand);  // "-f" without a value, "--help": no file named so
+            return reportUsage(newCommand); // "-f" without a value, "--help": no file named so
         } else {
             positional.push_back(arguments[i]);
         }
@@ -315,9 +332,12 @@ int runConvert(const std::vector<std::string>& arguments) {
     uint32_t truncate = 0;
     std::vector<std::string> positional;
     for (const std::string& a : arguments) {
-        if (a == "--truncate") truncate = 1;
-        else if (a.size() > 1 && a[0] == '-') return reportUsage(convertCommand);  // a mistyped option
-        else positional.push_back(a);
+        if (a == "--truncate")
+            truncate = 1;
+        else if (a.size() > 1 && a[0] == '-')
+            return reportUsage(convertCommand); // a mistyped option
+        else
+            positional.push_back(a);
     }
     if (positional.size() != 2) return reportUsage(convertCommand);
     MemoryImage image;
@@ -325,4 +345,4 @@ int runConvert(const std::vector<std::string>& arguments) {
     return saveOrReport(image, positional[1], truncate) ? 0 : 1;
 }
 
-}  // namespace
+} // namespace

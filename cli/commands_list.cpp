@@ -16,17 +16,19 @@ namespace {
 
 std::string trimmedLabel(const char* label) {
     std::string text(label);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     return imageTextToDisplay(text.data(), text.size());
 }
 
 int runInfo(const std::vector<std::string>& arguments);
 int runList(const std::vector<std::string>& arguments);
 
-const CliCommand infoCommand = {"info", "IMAGE",
-                                "geometry, FAT, free and used space, label and checksums of an image",
-                                runInfo};
-const CliCommand listCommand = {"ls", "[-R] [--sort name|type|size|date|none] [--long-names] IMAGE [DIR]",
+const CliCommand infoCommand = {
+    "info", "IMAGE", "geometry, FAT, free and used space, label and checksums of an image",
+    runInfo};
+const CliCommand listCommand = {"ls",
+                                "[-R] [--sort name|type|size|date|none] [--long-names] IMAGE [DIR]",
                                 "list a directory of an image (-R: and every subdirectory; "
                                 "--long-names: by the long names of later systems)",
                                 runList};
@@ -85,7 +87,8 @@ int runInfo(const std::vector<std::string>& arguments) {
         mountOrReport(image, path);
         return 1;
     }
-    std::printf("label:              %s\n", hasLabel ? trimmedLabel(label->c_str()).c_str() : "(none)");
+    std::printf("label:              %s\n",
+                hasLabel ? trimmedLabel(label->c_str()).c_str() : "(none)");
     return 0;
 }
 
@@ -93,8 +96,11 @@ bool parseSortKey(const std::string& text, uint8_t& key) {
     static const struct {
         const char* name;
         uint8_t key;
-    } keys[] = {{"name", sortByName}, {"type", sortByType}, {"size", sortBySize},
-                {"date", sortByDate}, {"none", sortNone}};
+    } keys[] = {{"name", sortByName},
+                {"type", sortByType},
+                {"size", sortBySize},
+                {"date", sortByDate},
+                {"none", sortNone}};
     for (const auto& k : keys) {
         if (text == k.name) {
             key = k.key;
@@ -144,9 +150,11 @@ void printEntry(const std::string& directoryPath, const FileEntry& entry, bool l
             digits[n++] = char('0' + value % 10);
             value /= 10;
         } while (value);
-        while (n) size[sizeLength++] = digits[--n];
+        while (n)
+            size[sizeLength++] = digits[--n];
     }
-    for (size_t pad = sizeLength; pad < 10; ++pad) *at++ = ' ';
+    for (size_t pad = sizeLength; pad < 10; ++pad)
+        *at++ = ' ';
     std::memcpy(at, size, sizeLength);
     at += sizeLength;
     *at++ = ' ';
@@ -219,4 +227,4 @@ int runList(const std::vector<std::string>& arguments) {
     return 0;
 }
 
-}  // namespace
+} // namespace

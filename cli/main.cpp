@@ -13,11 +13,12 @@ void printHelp(FILE* out) {
     for (const CliCommand& command : registeredCommands())
         std::fprintf(out, "  %-10s %s\n  %-10s   %s\n", command.name, command.usage, "",
                      command.summary);
-    std::fprintf(out, "\noptions:\n  --help     these commands (COMMAND --help: the options of one)\n"
-                      "  --version  the version of quorvane-cli\n");
+    std::fprintf(out,
+                 "\noptions:\n  --help     these commands (COMMAND --help: the options of one)\n"
+                 "  --version  the version of quorvane-cli\n");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -25,7 +25,7 @@ void paintRing(QPainter& painter, const QRect& rect, const QColor& bottomRight,
     painter.fillRect(QRect(left, top, 1, bottom - top), topLeft);
 }
 
-}  // namespace
+} // namespace
 
 // No background of its own: without the outer ring the parent shows through there.
 Gauge::Gauge(QWidget* parent) : QWidget(parent) { setAutoFillBackground(false); }
@@ -49,7 +49,7 @@ QRect Gauge::barRect() const { return rect().adjusted(2, 2, -2, -2); }
 int Gauge::fillEnd(uint32_t percent) const {
     const QRect bar = barRect();
     const int left = bar.left();
-    const int right = bar.left() + bar.width();  // exclusive, w - 2
+    const int right = bar.left() + bar.width(); // exclusive, w - 2
     if (right <= left) return left;
     // Scaled on the right edge, not on the bar's width: at 50 % of a 100-pixel gauge the
     // fill ends at 49. A percentage past 100 stops at the edge rather than cover the frame.

@@ -17,7 +17,7 @@
 
 class Gauge : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Gauge(QWidget* parent = nullptr);
 
     // Stores the percentage (the callers send 0 to 100) and paints the bar at once; the
@@ -37,11 +37,11 @@ public:
     // past its right edge.
     int fillEnd(uint32_t percent) const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     uint32_t done = 0;
-    QColor barColour;  // invalid: the default grey
+    QColor barColour; // invalid: the default grey
     bool threeDimensionalFrame = false;
 };

@@ -7,8 +7,8 @@ QMessageBox::StandardButton showMessageText(QWidget* owner, const std::string& t
                                             uint32_t captionId,
                                             QMessageBox::StandardButtons buttons) {
     const char* caption = captionId ? loadString(captionId) : loadString(stringTitleNoImage);
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(caption),
-                    QString::fromStdString(text), buttons, owner);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(caption), QString::fromStdString(text),
+                    buttons, owner);
     // Names come from untrusted images: never let them be read as markup.
     box.setTextFormat(Qt::PlainText);
     return QMessageBox::StandardButton(box.exec());

@@ -33,20 +33,21 @@ std::string pathText(const std::string& path) {
     size_t end = 0, characters = 0;
     while (end < path.size() && characters < pathCapacity) {
         ++end;
-        while (end < path.size() && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) ++end;
+        while (end < path.size() && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80)
+            ++end;
         ++characters;
     }
     return path.substr(0, end);
 }
 
-}  // namespace
+} // namespace
 
 EntryTotals entryTotals(std::span<const FileEntry> entries, bool selectedOnly) {
     EntryTotals totals;
     for (const FileEntry& entry : entries) {
         if (selectedOnly && !entry.selected) continue;
         ++totals.files;
-        totals.bytes += entry.size;  // wraps as an unsigned 32-bit sum
+        totals.bytes += entry.size; // wraps as an unsigned 32-bit sum
     }
     return totals;
 }
@@ -76,8 +77,7 @@ std::string totalsFieldText(EntryTotals selected, EntryTotals all) {
 std::array<std::string, 3> statusFieldTexts(const StatusPanelContent& content) {
     if (!content.imagePresent) return {};
     return {capacityFieldText(content.imageSize, content.freeBytes),
-            totalsFieldText(content.selected, content.all),
-            pathText(content.currentPath)};
+            totalsFieldText(content.selected, content.all), pathText(content.currentPath)};
 }
 
 namespace {
@@ -102,7 +102,7 @@ int fieldRight(int left, int specifiedRight, int maxCharWidth, int width) {
     return std::max(specifiedRight, left + maxCharWidth + width);
 }
 
-}  // namespace
+} // namespace
 
 std::array<StatusFieldSpan, 3> statusFieldSpans(int panelWidth, int maxCharWidth,
                                                 const std::array<std::string, 3>& texts) {
@@ -173,7 +173,7 @@ void paintField(QPainter& painter, const QPalette& palette, int left, int right,
     painter.drawLine(right, bottom, left, bottom);
 }
 
-}  // namespace
+} // namespace
 
 void paintStatusPanel(QPainter& painter, const QRect& rect, int maxCharWidth,
                       const StatusPanelContent& content, bool helpLineShown,
@@ -181,7 +181,7 @@ void paintStatusPanel(QPainter& painter, const QRect& rect, int maxCharWidth,
     const QPalette palette = QPalette();
     const QColor face = palette.color(QPalette::Button);
     const int left = rect.left();
-    const int right = rect.left() + rect.width();  // exclusive
+    const int right = rect.left() + rect.width(); // exclusive
     const int top = rect.top();
 
     painter.save();
@@ -206,13 +206,14 @@ void paintStatusPanel(QPainter& painter, const QRect& rect, int maxCharWidth,
     const std::array<std::string, 3> texts = statusFieldTexts(content);
     const int fieldTop = top + 3;
     const int fieldBottom = rect.top() + rect.height() - 3;
-    const std::array<StatusFieldSpan, 3> spans = statusFieldSpans(rect.width(), maxCharWidth, texts);
+    const std::array<StatusFieldSpan, 3> spans =
+        statusFieldSpans(rect.width(), maxCharWidth, texts);
     for (int field = 0; field < 3; ++field) {
         const StatusFieldSpan span = spans[size_t(field)];
         QString text = QString::fromStdString(texts[size_t(field)]);
         if (field == 2) text = elidedPathText(texts[2], span.right - span.left - maxCharWidth);
-        paintField(painter, palette, left + span.left, left + span.right, fieldTop,
-                   fieldBottom, maxCharWidth, font, text);
+        paintField(painter, palette, left + span.left, left + span.right, fieldTop, fieldBottom,
+                   maxCharWidth, font, text);
     }
     painter.restore();
 }

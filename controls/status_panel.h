@@ -26,9 +26,9 @@ struct StatusPanelContent {
     bool imagePresent = false;
     uint32_t imageSize = 0;
     uint32_t freeBytes = 0;
-    EntryTotals selected;     // the entries selected in the list
-    EntryTotals all;          // every entry of the list
-    std::string currentPath;  // the image's current directory (UTF-8), at most 79 characters
+    EntryTotals selected;    // the entries selected in the list
+    EntryTotals all;         // every entry of the list
+    std::string currentPath; // the image's current directory (UTF-8), at most 79 characters
 };
 
 // Counts the entries (only the selected ones when selectedOnly is set) and sums their sizes.
@@ -78,7 +78,7 @@ void paintStatusPanel(QPainter& painter, const QRect& rect, int maxCharWidth,
 // where the contents come from.
 class StatusPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit StatusPanel(QWidget* parent = nullptr);
 
     // Asked at every paint.
@@ -95,10 +95,10 @@ public:
     // The texts the fields show now.
     std::array<std::string, 3> fieldTexts() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     StatusPanelContent currentContent() const;
 
     std::function<StatusPanelContent()> contentSource;

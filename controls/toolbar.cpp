@@ -16,7 +16,7 @@ const QColor white(255, 255, 255);
 
 constexpr int pictureSize = 16;
 
-}  // namespace
+} // namespace
 
 Toolbar::Toolbar(const QPixmap& bitmap, QWidget* parent) : QWidget(parent), bitmap(bitmap) {
     // The toolbar never keeps the focus: it stays with the list (or the label field).
@@ -56,8 +56,8 @@ void Toolbar::addButton(uint16_t id, uint16_t imageIndex, uint8_t kind, uint8_t 
     update(entries.back().rect);
 }
 
-QWidget* Toolbar::addControl(uint16_t id, QWidget* control, int width, int gapBefore,
-                             int gapAfter, int height) {
+QWidget* Toolbar::addControl(uint16_t id, QWidget* control, int width, int gapBefore, int gapAfter,
+                             int height) {
     Entry entry;
     entry.gapBefore = gapBefore;
     entry.width = width;
@@ -255,7 +255,8 @@ void Toolbar::mouseReleaseEvent(QMouseEvent* event) {
     if (hitButton(event->position().toPoint()) == &entry) {
         if (entry.kind == toolbarRadioButton || entry.kind == 3) {
             for (Entry& other : entries) {
-                if (&other == &entry || !other.isButton || other.id < entry.groupFirst || other.id > entry.groupLast)
+                if (&other == &entry || !other.isButton || other.id < entry.groupFirst ||
+                    other.id > entry.groupLast)
                     continue;
                 other.state = buttonUp;
                 drawEntry(other, buttonUp);

@@ -15,8 +15,8 @@
 #include <vector>
 
 // Button behaviours.
-constexpr uint8_t toolbarPushButton = 0;   // down only while held
-constexpr uint8_t toolbarRadioButton = 2;  // stays down; a click on another of its group puts it up
+constexpr uint8_t toolbarPushButton = 0;  // down only while held
+constexpr uint8_t toolbarRadioButton = 2; // stays down; a click on another of its group puts it up
 // Any other non-zero kind toggles on each click; kind 3 also puts its group up.
 
 // Button states (also the looks a button is drawn with).
@@ -25,26 +25,25 @@ constexpr uint8_t buttonDown = 1;
 
 constexpr int toolbarButtonWidth = 24;
 constexpr int toolbarButtonHeight = 22;
-constexpr int toolbarLeftMargin = 6;  // x of the first entry before its gap
-constexpr int toolbarTopMargin = 2;   // y of every entry
-constexpr int toolbarHeight = 29;     // the height the main window gives the bar
+constexpr int toolbarLeftMargin = 6; // x of the first entry before its gap
+constexpr int toolbarTopMargin = 2;  // y of every entry
+constexpr int toolbarHeight = 29;    // the height the main window gives the bar
 
 class Toolbar : public QWidget {
     Q_OBJECT
-public:
+  public:
     // bitmap: the strip of 16 x 16 pictures; picture i starts at x = 16 i.
     explicit Toolbar(const QPixmap& bitmap = QPixmap(), QWidget* parent = nullptr);
 
     // Appends a button after the last entry, gapBefore pixels after its gapAfter.
     // groupFirst..groupLast: the ids of the button's radio group (for radio buttons).
     void addButton(uint16_t id, uint16_t imageIndex, uint8_t kind, uint8_t initialState,
-                   int gapBefore, int gapAfter, uint16_t groupFirst = 0,
-                   uint16_t groupLast = 0);
+                   int gapBefore, int gapAfter, uint16_t groupFirst = 0, uint16_t groupLast = 0);
 
     // Appends a hosted control of the given size, placed by the same rule as a button.
     // The toolbar takes the control as its child (and so owns it) and returns it.
-    QWidget* addControl(uint16_t id, QWidget* control, int width, int gapBefore,
-                        int gapAfter, int height);
+    QWidget* addControl(uint16_t id, QWidget* control, int width, int gapBefore, int gapAfter,
+                        int height);
 
     // The text shown when the pointer rests on a button (its help line, say); false
     // when no button has the id.
@@ -64,7 +63,7 @@ public:
     // contents end, for narrowing the main window to them.
     int contentsRight() const;
 
-signals:
+  signals:
     // Posted (queued), in the order a menu would send them:
     // buttonHeld(id) when a button is pressed, then buttonClicked(id, state) when the
     // mouse button is released over the button it was pressed on, then buttonHeld(0)
@@ -73,7 +72,7 @@ signals:
     void buttonHeld(int id);
     void buttonClicked(int id, int state);
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -81,7 +80,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     QSize sizeHint() const override;
 
-private:
+  private:
     struct Entry {
         bool isButton = false;
         int gapBefore = 0;
@@ -93,7 +92,7 @@ private:
         uint16_t groupLast = 0;
         uint8_t kind = toolbarPushButton;
         uint8_t state = buttonUp;
-        uint8_t look = buttonUp;  // what the button shows; follows state except while held
+        uint8_t look = buttonUp; // what the button shows; follows state except while held
         uint16_t imageIndex = 0;
         QWidget* control = nullptr;
         QRect rect;
@@ -110,7 +109,7 @@ private:
 
     QPixmap bitmap;
     std::vector<Entry> entries;
-    int pressedEntry = -1;  // index of the entry under mouse capture, or -1
+    int pressedEntry = -1; // index of the entry under mouse capture, or -1
     uint8_t stateAtPress = buttonUp;
     uint8_t pressLook = buttonDown;
     bool pointerInside = false;

@@ -21,7 +21,7 @@ bool usesTwelveHourClock(const QString& timeFormat) {
     return timeFormat.contains(QLatin1Char('a'), Qt::CaseInsensitive);
 }
 
-}  // namespace
+} // namespace
 
 std::string formatDosDate(uint16_t date, const IntlFormats& formats) {
     unsigned day = date & 0x1F;
@@ -56,7 +56,8 @@ IntlFormats localeIntlFormats() {
     formats.s1159 = locale.amText().toStdString();
     formats.s2359 = locale.pmText().toStdString();
     // One character: "0" for the 12-hour clock, "1" for 24 hours.
-    formats.iTime.assign(1, usesTwelveHourClock(locale.timeFormat(QLocale::ShortFormat)) ? '0' : '1');
+    formats.iTime.assign(1,
+                         usesTwelveHourClock(locale.timeFormat(QLocale::ShortFormat)) ? '0' : '1');
     formats.sShortDate = locale.dateFormat(QLocale::ShortFormat).toStdString();
     return formats;
 }

@@ -7,10 +7,10 @@
 #include <string>
 
 struct IntlFormats {
-    std::string s1159;       // text after a morning time in the 12-hour form
-    std::string s2359;       // text after an afternoon time
-    std::string iTime;       // "0" selects the 12-hour form
-    std::string sShortDate;  // only its first character decides the order
+    std::string s1159;      // text after a morning time in the 12-hour form
+    std::string s2359;      // text after an afternoon time
+    std::string iTime;      // "0" selects the 12-hour form
+    std::string sShortDate; // only its first character decides the order
 };
 
 // "%02/%02/%02" with the order the first character of sShortDate asks for: M or m gives

@@ -26,8 +26,10 @@ QSet<QString> typesOf(const QString& fileName) {
     QSet<QString> types;
     if (!type.isValid() || type.isDefault()) return types;
     types.insert(type.name());
-    for (const QString& alias : type.aliases()) types.insert(alias);
-    for (const QString& ancestor : type.allAncestors()) types.insert(ancestor);
+    for (const QString& alias : type.aliases())
+        types.insert(alias);
+    for (const QString& ancestor : type.allAncestors())
+        types.insert(ancestor);
     return types;
 }
 
@@ -56,7 +58,7 @@ QStringList listedValues(const QString& path, const QStringList& sections,
 
 struct DesktopEntry {
     QStringList types;
-    bool shown = true;  // false for Hidden=true: a deleted application
+    bool shown = true; // false for Hidden=true: a deleted application
 };
 
 DesktopEntry readDesktopEntry(const QString& path) {
@@ -90,14 +92,15 @@ QMap<QString, DesktopEntry> installedApplications(const QStringList& dataFolders
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
-            QString id = QDir(root).relativeFilePath(path).replace(QLatin1Char('/'), QLatin1Char('-'));
+            QString id =
+                QDir(root).relativeFilePath(path).replace(QLatin1Char('/'), QLatin1Char('-'));
             if (!applications.contains(id)) applications.insert(id, readDesktopEntry(path));
         }
     }
     return applications;
 }
 
-}  // namespace
+} // namespace
 
 DesktopFolders desktopFoldersFromEnvironment() {
     const QString home = QDir::homePath();
@@ -120,7 +123,8 @@ bool hasRegisteredApplication(const QString& fileName, const DesktopFolders& fol
 
     // Associations named in the lists, then the applications' own declarations.
     QStringList lists;
-    for (const QString& config : folders.config) lists << config + QStringLiteral("/mimeapps.list");
+    for (const QString& config : folders.config)
+        lists << config + QStringLiteral("/mimeapps.list");
     for (const QString& data : folders.data)
         lists << data + QStringLiteral("/applications/mimeapps.list");
     const QStringList associated = {QStringLiteral("Default Applications"),

@@ -9,8 +9,8 @@
 #include <QStringList>
 
 struct DesktopFolders {
-    QStringList config;  // where "mimeapps.list" may be: the user's first
-    QStringList data;    // their "applications" subfolders hold the applications
+    QStringList config; // where "mimeapps.list" may be: the user's first
+    QStringList data;   // their "applications" subfolders hold the applications
 };
 
 // $XDG_CONFIG_HOME, $XDG_CONFIG_DIRS, $XDG_DATA_HOME and $XDG_DATA_DIRS, or their

@@ -30,10 +30,12 @@ namespace {
 
 // No window anywhere takes a drop.
 class NoDropTargets : public DropTargets {
-public:
+  public:
     Window windowAt(const QPoint&) override { return 0; }
     bool takesFiles(Window, const QPoint&, unsigned long) override { return false; }
-    bool deliver(Window, const QPoint&, const QList<QUrl>&, unsigned long) override { return false; }
+    bool deliver(Window, const QPoint&, const QList<QUrl>&, unsigned long) override {
+        return false;
+    }
 };
 
 #ifdef QUORVANE_HAVE_XCB
@@ -52,7 +54,7 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
 }
 
 class X11DropTargets : public DropTargets, public QAbstractNativeEventFilter {
-public:
+  public:
     explicit X11DropTargets(xcb_connection_t* connection) : connection(connection) {
         const xcb_setup_t* setup = xcb_get_setup(connection);
         root = xcb_setup_roots_iterator(setup).data->root;
@@ -105,7 +107,8 @@ public:
     bool deliver(Window window, const QPoint& screenPoint, const QList<QUrl>& files,
                  unsigned long time) override {
         offered.clear();
-        for (const QUrl& file : files) offered += file.toEncoded() + "\r\n";
+        for (const QUrl& file : files)
+            offered += file.toEncoded() + "\r\n";
         if (!offer(xcb_window_t(window), screenPoint, time)) {
             sendMessage(xcb_window_t(window), leave, {source, 0, 0, 0, 0});
             return false;
@@ -152,7 +155,7 @@ public:
         }
     }
 
-private:
+  private:
     // The X server counts in device pixels; Qt's screen points are scaled.
     static QPoint nativePoint(const QPoint& screenPoint) {
         QScreen* screen = QGuiApplication::screenAt(screenPoint);
@@ -164,9 +167,10 @@ private:
     }
 
     xcb_window_t childAt(xcb_window_t window, const QPoint& point) {
-        xcb_translate_coordinates_cookie_t cookie =
-            xcb_translate_coordinates(connection, root, window, int16_t(point.x()), int16_t(point.y()));
-        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(connection, cookie, nullptr);
+        xcb_translate_coordinates_cookie_t cookie = xcb_translate_coordinates(
+            connection, root, window, int16_t(point.x()), int16_t(point.y()));
+        xcb_translate_coordinates_reply_t* reply =
+            xcb_translate_coordinates_reply(connection, cookie, nullptr);
         xcb_window_t child = reply ? reply->child : XCB_NONE;
         free(reply);
         return child;
@@ -174,7 +178,8 @@ private:
 
     // The protocol version the window's XdndAware property names, 0 without one.
     uint32_t awareVersion(xcb_window_t window) {
-        xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, aware, XCB_ATOM_ATOM, 0, 1);
+        xcb_get_property_cookie_t cookie =
+            xcb_get_property(connection, 0, window, aware, XCB_ATOM_ATOM, 0, 1);
         xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
         uint32_t version = 0;
         if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
@@ -214,8 +219,10 @@ private:
         message.window = window;
         message.type = type;
         int i = 0;
-        for (uint32_t value : data) message.data.data32[i++] = value;
-        xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        for (uint32_t value : data)
+            message.data.data32[i++] = value;
+        xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
         xcb_flush(connection);
     }
 
@@ -228,7 +235,8 @@ private:
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(milliseconds);
         waiting = &loop;
-        while (!flag && timer.isActive()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        while (!flag && timer.isActive())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
         waiting = nullptr;
         return flag;
     }
@@ -238,8 +246,8 @@ private:
         xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
         bool answered = true;
         if (request.selection == selection && request.target == uriList) {
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, uriList,
-                                8, uint32_t(offered.size()), offered.constData());
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
+                                uriList, 8, uint32_t(offered.size()), offered.constData());
         } else if (request.selection == selection && request.target == targets) {
             const xcb_atom_t types[] = {targets, uriList};
             xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
@@ -263,21 +271,23 @@ private:
     xcb_connection_t* connection;
     xcb_window_t root = XCB_NONE;
     xcb_window_t source = XCB_NONE;
-    xcb_atom_t aware, enter, position, status, leave, drop, finished, selection, actionCopy, uriList, targets;
-    xcb_window_t peer = XCB_NONE;  // the target of the exchange in progress
+    xcb_atom_t aware, enter, position, status, leave, drop, finished, selection, actionCopy,
+        uriList, targets;
+    xcb_window_t peer = XCB_NONE; // the target of the exchange in progress
     uint32_t peerVersion = 0;
-    QByteArray offered;            // the URL list on offer, one per line
+    QByteArray offered; // the URL list on offer, one per line
     bool statusSeen = false, accepted = false, finishedSeen = false, dropTaken = false;
     QEventLoop* waiting = nullptr;
 };
 
 #endif
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<DropTargets> desktopDropTargets() {
 #ifdef QUORVANE_HAVE_XCB
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+    if (auto* x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
         if (xcb_connection_t* connection = x11->connection())
             return std::make_unique<X11DropTargets>(connection);
 #endif

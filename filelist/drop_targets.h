@@ -10,8 +10,8 @@
 #include <memory>
 
 class DropTargets {
-public:
-    using Window = uint64_t;  // 0: none
+  public:
+    using Window = uint64_t; // 0: none
 
     virtual ~DropTargets() = default;
     // The window under the screen point that says it takes drops, or 0: nothing there,

@@ -22,7 +22,7 @@ bool mimeDatabaseKnows(const std::string& extension) {
     return !database.mimeTypeForFile(name, QMimeDatabase::MatchExtension).isDefault();
 }
 
-}  // namespace
+} // namespace
 
 bool hasFileAssociation(const char extension[3]) {
     std::string key(extension, 3);

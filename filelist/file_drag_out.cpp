@@ -11,7 +11,8 @@
 
 FileDragOut::FileDragOut(FileListBox* list, const FileListView& view,
                          std::unique_ptr<DropTargets> targets, Extractor extractor, QObject* parent)
-    : QObject(parent), list(list), view(view), targets(std::move(targets)), extractor(std::move(extractor)) {
+    : QObject(parent), list(list), view(view), targets(std::move(targets)),
+      extractor(std::move(extractor)) {
     connect(list, &FileListBox::dragStarted, this, &FileDragOut::begin);
     list->viewport()->installEventFilter(this);
     list->installEventFilter(this);
@@ -83,13 +84,15 @@ void FileDragOut::release(const QPoint& screenPoint, unsigned long time, bool ca
     });
 }
 
-bool FileDragOut::dropAt(DropTargets::Window window, const QPoint& screenPoint, unsigned long time) {
+bool FileDragOut::dropAt(DropTargets::Window window, const QPoint& screenPoint,
+                         unsigned long time) {
     // A window that takes no files at that point gets nothing, and nothing is extracted.
     if (!targets->takesFiles(window, screenPoint, time)) return false;
     std::vector<std::string> hostPaths;
     if (!extractor || !extractor(hostPaths)) return false;
     QList<QUrl> files;
-    for (const std::string& path : hostPaths) files << QUrl::fromLocalFile(QString::fromStdString(path));
+    for (const std::string& path : hostPaths)
+        files << QUrl::fromLocalFile(QString::fromStdString(path));
     // Files that failed to extract are not handed over: the receiver would find none, or
     // an older file of that name.
     if (files.isEmpty()) return false;

@@ -20,7 +20,7 @@ class FileListView;
 
 class FileDragOut : public QObject {
     Q_OBJECT
-public:
+  public:
     // Extracts the selected files for a drop; hostPaths receives the full host path of
     // each file extracted whole. False when the user cancelled.
     using Extractor = std::function<bool(std::vector<std::string>& hostPaths)>;
@@ -33,14 +33,14 @@ public:
     // Where drops may land from now on (tests give windows of their own).
     void setTargets(std::unique_ptr<DropTargets> windows) { targets = std::move(windows); }
 
-signals:
+  signals:
     // A drag ended; delivered tells whether files were dropped on a window.
     void dragEnded(bool delivered);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void begin();
     void follow(const QPoint& screenPoint);
     // Lets the pointer go; the drop, if any, runs once the release's event is over.

@@ -56,7 +56,8 @@ bool FileDropReceiver::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
         // Only a copy: a move would have the sender delete what it dropped.
-        if (wanted(drag->mimeData(), drag->source()) && (drag->possibleActions() & Qt::CopyAction)) {
+        if (wanted(drag->mimeData(), drag->source()) &&
+            (drag->possibleActions() & Qt::CopyAction)) {
             drag->setDropAction(Qt::CopyAction);
             drag->accept();
         } else {
@@ -66,7 +67,8 @@ bool FileDropReceiver::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (!wanted(drop->mimeData(), drop->source()) || !(drop->possibleActions() & Qt::CopyAction)) {
+        if (!wanted(drop->mimeData(), drop->source()) ||
+            !(drop->possibleActions() & Qt::CopyAction)) {
             drop->ignore();
             return true;
         }

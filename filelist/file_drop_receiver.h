@@ -17,8 +17,8 @@ class QWidget;
 struct DroppedFile {
     enum Kind { hostFile, folder, notLocal, notUtf8 };
     Kind kind = hostFile;
-    std::string path;  // hostFile and folder: the host path (UTF-8)
-    QString shown;     // how a message names it: the path, or the URL as given
+    std::string path; // hostFile and folder: the host path (UTF-8)
+    QString shown;    // how a message names it: the path, or the URL as given
 };
 
 // What a drop of urls holds, in order.
@@ -26,17 +26,17 @@ std::vector<DroppedFile> droppedFilesOf(const QList<QUrl>& urls);
 
 class FileDropReceiver : public QObject {
     Q_OBJECT
-public:
+  public:
     // Makes window take drops; the receiver watches its drop events.
     explicit FileDropReceiver(QWidget* window);
 
-signals:
+  signals:
     void filesDropped(const std::vector<DroppedFile>& files);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     bool wanted(const QMimeData* data, QObject* source) const;
 
     QWidget* window;

@@ -7,8 +7,8 @@
 namespace {
 
 // Where each tab-separated piece of a text starts when it is drawn from x.
-QList<int> piecePositions(const QFontMetrics& metrics, int x, const QStringList& pieces,
-                          int origin, const QList<int>& stops) {
+QList<int> piecePositions(const QFontMetrics& metrics, int x, const QStringList& pieces, int origin,
+                          const QList<int>& stops) {
     QList<int> positions;
     int position = x;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
@@ -30,10 +30,10 @@ QList<int> piecePositions(const QFontMetrics& metrics, int x, const QStringList&
     return positions;
 }
 
-constexpr int textLeft = 25;  // the text starts after the picture
+constexpr int textLeft = 25; // the text starts after the picture
 constexpr int textRightMargin = 4;
 
-}  // namespace
+} // namespace
 
 void drawTabbedText(QPainter& painter, int x, int y, const QString& text, int origin,
                     const QList<int>& stops) {
@@ -65,7 +65,8 @@ void FileItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     bool focused = option.state & QStyle::State_HasFocus;
     // The active colours always: the pictures were recoloured with them.
     const QPalette& palette = option.palette;
-    QColor background = palette.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base);
+    QColor background =
+        palette.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base);
     QColor foreground =
         palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
     const QRect& rect = option.rect;
@@ -78,7 +79,7 @@ void FileItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                    {tabStop, 2 * tabStop});
     if (kind >= 0 && kind <= 5 && !icons.isNull()) {
         painter->drawImage(QPoint(rect.left() + 5, rect.top()), icons,
-                            QRect(16 * kind, selected ? 16 : 0, 16, 16));
+                           QRect(16 * kind, selected ? 16 : 0, 16, 16));
     }
     if (focused) {
         painter->setPen(QColor(128, 128, 128));

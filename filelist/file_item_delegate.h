@@ -8,7 +8,7 @@
 
 class FileItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void setItemHeight(int height) { itemHeight = height; }
@@ -24,7 +24,7 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-private:
+  private:
     int itemHeight = 16;
     int tabStop = 0;
     int contentWidth = 0;

@@ -24,7 +24,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
 }
 
 FileListBox::FileListBox(QWidget* parent)
-    : QListView(parent), listModel(new FileListModel(this)), itemPainter(new FileItemDelegate(this)) {
+    : QListView(parent), listModel(new FileListModel(this)),
+      itemPainter(new FileItemDelegate(this)) {
     setModel(listModel);
     setItemDelegate(itemPainter);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -71,8 +72,8 @@ void FileListBox::setRowsSelected(const std::vector<int>& rows, bool select) {
         if (index.isValid()) changed.select(index, index);
     }
     if (changed.isEmpty()) return;
-    selectionModel()->select(changed, select ? QItemSelectionModel::Select
-                                             : QItemSelectionModel::Deselect);
+    selectionModel()->select(changed,
+                             select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 int FileListBox::caretRow() const {
@@ -133,7 +134,8 @@ void FileListBox::sweepTo(const QPoint& position) {
     int item = itemAt(position);
     if (item < 0 || item == sweepLastItem) return;
     int first = sweepLastItem < 0 ? item : sweepLastItem;
-    QItemSelection range(listModel->index(std::min(first, item)), listModel->index(std::max(first, item)));
+    QItemSelection range(listModel->index(std::min(first, item)),
+                         listModel->index(std::max(first, item)));
     // The sweep only adds to the selection; it never deselects.
     selectionModel()->select(range, QItemSelectionModel::Select);
     sweepLastItem = item;
@@ -163,7 +165,8 @@ void FileListBox::mousePressEvent(QMouseEvent* event) {
 
 void FileListBox::mouseMoveEvent(QMouseEvent* event) {
     if (heldPress) {
-        if ((event->buttons() & Qt::LeftButton) && threshold.contains(event->globalPosition().toPoint())) {
+        if ((event->buttons() & Qt::LeftButton) &&
+            threshold.contains(event->globalPosition().toPoint())) {
             event->accept();
             return;
         }
@@ -214,7 +217,8 @@ void FileListBox::clickAt(QMouseEvent& press) {
 
 void FileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double click is no drag: it goes through as it came.
-    if (std::unique_ptr<QMouseEvent> press = std::move(heldPress)) QListView::mousePressEvent(press.get());
+    if (std::unique_ptr<QMouseEvent> press = std::move(heldPress))
+        QListView::mousePressEvent(press.get());
     // A double click on another item than the last press presses it first, at once.
     inDoubleClick = true;
     QListView::mouseDoubleClickEvent(event);

@@ -17,14 +17,14 @@
 #include <vector>
 
 struct FileListItem {
-    QString text;  // "name\tsize\tdate  time"
+    QString text; // "name\tsize\tdate  time"
     uint8_t iconKind;
 };
 
 // The rows of the list, replaced wholesale on every refresh.
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
-public:
+  public:
     static constexpr int iconKindRole = Qt::UserRole;
 
     using QAbstractListModel::QAbstractListModel;
@@ -32,13 +32,13 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-private:
+  private:
     std::vector<FileListItem> rows;
 };
 
 class FileListBox : public QListView {
     Q_OBJECT
-public:
+  public:
     explicit FileListBox(QWidget* parent = nullptr);
 
     void setItems(std::vector<FileListItem> items);
@@ -62,7 +62,7 @@ public:
     void setIconBitmap(const QImage& bitmap);
     QRect itemRect(int row) const;
 
-signals:
+  signals:
     // The selection changed. A right-button sweep reports once, when it ends.
     void selectionSettled();
     // Enter, or a double click of the left button: the item under the caret is to open.
@@ -73,7 +73,7 @@ signals:
     // out. A press on an unselected item has made it the selection first.
     void dragStarted();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -81,7 +81,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     // Measures the widest row again: the rows scroll sideways when it is wider than
     // the list.
     void measureRows();
@@ -95,7 +95,7 @@ private:
     class FileItemDelegate* itemPainter;
     int rowHeight = 16;
     bool sweepActive = false;
-    int sweepLastItem = -1;  // the item the sweep reached last; -1 before the first
+    int sweepLastItem = -1; // the item the sweep reached last; -1 before the first
     // A left press held back until it is known to be a click or the start of a drag.
     std::unique_ptr<QMouseEvent> heldPress;
     bool heldPressOnSelected = false;

@@ -14,7 +14,7 @@ bool extensionIs(const FileEntry& entry, const char* extension) {
     return std::memcmp(entry.ext, extension, 3) == 0;
 }
 
-}  // namespace
+} // namespace
 
 void trimTrailingBlanks(std::string& text) {
     size_t end = text.find_last_not_of(' ');
@@ -72,7 +72,8 @@ bool FileListView::refresh() {
 
 void FileListView::countSelected() {
     uint32_t count = 0;
-    for (const FileEntry& entry : records) count += entry.selected ? 1 : 0;
+    for (const FileEntry& entry : records)
+        count += entry.selected ? 1 : 0;
     selected = count;
 }
 

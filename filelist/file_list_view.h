@@ -18,17 +18,17 @@ class QWidget;
 
 // Pictures of the list, by index in the top and bottom rows of the list bitmap.
 enum IconKind : uint8_t {
-    iconProgram = 0,     // EXE, COM, PIF, BAT
-    iconDocument = 1,    // an extension the desktop can open
-    iconPlainFile = 2,   // everything else
-    iconWarning = 3,     // never given
-    iconParent = 4,      // ".."
+    iconProgram = 0,   // EXE, COM, PIF, BAT
+    iconDocument = 1,  // an extension the desktop can open
+    iconPlainFile = 2, // everything else
+    iconWarning = 3,   // never given
+    iconParent = 4,    // ".."
     iconFolder = 5,
 };
 
 class FileListView : public QObject {
     Q_OBJECT
-public:
+  public:
     // Shows the volume's current directory in list; neither is owned.
     FileListView(FileListBox* list, FatVolume& volume, QObject* parent = nullptr);
 
@@ -59,13 +59,13 @@ public:
     // pattern, in the records and the box together; true when at least one matched.
     bool selectByPattern(const std::string& pattern, bool select);
 
-signals:
+  signals:
     // The rows were rebuilt from the volume.
     void refreshed();
     // The selection of the records changed.
     void selectionChanged();
 
-private:
+  private:
     // Copies the box's selection into the records' selected flags.
     void syncSelection();
     void countSelected();

@@ -8,13 +8,13 @@
 
 class LabelEditKeys : public QObject {
     Q_OBJECT
-public:
+  public:
     // Installed on the field (its parent); list is where those keys send the focus.
     LabelEditKeys(QWidget* list, QObject* parent) : QObject(parent), list(list) {}
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QPointer<QWidget> list;
 };

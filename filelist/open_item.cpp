@@ -5,9 +5,9 @@
 #include "filelist/desktop_applications.h"
 #include "filelist/file_list_box.h"
 #include "filelist/file_list_view.h"
+#include "image/extract.h"
 #include "platform/code_page.h"
 #include "resources/resource_ids.h"
-#include "image/extract.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -35,7 +35,7 @@ std::string lastDirectoryName(FatVolume& volume) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
+} // namespace
 
 void setDesktopOpener(DesktopOpener opener) { desktopOpener = opener ? opener : openWithDesktop; }
 
@@ -62,15 +62,16 @@ void FileListView::openItem(QWidget* owner, const std::string& extractFolder) {
         bool extracted;
         {
             WaitCursor waiting;
-            extracted = bool(extractFile(volume, entry.nodeIndex, extractFolder, &hostPath,
-                                         showLongNames));
+            extracted =
+                bool(extractFile(volume, entry.nodeIndex, extractFolder, &hostPath, showLongNames));
         }
         if (!extracted) {
             showMessageFormatted(owner, stringErrorWritingFile, 0, QMessageBox::Ok, hostPath);
         } else if (!desktopOpener(hostPath)) {
-            std::string name = !entry.givenName.empty()
-                                   ? entry.givenName
-                                   : imageTextToDisplay(entry.displayName, strnlen(entry.displayName, 13));
+            std::string name =
+                !entry.givenName.empty()
+                    ? entry.givenName
+                    : imageTextToDisplay(entry.displayName, strnlen(entry.displayName, 13));
             showMessageFormatted(owner, stringNoApplication, 0, QMessageBox::Ok, name);
         }
         break;

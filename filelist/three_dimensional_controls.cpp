@@ -20,15 +20,16 @@ void giveStyle(QWidget* widget) {
 
 void giveStyleToTree(QWidget* top) {
     giveStyle(top);
-    for (QWidget* child : top->findChildren<QWidget*>()) giveStyle(child);
+    for (QWidget* child : top->findChildren<QWidget*>())
+        giveStyle(child);
 }
 
 // Styles a dialog as it is first shown: by then it has built its controls.
 class ShowHook : public QObject {
-public:
+  public:
     explicit ShowHook(QObject* parent) : QObject(parent) {}
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && loaded && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
@@ -38,7 +39,7 @@ protected:
     }
 };
 
-QPointer<ShowHook> automaticHook;  // on the application, once ctl3dAutoSubclass ran
+QPointer<ShowHook> automaticHook; // on the application, once ctl3dAutoSubclass ran
 
 void hookDialog(QWidget* dialog) {
     if (!loaded || !dialog) return;
@@ -46,7 +47,7 @@ void hookDialog(QWidget* dialog) {
     dialog->installEventFilter(new ShowHook(dialog));
 }
 
-}  // namespace
+} // namespace
 
 bool ctl3dRegister(const QString& styleName) {
     if (loaded) return true;

@@ -47,7 +47,7 @@ bool readLinearSectors(FloppyDevice* device, uint32_t first, uint32_t count, uin
     return true;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t diskHoldsFiles(FloppyDevice* device, const uint8_t* bootSector) {
     if (std::all_of(bootSector, bootSector + 512, [](uint8_t b) { return b == unwrittenByte; }))
@@ -60,8 +60,8 @@ uint32_t diskHoldsFiles(FloppyDevice* device, const uint8_t* bootSector) {
     uint8_t oldCylinders = device->cylinders;
     uint8_t oldSectors = device->sectorsPerTrack;
     uint8_t oldHeads = device->heads;
-    bool otherLayout = cylinders != oldCylinders || p.sectorsPerTrack != oldSectors ||
-                       p.heads != oldHeads;
+    bool otherLayout =
+        cylinders != oldCylinders || p.sectorsPerTrack != oldSectors || p.heads != oldHeads;
     if (otherLayout)
         setFloppyGeometry(device, cylinders, uint8_t(p.sectorsPerTrack), uint8_t(p.heads));
     std::vector<uint8_t> fat(p.sectorsPerFat * 512);

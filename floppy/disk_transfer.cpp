@@ -38,16 +38,16 @@ std::string messageWithCause(const std::string& message, const Result& cause) {
 std::string diskErrorText(uint32_t cylinder, uint32_t head, uint8_t errorCode,
                           const Result& cause) {
     std::string text = loadString(1003);
-    for (unsigned long value : {(unsigned long)errorCode, (unsigned long)cylinder,
-                                (unsigned long)head}) {
+    for (unsigned long value :
+         {(unsigned long)errorCode, (unsigned long)cylinder, (unsigned long)head}) {
         size_t at = text.find("%lu");
         if (at != std::string::npos) text.replace(at, 3, std::to_string(value));
     }
     return messageWithCause(text, cause);
 }
 
-MessageAnswer TransferObserver::askDiskError(uint32_t cylinder, uint32_t head,
-                                             uint8_t errorCode, const Result& cause) {
+MessageAnswer TransferObserver::askDiskError(uint32_t cylinder, uint32_t head, uint8_t errorCode,
+                                             const Result& cause) {
     return showMessage(1003, diskErrorText(cylinder, head, errorCode, cause),
                        MessageButtons::AbortRetryIgnore);
 }
@@ -58,10 +58,10 @@ namespace {
 struct DiskLayout {
     uint16_t bytesPerSector;
     uint16_t totalSectors;
-    uint8_t sectorsPerTrack;  // the field's low 8 bits
+    uint8_t sectorsPerTrack; // the field's low 8 bits
     uint16_t heads;
-    uint8_t cylinders;  // the quotient's low 8 bits
-    uint32_t trackSides;  // sectors per track x heads
+    uint8_t cylinders;   // the quotient's low 8 bits
+    uint32_t trackSides; // sectors per track x heads
     // A layout without a track or without a whole cylinder would transfer nothing and
     // still report success; one with more heads than the device record's 8 bits would
     // be addressed with the wrong head count, on the wrong sectors.
@@ -90,8 +90,8 @@ bool mayHaveNoParameterBlock(const uint8_t* sector) {
 
 // The "zero" message of a layout that can't be moved, with the reason on the next line.
 std::string unusableBootSectorText(const char* whose, const Result& cause) {
-    return std::string("zero\nThe ") + whose + "'s boot sector gives no layout that can be read: " +
-           failureText(cause) + ".";
+    return std::string("zero\nThe ") + whose +
+           "'s boot sector gives no layout that can be read: " + failureText(cause) + ".";
 }
 
 bool sameLayout(const uint8_t* a, const uint8_t* b) {
@@ -102,7 +102,7 @@ bool sameLayout(const uint8_t* a, const uint8_t* b) {
 
 // The progress dialog, closed on every way out once it is open.
 class ProgressWindow {
-public:
+  public:
     explicit ProgressWindow(TransferObserver& observer) : observer(observer) {}
     ~ProgressWindow() { close(); }
     void open(const std::string& caption, uint32_t colour) {
@@ -114,7 +114,7 @@ public:
         isOpen = false;
     }
 
-private:
+  private:
     TransferObserver& observer;
     bool isOpen = false;
 };
@@ -144,14 +144,14 @@ std::unique_ptr<uint8_t[]> newTrackBuffer() {
 
 std::string layoutText(const DiskLayout& layout) {
     return std::to_string(layout.cylinders) + " cylinders, " + std::to_string(layout.heads) +
-           " heads, " + std::to_string(layout.sectorsPerTrack) +
-           " sectors of 512 bytes per track";
+           " heads, " + std::to_string(layout.sectorsPerTrack) + " sectors of 512 bytes per track";
 }
 
 std::string sectorList(const std::vector<uint32_t>& sectors) {
     std::string text;
     if (sectors.size() == 1) return std::to_string(sectors[0]);
-    for (uint32_t s : sectors) text += (text.empty() ? "" : ", ") + std::to_string(s);
+    for (uint32_t s : sectors)
+        text += (text.empty() ? "" : ", ") + std::to_string(s);
     return text;
 }
 
@@ -196,11 +196,12 @@ void findDamagedSectors(FloppyDevice* device, uint32_t cylinder, uint32_t head,
     }
 }
 
-}  // namespace
+} // namespace
 
 void fillUnreadableSector(uint8_t* sector) {
     const size_t textLength = sizeof unreadableSectorText - 1;
-    for (size_t i = 0; i < 512; ++i) sector[i] = uint8_t(unreadableSectorText[i % textLength]);
+    for (size_t i = 0; i < 512; ++i)
+        sector[i] = uint8_t(unreadableSectorText[i % textLength]);
 }
 
 bool isUnreadableSectorFill(const uint8_t* sector) {
@@ -252,8 +253,8 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
                                           " bytes; only 512-byte sectors can be held"};
     DiskLayout layout = layoutOf(boot);
     if (decoded && !layout.usable())
-        decoded = {Failure::badField, "no whole cylinder of " + std::to_string(layout.heads) +
-                                          " heads"};
+        decoded = {Failure::badField,
+                   "no whole cylinder of " + std::to_string(layout.heads) + " heads"};
     if (!decoded) {
         observer.showMessage(0, unusableBootSectorText("disk", decoded), MessageButtons::Ok);
         return false;
@@ -353,8 +354,8 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
     DiskLayout layout = layoutOf(volume.geometry().boot);
     uint32_t trackLength = uint32_t(layout.sectorsPerTrack) * 512;
     if (decoded && !layout.usable())
-        decoded = {Failure::badField, "no whole cylinder of " + std::to_string(layout.heads) +
-                                          " heads"};
+        decoded = {Failure::badField,
+                   "no whole cylinder of " + std::to_string(layout.heads) + " heads"};
     if (!decoded) {
         observer.showMessage(0, unusableBootSectorText("image", decoded), MessageButtons::Ok);
         return false;
@@ -427,8 +428,8 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
 
             if (writeMode == writeAllTracks || (writeMode == writeUsedTracks && inUse)) {
                 runStep(observer, *device, c, h, code, firstWriteAttempt, [&] {
-                    return writeSectors(device.get(), h, c, 1, layout.sectorsPerTrack,
-                                        buffer.get(), &code) != 0;
+                    return writeSectors(device.get(), h, c, 1, layout.sectorsPerTrack, buffer.get(),
+                                        &code) != 0;
                 });
                 firstWriteAttempt = false;
             }
@@ -483,12 +484,13 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
     Result decoded = volume.readGeometry();
     DiskLayout layout = layoutOf(volume.geometry().boot);
     if (decoded && !layout.usable())
-        decoded = {Failure::badField, "no whole cylinder of " + std::to_string(layout.heads) +
-                                          " heads"};
+        decoded = {Failure::badField,
+                   "no whole cylinder of " + std::to_string(layout.heads) + " heads"};
     if (!decoded) return decoded;
     const uint32_t spt = layout.sectorsPerTrack;
     const uint32_t trackSides = spt * layout.heads;
-    if (uint64_t(layout.cylinders) * trackSides != map.sectorCount() || spt * 512 > trackBufferBytes)
+    if (uint64_t(layout.cylinders) * trackSides != map.sectorCount() ||
+        spt * 512 > trackBufferBytes)
         return Result(Failure::badSectorMap, "the image's layout (" + layoutText(layout) +
                                                  ") does not cover the map's " +
                                                  std::to_string(map.sectorCount()) + " sectors");

@@ -22,14 +22,14 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free, "set from a signal han
 constexpr uint32_t trackBufferBytes = 10752;
 
 // Read modes.
-constexpr uint32_t readUsedTracks = 1;  // tracks without allocated data are filled, not read
+constexpr uint32_t readUsedTracks = 1; // tracks without allocated data are filled, not read
 constexpr uint32_t readAllTracks = 2;
 // Write modes.
-constexpr uint32_t writeNothing = 0;  // the compare
+constexpr uint32_t writeNothing = 0; // the compare
 constexpr uint32_t writeUsedTracks = 1;
 constexpr uint32_t writeAllTracks = 2;
 // Verify modes.
-constexpr uint32_t verifyFirstCylinders = 0;  // tracks in use on cylinders 0 and 1
+constexpr uint32_t verifyFirstCylinders = 0; // tracks in use on cylinders 0 and 1
 constexpr uint32_t verifyUsedTracks = 1;
 constexpr uint32_t verifyAllTracks = 2;
 // Format argument.
@@ -47,7 +47,7 @@ struct WriteDiskOptions {
     // Non-zero formats every track first (a write formats anyway when the disk turns out
     // unformatted).
     uint32_t format = 0;
-    uint32_t writeMode = writeAllTracks;  // writeNothing with format 0 only compares
+    uint32_t writeMode = writeAllTracks; // writeNothing with format 0 only compares
     uint32_t verifyMode = verifyAllTracks;
     // Ask before overwriting a disk that holds files.
     bool checkDiskBeforeWrite = true;

@@ -13,7 +13,7 @@ uint32_t failedCall(FloppyDevice* device) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void probeFloppyDrives(const std::string& deviceA, const std::string& deviceB) {
     floppyDriveTypes[0] = floppyDriveTypes[1] = 0;
@@ -108,9 +108,8 @@ uint32_t readSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder, uin
     return 1;
 }
 
-uint32_t writeSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder,
-                      uint32_t firstSector, uint32_t count, const void* buffer,
-                      uint8_t* errorCode) {
+uint32_t writeSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder, uint32_t firstSector,
+                      uint32_t count, const void* buffer, uint8_t* errorCode) {
     *errorCode = 2;
     if (!device) return 0;
     uint32_t offset = sectorOffset(device, head, cylinder, firstSector);
@@ -121,9 +120,8 @@ uint32_t writeSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder,
     return 1;
 }
 
-uint32_t verifySectors(FloppyDevice* device, uint32_t head, uint32_t cylinder,
-                       uint32_t firstSector, uint32_t count, const void* expected,
-                       uint8_t* errorCode) {
+uint32_t verifySectors(FloppyDevice* device, uint32_t head, uint32_t cylinder, uint32_t firstSector,
+                       uint32_t count, const void* expected, uint8_t* errorCode) {
     *errorCode = 5;
     if (!device) return 0;
     *errorCode = 2;
@@ -148,8 +146,7 @@ uint32_t verifySectors(FloppyDevice* device, uint32_t head, uint32_t cylinder,
     return 1;
 }
 
-uint32_t formatTrack(FloppyDevice* device, uint32_t head, uint32_t cylinder,
-                     uint8_t* errorCode) {
+uint32_t formatTrack(FloppyDevice* device, uint32_t head, uint32_t cylinder, uint8_t* errorCode) {
     // Format failures have their own number: the code of the call before would say
     // nothing about the format, or even read 0, which means success.
     *errorCode = 4;

@@ -38,9 +38,9 @@ struct FloppyDevice {
     uint8_t cylinders = 0;
     uint8_t sectorsPerTrack = 0;
     uint8_t heads = 0;
-    uint32_t geometryValid = 0;  // geometry holds the listed medium of the layout
+    uint32_t geometryValid = 0; // geometry holds the listed medium of the layout
     DiskGeometry geometry;
-    Result cause;  // why the last failed transfer or format call failed
+    Result cause; // why the last failed transfer or format call failed
 };
 
 // Opens the drive behind a device string for reading and writing; null (code 1) when it
@@ -54,14 +54,11 @@ uint32_t sectorOffset(const FloppyDevice* device, uint32_t head, uint32_t cylind
                       uint32_t firstSector);
 uint32_t readSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder, uint32_t firstSector,
                      uint32_t count, void* buffer, uint8_t* errorCode);
-uint32_t writeSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder,
-                      uint32_t firstSector, uint32_t count, const void* buffer,
-                      uint8_t* errorCode);
+uint32_t writeSectors(FloppyDevice* device, uint32_t head, uint32_t cylinder, uint32_t firstSector,
+                      uint32_t count, const void* buffer, uint8_t* errorCode);
 // 1 when the disk holds exactly the expected bytes, read from the medium itself.
-uint32_t verifySectors(FloppyDevice* device, uint32_t head, uint32_t cylinder,
-                       uint32_t firstSector, uint32_t count, const void* expected,
-                       uint8_t* errorCode);
+uint32_t verifySectors(FloppyDevice* device, uint32_t head, uint32_t cylinder, uint32_t firstSector,
+                       uint32_t count, const void* expected, uint8_t* errorCode);
 // Non-zero when the track was formatted; needs a layout the drive lists. The code is 4
 // after a failure and 0 after a success.
-uint32_t formatTrack(FloppyDevice* device, uint32_t head, uint32_t cylinder,
-                     uint8_t* errorCode);
+uint32_t formatTrack(FloppyDevice* device, uint32_t head, uint32_t cylinder, uint8_t* errorCode);

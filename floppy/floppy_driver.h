@@ -3,8 +3,8 @@
 // driver, another block device, or a simulated drive over a file. Every back end does the
 // same few things: open a drive exclusively, describe it (its type and the media it
 // takes), take a layout, move bytes at a byte offset, drop what it keeps of the disk, and
-// format one track of a listed medium. Closing is the driver's destruction. Nothing here shows a message or
-// throws; failures come back as false, and lastFailure says why.
+// format one track of a listed medium. Closing is the driver's destruction. Nothing here shows a
+// message or throws; failures come back as false, and lastFailure says why.
 
 #include "image/result.h"
 
@@ -32,19 +32,19 @@ enum MediaType : uint32_t {
 struct DiskGeometry {
     uint64_t cylinders = 0;
     uint32_t mediaType = 0;
-    uint32_t tracksPerCylinder = 0;  // heads
+    uint32_t tracksPerCylinder = 0; // heads
     uint32_t sectorsPerTrack = 0;
     uint32_t bytesPerSector = 0;
 };
 static_assert(sizeof(DiskGeometry) == 24);
 
 // Access masks for opening a drive.
-constexpr uint32_t driveAccessQuery = 0;  // enough to list the media; no transfers
+constexpr uint32_t driveAccessQuery = 0; // enough to list the media; no transfers
 constexpr uint32_t driveAccessRead = 1;
 constexpr uint32_t driveAccessWrite = 2;
 
 class FloppyDriver {
-public:
+  public:
     virtual ~FloppyDriver() = default;
 
     // The media the drive takes, in ascending capacity. False when the driver cannot say.
@@ -71,14 +71,14 @@ public:
     // one... (driveFailed with the system's words when the driver cannot tell).
     const Result& lastFailure() const { return failure; }
 
-protected:
+  protected:
     // Records the cause and returns false, for "return failed(...)".
     bool failed(Result cause) {
         failure = std::move(cause);
         return false;
     }
 
-private:
+  private:
     Result failure{Failure::driveFailed};
 };
 

@@ -13,8 +13,8 @@ struct MediumRow {
 
 // In ascending capacity.
 constexpr MediumRow mediumRows[] = {
-    {F5_160_512, 40, 1, 8},    {F5_180_512, 40, 1, 9},   {F5_320_512, 40, 2, 8},
-    {F5_360_512, 40, 2, 9},    {F3_720_512, 80, 2, 9},   {F3_820_512, 82, 2, 10},
+    {F5_160_512, 40, 1, 8},    {F5_180_512, 40, 1, 9},    {F5_320_512, 40, 2, 8},
+    {F5_360_512, 40, 2, 9},    {F3_720_512, 80, 2, 9},    {F3_820_512, 82, 2, 10},
     {F5_1Pt2_512, 80, 2, 15},  {F3_1Pt44_512, 80, 2, 18}, {F3_1Pt72_512, 82, 2, 21},
     {F3_2Pt88_512, 80, 2, 36},
 };
@@ -29,11 +29,10 @@ bool driveTakes(uint32_t driveType, uint32_t mediaType, bool extendedLayouts) {
     case driveType720:
         return mediaType == F3_720_512 || (extendedLayouts && mediaType == F3_820_512);
     case driveType1440:
-        return driveTakes(driveType720, mediaType, extendedLayouts) ||
-               mediaType == F3_1Pt44_512 || (extendedLayouts && mediaType == F3_1Pt72_512);
+        return driveTakes(driveType720, mediaType, extendedLayouts) || mediaType == F3_1Pt44_512 ||
+               (extendedLayouts && mediaType == F3_1Pt72_512);
     case driveType2880:
-        return driveTakes(driveType1440, mediaType, extendedLayouts) ||
-               mediaType == F3_2Pt88_512;
+        return driveTakes(driveType1440, mediaType, extendedLayouts) || mediaType == F3_2Pt88_512;
     default:
         return false;
     }
@@ -49,11 +48,12 @@ DiskGeometry geometryOf(const MediumRow& row) {
     return g;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<DiskGeometry> allMedia() {
     std::vector<DiskGeometry> media;
-    for (const MediumRow& row : mediumRows) media.push_back(geometryOf(row));
+    for (const MediumRow& row : mediumRows)
+        media.push_back(geometryOf(row));
     return media;
 }
 

@@ -8,11 +8,11 @@
 
 // PC floppy drive types (the numbering of the machine's set-up and of the Linux driver).
 constexpr uint32_t driveTypeNone = 0;
-constexpr uint32_t driveType360 = 1;   // 5.25-inch 360 KB
-constexpr uint32_t driveType1200 = 2;  // 5.25-inch 1.2 MB
-constexpr uint32_t driveType720 = 3;   // 3.5-inch 720 KB
-constexpr uint32_t driveType1440 = 4;  // 3.5-inch 1.44 MB
-constexpr uint32_t driveType2880 = 5;  // 3.5-inch 2.88 MB
+constexpr uint32_t driveType360 = 1;  // 5.25-inch 360 KB
+constexpr uint32_t driveType1200 = 2; // 5.25-inch 1.2 MB
+constexpr uint32_t driveType720 = 3;  // 3.5-inch 720 KB
+constexpr uint32_t driveType1440 = 4; // 3.5-inch 1.44 MB
+constexpr uint32_t driveType2880 = 5; // 3.5-inch 2.88 MB
 
 // Every layout in the table, in ascending capacity.
 std::vector<DiskGeometry> allMedia();

@@ -21,13 +21,19 @@ constexpr size_t directAlignment = 4096;
 
 uint32_t driveTypeOfCmos(int cmos) {
     switch (cmos) {
-    case 1: return driveType360;
-    case 2: return driveType1200;
-    case 3: return driveType720;
-    case 4: return driveType1440;
+    case 1:
+        return driveType360;
+    case 2:
+        return driveType1200;
+    case 3:
+        return driveType720;
+    case 4:
+        return driveType1440;
     case 5:
-    case 6: return driveType2880;
-    default: return driveTypeNone;
+    case 6:
+        return driveType2880;
+    default:
+        return driveTypeNone;
     }
 }
 
@@ -54,7 +60,7 @@ bool floppyParameters(uint32_t driveType, uint32_t cylinders, uint32_t sectors, 
         return true;
     }
     if (driveType == driveType360 || driveType == driveType720) return false;
-    p.rate = 0x00;  // high density, 500 kbit/s
+    p.rate = 0x00; // high density, 500 kbit/s
     if (fiveAndQuarter) {
         p.gap = 0x1B;
         p.fmt_gap = 0x54;
@@ -71,7 +77,7 @@ bool floppyParameters(uint32_t driveType, uint32_t cylinders, uint32_t sectors, 
 }
 
 class LinuxFloppyDriver : public FloppyDriver {
-public:
+  public:
     LinuxFloppyDriver(std::string path, int fd, uint32_t driveType, bool isFloppy, bool direct)
         : path(std::move(path)), fd(fd), driveTypeValue(driveType), isFloppy(isFloppy),
           direct(direct) {}
@@ -98,7 +104,7 @@ public:
         position = offset;
         errno = 0;
         if (prepareTransfer(length) && transfer(buffer, length, false)) return true;
-        layoutApplied = false;  // a changed disk forgets it; set it again on retry
+        layoutApplied = false; // a changed disk forgets it; set it again on retry
         return failed(diagnose(false, errno));
     }
 
@@ -119,8 +125,8 @@ public:
             // O_DIRECT reads of other block devices come from the device itself.
             return true;
         }
-        return failed(Result(Failure::driveFailed,
-                             std::string("its buffers cannot be dropped: ") + std::strerror(errno)));
+        return failed(Result(Failure::driveFailed, std::string("its buffers cannot be dropped: ") +
+                                                       std::strerror(errno)));
     }
 
     bool formatTrack(const DiskGeometry& medium, uint32_t cylinder, uint32_t head) override {
@@ -143,7 +149,7 @@ public:
         return failed(diagnose(true, errno));
     }
 
-private:
+  private:
     // Why a transfer or a format failed, from the error and from what the drive says now.
     Result diagnose(bool writing, int error) {
         if (isFloppy) {
@@ -164,11 +170,15 @@ private:
             return Result(Failure::driveFailed, std::strerror(error));
         }
         switch (error) {
-        case EROFS: return Result(Failure::writeProtected);
-        case ENOMEDIUM: return Result(Failure::noDisk);
+        case EROFS:
+            return Result(Failure::writeProtected);
+        case ENOMEDIUM:
+            return Result(Failure::noDisk);
         case EIO:
-        case 0: return Result(Failure::mediumError);
-        default: return Result(Failure::driveFailed, std::strerror(error));
+        case 0:
+            return Result(Failure::mediumError);
+        default:
+            return Result(Failure::driveFailed, std::strerror(error));
         }
     }
 
@@ -257,12 +267,13 @@ private:
 
 int openDevice(const std::string& path, int flags) {
     int fd;
-    do fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    do
+        fd = ::open(path.c_str(), flags | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uint32_t access) {
     struct stat status;

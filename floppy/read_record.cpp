@@ -20,13 +20,20 @@ std::string recordTime() {
 
 const char* answerName(MessageAnswer answer) {
     switch (answer) {
-    case MessageAnswer::Ok: return "OK";
-    case MessageAnswer::Yes: return "Yes";
-    case MessageAnswer::No: return "No";
-    case MessageAnswer::Abort: return "Abort";
-    case MessageAnswer::Retry: return "Retry";
-    case MessageAnswer::Ignore: return "Ignore";
-    default: return "Cancel";
+    case MessageAnswer::Ok:
+        return "OK";
+    case MessageAnswer::Yes:
+        return "Yes";
+    case MessageAnswer::No:
+        return "No";
+    case MessageAnswer::Abort:
+        return "Abort";
+    case MessageAnswer::Retry:
+        return "Retry";
+    case MessageAnswer::Ignore:
+        return "Ignore";
+    default:
+        return "Cancel";
     }
 }
 
@@ -44,7 +51,7 @@ std::string oneLine(const std::string& text) {
     return line;
 }
 
-}  // namespace
+} // namespace
 
 MessageAnswer RecordedQuestions::showMessage(uint32_t stringId, const std::string& text,
                                              MessageButtons buttons) {
@@ -53,11 +60,11 @@ MessageAnswer RecordedQuestions::showMessage(uint32_t stringId, const std::strin
     return answer;
 }
 
-MessageAnswer RecordedQuestions::askDiskError(uint32_t cylinder, uint32_t head,
-                                              uint8_t errorCode, const Result& cause) {
+MessageAnswer RecordedQuestions::askDiskError(uint32_t cylinder, uint32_t head, uint8_t errorCode,
+                                              const Result& cause) {
     MessageAnswer answer = inner.askDiskError(cylinder, head, errorCode, cause);
-    record.note("question: " + oneLine(diskErrorText(cylinder, head, errorCode, cause)) +
-                " -> " + answerName(answer));
+    record.note("question: " + oneLine(diskErrorText(cylinder, head, errorCode, cause)) + " -> " +
+                answerName(answer));
     return answer;
 }
 
@@ -75,7 +82,8 @@ std::string readRecordText(const ReadRecord& record, const ReadRecordDetails& de
     field("image", details.image);
     field("sector map", details.mapFile);
     text += "\n";
-    for (const std::string& event : record.events) text += event + "\n";
+    for (const std::string& event : record.events)
+        text += event + "\n";
     text += "\n";
     const SectorMap& map = record.map;
     if (map.sectorCount()) {

@@ -30,12 +30,12 @@ struct ReadRecord {
 
 // What the front end knows of the read.
 struct ReadRecordDetails {
-    std::string program;   // "quorvane-cli 1.0.0"
-    std::string started;   // recordTime() when the read began
-    std::string image;     // the image file written
-    std::string mapFile;   // the sector map written beside it, empty for none
-    std::string readMode;  // "every track", "tracks in use", "resume: the sectors not read"
-    std::string outcome;   // the last line: "complete", "stopped"...
+    std::string program;  // "quorvane-cli 1.0.0"
+    std::string started;  // recordTime() when the read began
+    std::string image;    // the image file written
+    std::string mapFile;  // the sector map written beside it, empty for none
+    std::string readMode; // "every track", "tracks in use", "resume: the sectors not read"
+    std::string outcome;  // the last line: "complete", "stopped"...
     bool hasChecksums = false;
     Checksums checksums;
 };
@@ -52,9 +52,8 @@ const char* answerName(MessageAnswer answer);
 // Passes everything on to the observer it wraps, noting every question and message and
 // its answer in the record on the way.
 class RecordedQuestions : public TransferObserver {
-public:
-    RecordedQuestions(TransferObserver& inner, ReadRecord& record)
-        : inner(inner), record(record) {}
+  public:
+    RecordedQuestions(TransferObserver& inner, ReadRecord& record) : inner(inner), record(record) {}
 
     MessageAnswer showMessage(uint32_t stringId, const std::string& text,
                               MessageButtons buttons) override;
@@ -73,7 +72,7 @@ public:
     void closeProgress() override { inner.closeProgress(); }
     void pumpEvents() override { inner.pumpEvents(); }
 
-private:
+  private:
     TransferObserver& inner;
     ReadRecord& record;
 };

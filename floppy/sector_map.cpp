@@ -25,10 +25,10 @@ std::vector<uint32_t> SectorMap::sectorsToRead() const {
     return sectors;
 }
 
-std::string SectorMap::mapfileText(const std::vector<std::string>& comments,
-                                   bool finished) const {
+std::string SectorMap::mapfileText(const std::vector<std::string>& comments, bool finished) const {
     std::string text;
-    for (const std::string& comment : comments) text += "# " + comment + "\n";
+    for (const std::string& comment : comments)
+        text += "# " + comment + "\n";
     char line[80];
     text += "# current_pos  current_status  current_pass\n";
     std::snprintf(line, sizeof line, "0x%08" PRIX64 "     %c               1\n", uint64_t(0),
@@ -38,7 +38,8 @@ std::string SectorMap::mapfileText(const std::vector<std::string>& comments,
     // Runs of one state make one block each.
     for (uint32_t start = 0; start < states.size();) {
         uint32_t end = start;
-        while (end < states.size() && states[end] == states[start]) ++end;
+        while (end < states.size() && states[end] == states[start])
+            ++end;
         std::snprintf(line, sizeof line, "0x%08" PRIX64 "  0x%08" PRIX64 "  %c\n",
                       uint64_t(start) * mapSectorBytes, uint64_t(end - start) * mapSectorBytes,
                       char(states[start]));
@@ -61,13 +62,16 @@ bool parseNumber(const std::string& word, uint64_t& value) {
 // How bad a block's status is for the sectors it touches: bad beats untried beats read.
 int severity(char status) {
     switch (status) {
-    case '+': return 0;
-    case '?': return 1;
-    default: return 2;  // '-', '*', '/'
+    case '+':
+        return 0;
+    case '?':
+        return 1;
+    default:
+        return 2; // '-', '*', '/'
     }
 }
 
-}  // namespace
+} // namespace
 
 Result parseMapfile(const std::string& text, SectorMap& result) {
     // Far more than any floppy; a larger map is no map of ours.
@@ -117,8 +121,8 @@ Result parseMapfile(const std::string& text, SectorMap& result) {
     uint64_t sectors = (expectedPos + mapSectorBytes - 1) / mapSectorBytes;
     std::vector<int> worst(sectors, 0);
     for (const Block& block : blocks)
-        for (uint64_t s = block.pos / mapSectorBytes;
-             s * mapSectorBytes < block.pos + block.size; ++s)
+        for (uint64_t s = block.pos / mapSectorBytes; s * mapSectorBytes < block.pos + block.size;
+             ++s)
             worst[s] = std::max(worst[s], severity(block.status));
     SectorMap map(uint32_t(sectors), SectorState::good);
     for (uint32_t s = 0; s < sectors; ++s)

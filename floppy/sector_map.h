@@ -25,7 +25,7 @@ enum class SectorState : char {
 constexpr uint32_t mapSectorBytes = 512;
 
 class SectorMap {
-public:
+  public:
     SectorMap() = default;
     explicit SectorMap(uint32_t sectorCount, SectorState state = SectorState::untried)
         : states(sectorCount, state) {}
@@ -44,7 +44,7 @@ public:
     // the run that made it ran to its end.
     std::string mapfileText(const std::vector<std::string>& comments, bool finished) const;
 
-private:
+  private:
     std::vector<SectorState> states;
 };
 

@@ -48,19 +48,25 @@ bool parseFault(const std::string& text, bool onWrite, SimulatedFault& fault) {
 
 uint32_t driveTypeOfCapacity(uint32_t kilobytes) {
     switch (kilobytes) {
-    case 360: return driveType360;
-    case 1200: return driveType1200;
-    case 720: return driveType720;
-    case 1440: return driveType1440;
-    case 2880: return driveType2880;
-    default: return driveTypeNone;
+    case 360:
+        return driveType360;
+    case 1200:
+        return driveType1200;
+    case 720:
+        return driveType720;
+    case 1440:
+        return driveType1440;
+    case 2880:
+        return driveType2880;
+    default:
+        return driveTypeNone;
     }
 }
 
 // The highest cylinder count a drive of that type can step to.
 uint32_t driveCylinders(uint32_t driveType) { return driveType == driveType360 ? 42 : 84; }
 
-}  // namespace
+} // namespace
 
 bool parseSimulatedDevice(const std::string& text, SimulatedDriveOptions& options) {
     options = SimulatedDriveOptions{};
@@ -111,13 +117,13 @@ std::vector<SimulatedOperation>& simulatedDriveJournal() {
     return journal;
 }
 
-std::unique_ptr<SimulatedFloppyDriver> SimulatedFloppyDriver::open(
-    const SimulatedDriveOptions& options, uint32_t access) {
+std::unique_ptr<SimulatedFloppyDriver>
+SimulatedFloppyDriver::open(const SimulatedDriveOptions& options, uint32_t access) {
     int fd = -1;
     if (!options.noDisk) {
         bool writable = (access & driveAccessWrite) && !options.writeProtected;
         int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-        if (options.unformatted) flags |= O_CREAT;  // a blank disk may be a new file
+        if (options.unformatted) flags |= O_CREAT; // a blank disk may be a new file
         fd = ::open(options.file.c_str(), flags, 0666);
         if (fd < 0) return nullptr;
         struct stat status;
@@ -129,8 +135,8 @@ std::unique_ptr<SimulatedFloppyDriver> SimulatedFloppyDriver::open(
     return std::unique_ptr<SimulatedFloppyDriver>(new SimulatedFloppyDriver(options, access, fd));
 }
 
-SimulatedFloppyDriver::SimulatedFloppyDriver(const SimulatedDriveOptions& options,
-                                             uint32_t access, int fd)
+SimulatedFloppyDriver::SimulatedFloppyDriver(const SimulatedDriveOptions& options, uint32_t access,
+                                             int fd)
     : options(options), access(access), fd(fd) {
     // Until told a layout, the disk is addressed in the layout its size gives, or in the
     // 1.44 MB one for a size no medium has.
@@ -174,10 +180,11 @@ bool SimulatedFloppyDriver::faultHits(bool onWrite, uint64_t firstSector, uint32
     bool hit = false;
     for (SimulatedFault& fault : options.faults) {
         if (fault.onWrite != onWrite) continue;
-        uint64_t sector = (uint64_t(fault.cylinder) * layoutHeads + fault.head) *
-                              layoutSectorsPerTrack + fault.sector - 1;
+        uint64_t sector =
+            (uint64_t(fault.cylinder) * layoutHeads + fault.head) * layoutSectorsPerTrack +
+            fault.sector - 1;
         if (sector < firstSector || sector >= firstSector + count) continue;
-        if (fault.failures == 0) continue;  // has run out
+        if (fault.failures == 0) continue; // has run out
         hit = true;
         if (fault.failures > 0) --fault.failures;
     }
@@ -262,8 +269,7 @@ bool SimulatedFloppyDriver::formatTrack(const DiskGeometry& medium, uint32_t cyl
     uint32_t heads = medium.tracksPerCylinder;
     uint32_t sectors = medium.sectorsPerTrack;
     uint64_t track = uint64_t(cylinder) * heads + head;
-    if (options.removeAfterTrack >= 0 && track > uint64_t(options.removeAfterTrack))
-        removed = true;
+    if (options.removeAfterTrack >= 0 && track > uint64_t(options.removeAfterTrack)) removed = true;
     Result cause;
     if (fd < 0 || removed)
         cause = Result(Failure::noDisk);
@@ -285,7 +291,8 @@ bool SimulatedFloppyDriver::formatTrack(const DiskGeometry& medium, uint32_t cyl
         if (options.unformatted) {
             uint64_t end = (track + 1) * sectors;
             if (formattedSectors.size() < end) formattedSectors.resize(end, false);
-            for (uint64_t s = track * sectors; s < end; ++s) formattedSectors[s] = true;
+            for (uint64_t s = track * sectors; s < end; ++s)
+                formattedSectors[s] = true;
         }
     }
     simulatedDriveJournal().push_back({SimulatedRequest::Format, cylinder, head, sectors, allowed});

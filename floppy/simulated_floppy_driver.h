@@ -30,8 +30,8 @@
 struct SimulatedFault {
     uint32_t cylinder = 0;
     uint32_t head = 0;
-    uint32_t sector = 1;  // numbered from 1
-    int32_t failures = -1;  // failures still to come; -1: fails every time
+    uint32_t sector = 1;   // numbered from 1
+    int32_t failures = -1; // failures still to come; -1: fails every time
     bool onWrite = false;
 };
 
@@ -45,7 +45,7 @@ struct SimulatedDriveOptions {
     bool losesWrites = false;
     std::vector<SimulatedFault> faults;
     int64_t removeAfterTrack = -1;  // -1: never
-    uint32_t delayMilliseconds = 0;  // per read, write or format call
+    uint32_t delayMilliseconds = 0; // per read, write or format call
 };
 
 // Parses the text after "sim:"; false for a missing file name or an unknown option.
@@ -55,18 +55,18 @@ enum class SimulatedRequest { Read, Write, Format, DropBuffers };
 
 struct SimulatedOperation {
     SimulatedRequest request;
-    uint32_t cylinder;  // of the first sector
+    uint32_t cylinder; // of the first sector
     uint32_t head;
-    uint32_t sectorCount;  // sectors per track for a format
+    uint32_t sectorCount; // sectors per track for a format
     bool succeeded;
-    bool fromBuffer = false;  // a read answered from the kept track, not the disk
+    bool fromBuffer = false; // a read answered from the kept track, not the disk
 };
 
 // What simulated drives were asked since the journal was last cleared, in order.
 std::vector<SimulatedOperation>& simulatedDriveJournal();
 
 class SimulatedFloppyDriver : public FloppyDriver {
-public:
+  public:
     // Null when the file cannot be opened (or, for an unformatted disk, created).
     static std::unique_ptr<SimulatedFloppyDriver> open(const SimulatedDriveOptions& options,
                                                        uint32_t access);
@@ -80,7 +80,7 @@ public:
     bool dropBuffers() override;
     bool formatTrack(const DiskGeometry& medium, uint32_t cylinder, uint32_t head) override;
 
-private:
+  private:
     SimulatedFloppyDriver(const SimulatedDriveOptions& options, uint32_t access, int fd);
     uint64_t diskBytes() const;
     uint32_t trackOfSector(uint64_t sector) const;
@@ -97,7 +97,7 @@ private:
     uint32_t layoutSectorsPerTrack = 0;
     uint32_t layoutHeads = 0;
     bool removed = false;
-    std::vector<bool> formattedSectors;  // only looked at for an unformatted disk
+    std::vector<bool> formattedSectors; // only looked at for an unformatted disk
     // The last write, kept as the floppy driver keeps its track buffer.
     uint64_t keptOffset = 0;
     std::vector<uint8_t> keptBytes;

@@ -19,16 +19,16 @@
 #include <string>
 
 // The lines of the progress dialog, by control id.
-constexpr uint32_t progressLineFormatting = 310;  // "Formatting" while formatting
-constexpr uint32_t progressLineTransfer = 311;    // "Reading" or "Writing"
-constexpr uint32_t progressLineVerify = 312;      // "Verify" when verifying
+constexpr uint32_t progressLineFormatting = 310; // "Formatting" while formatting
+constexpr uint32_t progressLineTransfer = 311;   // "Reading" or "Writing"
+constexpr uint32_t progressLineVerify = 312;     // "Verify" when verifying
 
 // Gauge colours, 0xRRGGBB.
 constexpr uint32_t gaugeColourRead = 0x00FF00;
 constexpr uint32_t gaugeColourWrite = 0xFFFF00;
 
 class TransferObserver : public UserQuestions {
-public:
+  public:
     // The progress dialog appears and the main window stops taking input. The caption is
     // "Reading disk", "Writing disk" or empty (the compare).
     virtual void openProgress(const std::string& caption, uint32_t gaugeColour) = 0;
@@ -56,5 +56,4 @@ std::string causeSentence(const Result& cause);
 // A message of the program followed by its cause on the next line.
 std::string messageWithCause(const std::string& message, const Result& cause);
 // The text of that question: "Disk error n.3 on track 0, head 0", then the cause.
-std::string diskErrorText(uint32_t cylinder, uint32_t head, uint8_t errorCode,
-                          const Result& cause);
+std::string diskErrorText(uint32_t cylinder, uint32_t head, uint8_t errorCode, const Result& cause);

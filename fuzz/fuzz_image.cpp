@@ -19,7 +19,7 @@
 namespace {
 
 class YesToEverything : public UserQuestions {
-public:
+  public:
     MessageAnswer showMessage(uint32_t, const std::string&, MessageButtons buttons) override {
         return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
     }
@@ -64,13 +64,14 @@ void checkInside(const std::string& folder, uint32_t depth) {
         const std::string path = folder + "/" + name;
         struct stat info;
         FUZZ_CHECK(::lstat(path.c_str(), &info) == 0, path);
-        FUZZ_CHECK(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode), "neither file nor folder: " + path);
+        FUZZ_CHECK(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode),
+                   "neither file nor folder: " + path);
         if (S_ISDIR(info.st_mode)) checkInside(path, depth + 1);
     }
     ::closedir(listing);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& scratch = fuzzScratchFolder();
@@ -99,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     YesToEverything questions;
     std::vector<FileEntry> records = image.fileList(sortNone);
     for (const FileEntry& record : records)
-        extractEntry(image, questions, record, ExtractOptions{extractFolder + "/", ExtractMethod::CREATE, true});
+        extractEntry(image, questions, record,
+                     ExtractOptions{extractFolder + "/", ExtractMethod::CREATE, true});
     checkInside(extractFolder, 0);
     // The scratch folder holds the input and the extract folder, nothing else.
     std::vector<std::string> top;

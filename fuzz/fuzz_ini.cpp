@@ -43,7 +43,7 @@ bool sameName(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzzScratchFolder() + "/fuzz.ini";
@@ -72,11 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto& [s, k] = names[i];
         if (sameName(s, section) && sameName(k, key)) continue;
         const std::string after = getPrivateProfileString(s, k, "\x01missing", path);
-        FUZZ_CHECK(after == before[i], "[" + s + "] " + k + ": '" + before[i] + "' became '" + after + "'");
+        FUZZ_CHECK(after == before[i],
+                   "[" + s + "] " + k + ": '" + before[i] + "' became '" + after + "'");
     }
     // A value holding a line break is refused and changes nothing.
-    FUZZ_CHECK(!writePrivateProfileString(section, key, "a\nInjected=1", path), "line break written");
-    FUZZ_CHECK(getPrivateProfileString(section, key, "", path) == value, "refused write changed the key");
-    FUZZ_CHECK(getPrivateProfileString(section, "Injected", "none", path) == injectedBefore, "key injected");
+    FUZZ_CHECK(!writePrivateProfileString(section, key, "a\nInjected=1", path),
+               "line break written");
+    FUZZ_CHECK(getPrivateProfileString(section, key, "", path) == value,
+               "refused write changed the key");
+    FUZZ_CHECK(getPrivateProfileString(section, "Injected", "none", path) == injectedBefore,
+               "key injected");
     return 0;
 }

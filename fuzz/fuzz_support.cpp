@@ -15,12 +15,13 @@ void removeScratch() {
     if (!scratch.empty()) removeTree(scratch);
 }
 
-}  // namespace
+} // namespace
 
 const std::string& fuzzScratchFolder() {
     if (scratch.empty()) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/quorvane-fuzz.XXXXXX";
+        std::string pattern =
+            std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/quorvane-fuzz.XXXXXX";
         if (!mkdtemp(pattern.data())) {
             std::perror("mkdtemp");
             std::abort();

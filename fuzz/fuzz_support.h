@@ -15,7 +15,7 @@ void writeWholeFile(const std::string& path, const uint8_t* data, size_t size);
 void removeTree(const std::string& path);
 
 // Stops the process with the message when the condition is false.
-#define FUZZ_CHECK(condition, message) \
+#define FUZZ_CHECK(condition, message)                                                             \
     ((condition) ? (void)0 : fuzzCheckFailed(#condition, message, __FILE__, __LINE__))
 [[noreturn]] void fuzzCheckFailed(const char* condition, const std::string& message,
                                   const char* file, int line);

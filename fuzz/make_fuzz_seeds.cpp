@@ -37,7 +37,8 @@ bool enter(FatVolume& image, const char* displayName) {
 
 void inject(FatVolume& image, const std::string& name, size_t length) {
     std::string bytes;
-    for (size_t i = 0; i < length; ++i) bytes += char('a' + i % 26);
+    for (size_t i = 0; i < length; ++i)
+        bytes += char('a' + i % 26);
     const std::string path = fuzzScratchFolder() + "/" + name;
     writeWholeFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     FUZZ_CHECK(injectFile(image, path), name);
@@ -61,7 +62,7 @@ void writeImageSeed(uint32_t row, const std::string& name) {
     FUZZ_CHECK(saveImageFile(image, path, 1), name);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
     writeSeed("fuzz_host_names", "plain", "README  TXT");
     writeSeed("fuzz_host_names", "dots", "..         ");
     writeSeed("fuzz_host_names", "slash", "A/B     C/D");
-    writeSeed("fuzz_host_names", "held-e5", "\x05" "ABC    \x01\x7f\x80");
+    writeSeed("fuzz_host_names", "held-e5",
+              "\x05"
+              "ABC    \x01\x7f\x80");
     return 0;
 }

@@ -37,13 +37,13 @@ struct FirstDosLayout {
     uint16_t rootEntries;
 };
 constexpr FirstDosLayout firstDosLayouts[] = {
-    {0xFE, 320, 8, 1, 1, 1, 64},    // 160 KB, one side
-    {0xFC, 360, 9, 1, 1, 2, 64},    // 180 KB, one side
-    {0xFF, 640, 8, 2, 2, 1, 112},   // 320 KB, two sides
-    {0xFD, 720, 9, 2, 2, 2, 112},   // 360 KB, two sides
+    {0xFE, 320, 8, 1, 1, 1, 64},  // 160 KB, one side
+    {0xFC, 360, 9, 1, 1, 2, 64},  // 180 KB, one side
+    {0xFF, 640, 8, 2, 2, 1, 112}, // 320 KB, two sides
+    {0xFD, 720, 9, 2, 2, 2, 112}, // 360 KB, two sides
 };
 
-}  // namespace
+} // namespace
 
 uint32_t BootSector::rootSectors() const {
     if (bytesPerSector == 0) return 0;
@@ -99,8 +99,8 @@ Result decodeBootSector(const uint8_t* sector, BootSector& layout) {
     uint32_t bits = read.isFat12() ? 12 : 16;
     uint64_t entries = uint64_t(read.sectorsPerFat) * read.bytesPerSector * 8 / bits;
     if (entries < uint64_t(clusters) + 2)
-        return bad("the FAT has entries for " + std::to_string(entries - 2) + " clusters, the disk " +
-                   std::to_string(clusters));
+        return bad("the FAT has entries for " + std::to_string(entries - 2) +
+                   " clusters, the disk " + std::to_string(clusters));
     layout = read;
     return Result::ok();
 }
@@ -108,8 +108,7 @@ Result decodeBootSector(const uint8_t* sector, BootSector& layout) {
 Result layoutFromMediaByte(const uint8_t* sector, const uint8_t* fatStart, BootSector& layout) {
     // Only a sector with no parameter block at all: one whose sector size is no sector
     // size. A block that is there but damaged keeps its own reason.
-    if (!startsWithJump(sector) || isSectorSize(le16(sector + 11)))
-        return {Failure::noBootSector};
+    if (!startsWithJump(sector) || isSectorSize(le16(sector + 11))) return {Failure::noBootSector};
     if (!fatStart || fatStart[1] != 0xFF || fatStart[2] != 0xFF) return {Failure::noBootSector};
     for (const FirstDosLayout& known : firstDosLayouts) {
         if (known.media != fatStart[0]) continue;

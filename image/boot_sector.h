@@ -14,12 +14,12 @@ struct BootSector {
     uint16_t reservedSectors = 0;
     uint8_t fatCount = 0;
     uint16_t rootEntries = 0;
-    uint32_t totalSectors = 0;  // the 16-bit field, or the 32-bit one when that is 0
+    uint32_t totalSectors = 0; // the 16-bit field, or the 32-bit one when that is 0
     uint8_t media = 0;
     uint16_t sectorsPerFat = 0;
     uint16_t sectorsPerTrack = 0;
     uint16_t heads = 0;
-    bool fromMediaByte = false;  // no parameter block: a DOS 1.x layout
+    bool fromMediaByte = false; // no parameter block: a DOS 1.x layout
 
     // The root directory takes whole sectors.
     uint32_t rootSectors() const;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class ByteStore {
-public:
+  public:
     ByteStore() = default;
     ByteStore(const ByteStore&) = delete;
     ByteStore& operator=(const ByteStore&) = delete;
@@ -28,13 +28,13 @@ public:
     bool isPresent() const { return present; }
     void markPresent() { present = true; }
 
-protected:
+  protected:
     void forgetImage() {
         imageSize = 0;
         present = false;
     }
 
-private:
+  private:
     uint32_t imageSize = 0;
     bool present = false;
 };

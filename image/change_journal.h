@@ -11,7 +11,7 @@
 class ByteStore;
 
 class ChangeJournal {
-public:
+  public:
     void begin(const FatTable& table);
     bool isOpen() const { return open; }
     // Keeps the bytes a write of length bytes at offset is about to replace.
@@ -20,7 +20,7 @@ public:
     void undo(ByteStore& bytes, FatTable& table);
     void end();
 
-private:
+  private:
     struct SavedRange {
         uint32_t offset;
         std::vector<uint8_t> bytes;

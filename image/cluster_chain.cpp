@@ -19,7 +19,7 @@ bool clusterRange(const FatVolume& volume, uint16_t cluster, uint32_t length, ui
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool readCluster(FatVolume& volume, uint16_t cluster, void* buffer, uint32_t length) {
     uint32_t offset = 0, count = 0;

@@ -15,5 +15,4 @@ bool writeCluster(FatVolume& volume, uint16_t cluster, const void* buffer, uint3
 // The chain's bytes, or nothing when the chain is broken or leaves the image. With size 0
 // the whole chain is read; otherwise exactly size bytes along it, which the chain must
 // cover.
-std::optional<std::vector<uint8_t>> readChain(FatVolume& volume, uint16_t start,
-                                              uint32_t size = 0);
+std::optional<std::vector<uint8_t>> readChain(FatVolume& volume, uint16_t start, uint32_t size = 0);

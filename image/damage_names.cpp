@@ -10,13 +10,15 @@ namespace {
 // "NAME.EXT" from the entry's padded fields, through the image's code page.
 std::string entryName(const DirNode& node) {
     std::string name(node.name, 8), ext(node.ext, 3);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    while (!ext.empty() && ext.back() == ' ')
+        ext.pop_back();
     std::string bytes = ext.empty() ? name : name + "." + ext;
     return imageTextToDisplay(bytes.data(), bytes.size());
 }
 
-}  // namespace
+} // namespace
 
 DamageNames::DamageNames(FatVolume& volume) {
     if (!volume.readGeometry()) return;
@@ -35,7 +37,8 @@ DamageNames::DamageNames(FatVolume& volume) {
     badMark = g.isFat12() ? 0xFF7 : 0xFFF7;
     const uint16_t chainEnd = g.isFat12() ? 0xFF8 : 0xFFF8;
     entries.assign(dataClusters + 2, 0);
-    for (uint32_t c = 2; c < dataClusters + 2; ++c) entries[c] = volume.fat().entry(c).value_or(0);
+    for (uint32_t c = 2; c < dataClusters + 2; ++c)
+        entries[c] = volume.fat().entry(c).value_or(0);
     owners.assign(dataClusters + 2, -1);
     if (!volume.mount()) return;
     knowsFiles = true;

@@ -11,14 +11,14 @@
 class FatVolume;
 
 class DamageNames {
-public:
+  public:
     // Reads the volume's FAT and directory tree; whatever of them cannot be read leaves
     // its clusters named by number only.
     explicit DamageNames(FatVolume& volume);
     // The names of everything the bytes from offset on hold, each once, in disk order.
     std::vector<std::string> namesOf(uint32_t offset, uint32_t length) const;
 
-private:
+  private:
     std::string nameOfCluster(uint32_t cluster) const;
 
     uint32_t fatOffset = 0, fatBytes = 0, fatCount = 0;
@@ -30,6 +30,6 @@ private:
     // Per data cluster (from 2): the index of its owner in paths, -1 for none.
     std::vector<int32_t> owners;
     std::vector<std::string> paths;
-    std::vector<uint16_t> entries;  // the FAT entry of each cluster
+    std::vector<uint16_t> entries; // the FAT entry of each cluster
     uint16_t badMark = 0xFF7;
 };

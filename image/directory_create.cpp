@@ -15,8 +15,7 @@
 
 namespace {
 
-void putDotEntry(uint8_t* entry, const char* name, uint16_t cluster, uint16_t date,
-                 uint16_t time) {
+void putDotEntry(uint8_t* entry, const char* name, uint16_t cluster, uint16_t date, uint16_t time) {
     std::memset(entry, 0, directoryEntryBytes);
     std::memset(entry, ' ', 11);
     std::memcpy(entry, name, std::strlen(name));
@@ -26,7 +25,7 @@ void putDotEntry(uint8_t* entry, const char* name, uint16_t cluster, uint16_t da
     writeLe16(entry + 26, cluster);
 }
 
-}  // namespace
+} // namespace
 
 Result makeDirectory(FatVolume& volume, const std::string& name, bool longNames) {
     // One free slot (or room to grow the directory) and one cluster, two if it grows.
@@ -64,7 +63,8 @@ Result makeDirectory(FatVolume& volume, const std::string& name, bool longNames)
         putDotEntry(&contents[0], ".", cluster, date, time);
         putDotEntry(&contents[directoryEntryBytes], "..", parentCluster, date, time);
         node.isDirectory = true;
-        node.children = {nodeFromEntry(&contents[0]), nodeFromEntry(&contents[directoryEntryBytes])};
+        node.children = {nodeFromEntry(&contents[0]),
+                         nodeFromEntry(&contents[directoryEntryBytes])};
     } catch (const std::bad_alloc&) {
         return Failure::noMemory;
     }

@@ -26,9 +26,9 @@ bool subdirectoryCluster(const DirectoryTree& tree, uint16_t& cluster) {
 struct CurrentDirectory {
     std::vector<uint8_t> bytes;
     uint16_t cluster = 0;
-    uint32_t slot = 0;  // the first of the free slots chosen, which may reach past the end
-    uint32_t endMarker = 0;  // the first slot of the end marker, or the number of slots
-    uint32_t growClusters = 0;  // the clusters the directory must grow by
+    uint32_t slot = 0;         // the first of the free slots chosen, which may reach past the end
+    uint32_t endMarker = 0;    // the first slot of the end marker, or the number of slots
+    uint32_t growClusters = 0; // the clusters the directory must grow by
     DirectoryRoom room = DirectoryRoom::none;
 };
 
@@ -65,7 +65,8 @@ Result readCurrentDirectory(FatVolume& volume, CurrentDirectory& directory, uint
     // The first run of free slots long enough; else the run that ends the directory.
     uint32_t run = 0;
     for (uint32_t i = 0; i < slots; ++i) {
-        bool free = i >= directory.endMarker || isFreeSlot(&directory.bytes[i * directoryEntryBytes]);
+        bool free =
+            i >= directory.endMarker || isFreeSlot(&directory.bytes[i * directoryEntryBytes]);
         run = free ? run + 1 : 0;
         if (run == count) {
             directory.slot = i + 1 - count;
@@ -80,12 +81,13 @@ Result readCurrentDirectory(FatVolume& volume, CurrentDirectory& directory, uint
         uint32_t clusterBytes = volume.geometry().clusterBytes;
         uint64_t missing = uint64_t(directory.slot + count - slots) * directoryEntryBytes;
         directory.growClusters = uint32_t((missing + clusterBytes - 1) / clusterBytes);
-        if (volume.fat().freeClusters() >= directory.growClusters) directory.room = DirectoryRoom::grows;
+        if (volume.fat().freeClusters() >= directory.growClusters)
+            directory.room = DirectoryRoom::grows;
     }
     return Result::ok();
 }
 
-}  // namespace
+} // namespace
 
 Result directoryRoom(FatVolume& volume, DirectoryRoom& room, uint32_t count) {
     CurrentDirectory directory;
@@ -124,7 +126,8 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
     std::vector<uint16_t> newClusters;
     auto ungrow = [&] {
         table.setEntry(lastCluster, fatEndOfChain);
-        for (uint16_t cluster : newClusters) table.setEntry(cluster, 0);
+        for (uint16_t cluster : newClusters)
+            table.setEntry(cluster, 0);
         volume.writeFatChanges();
     };
     if (directory.room == DirectoryRoom::grows) {
@@ -137,7 +140,8 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
             return Failure::noMemory;
         }
         lastCluster = directory.cluster;
-        while (*table.entry(lastCluster) < fatChainEnd) lastCluster = *table.entry(lastCluster);
+        while (*table.entry(lastCluster) < fatChainEnd)
+            lastCluster = *table.entry(lastCluster);
         uint16_t previous = lastCluster;
         for (uint32_t i = 0; i < directory.growClusters; ++i) {
             uint16_t newCluster = table.findFree();
@@ -161,7 +165,8 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
     // Taking the end marker moves it on, so the directory still ends right after the
     // new entries.
     if (after - 1 >= directory.endMarker && after < slots) bytes[after * directoryEntryBytes] = 0;
-    std::memcpy(&bytes[directory.slot * directoryEntryBytes], entries, size_t(count) * directoryEntryBytes);
+    std::memcpy(&bytes[directory.slot * directoryEntryBytes], entries,
+                size_t(count) * directoryEntryBytes);
 
     // Only the sectors that changed are written: the chosen slots, the end marker after
     // them, and new clusters whole.
@@ -170,10 +175,12 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
     uint32_t to = directory.room == DirectoryRoom::grows
                       ? uint32_t(bytes.size())
                       : (directory.slot + count + 1) * directoryEntryBytes;
-    to = std::min<uint32_t>(uint32_t(bytes.size()), (to + sectorBytes - 1) / sectorBytes * sectorBytes);
+    to = std::min<uint32_t>(uint32_t(bytes.size()),
+                            (to + sectorBytes - 1) / sectorBytes * sectorBytes);
     bool written = true;
     if (volume.tree().inRoot()) {
-        written = volume.changeBytes(volume.geometry().rootOffset + from, to - from, bytes.data() + from);
+        written =
+            volume.changeBytes(volume.geometry().rootOffset + from, to - from, bytes.data() + from);
     } else {
         uint32_t start = 0;
         uint16_t cluster = directory.cluster;

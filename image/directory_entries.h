@@ -10,9 +10,9 @@
 class FatVolume;
 
 enum class DirectoryRoom {
-    none,      // no free slot, and the directory can't grow (the root, or no free cluster)
-    grows,     // a subdirectory without a free slot that can grow by a cluster
-    freeSlot,  // a free slot exists
+    none,     // no free slot, and the directory can't grow (the root, or no free cluster)
+    grows,    // a subdirectory without a free slot that can grow by a cluster
+    freeSlot, // a free slot exists
 };
 
 // The room the current directory has for count more entries side by side (a long name's

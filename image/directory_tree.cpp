@@ -62,16 +62,22 @@ int compareEntries(const FileEntry& a, const FileEntry& b, uint8_t key, bool lon
     if (a.isDirectory != b.isDirectory) return a.isDirectory ? -1 : 1;
     int nameOrder = longNames ? compareGiven(a.givenName, b.givenName)
                               : compareBytes(a.name, b.name, sizeof a.name);
-    int extOrder = longNames ? compareGiven(givenExtension(a.givenName), givenExtension(b.givenName))
-                             : compareBytes(a.ext, b.ext, sizeof a.ext);
+    int extOrder = longNames
+                       ? compareGiven(givenExtension(a.givenName), givenExtension(b.givenName))
+                       : compareBytes(a.ext, b.ext, sizeof a.ext);
     int sizeOrder = sign(a.size, b.size);
     int dateOrder = a.date != b.date ? sign(a.date, b.date) : sign(a.time, b.time);
     switch (key) {
-    case sortByName: return nameOrder ? nameOrder : extOrder;
-    case sortByType: return extOrder ? extOrder : nameOrder;
-    case sortBySize: return sizeOrder ? sizeOrder : (nameOrder ? nameOrder : extOrder);
-    case sortByDate: return dateOrder ? dateOrder : (nameOrder ? nameOrder : extOrder);
-    default: return 0;
+    case sortByName:
+        return nameOrder ? nameOrder : extOrder;
+    case sortByType:
+        return extOrder ? extOrder : nameOrder;
+    case sortBySize:
+        return sizeOrder ? sizeOrder : (nameOrder ? nameOrder : extOrder);
+    case sortByDate:
+        return dateOrder ? dateOrder : (nameOrder ? nameOrder : extOrder);
+    default:
+        return 0;
     }
 }
 
@@ -81,7 +87,7 @@ std::string displayNameOf(const DirNode& node) {
     return display;
 }
 
-}  // namespace
+} // namespace
 
 DirNode nodeFromEntry(const uint8_t* entry) {
     DirNode node;
@@ -100,8 +106,10 @@ std::string givenNameOf(const DirNode& node) {
     if (!node.longName.empty()) return node.longName;
     auto field = [](const char* bytes, size_t width, bool small) {
         size_t length = 0;
-        while (length < width && bytes[length] != 0) ++length;
-        while (length > 0 && bytes[length - 1] == ' ') --length;
+        while (length < width && bytes[length] != 0)
+            ++length;
+        while (length > 0 && bytes[length - 1] == ' ')
+            --length;
         std::string text(bytes, length);
         if (small)
             for (char& c : text)
@@ -121,8 +129,10 @@ void formatDisplayName(char* buffer, const char* name, const char* ext) {
     // A zero byte ends a field, as it always did.
     auto fieldLength = [](const char* field, size_t width) {
         size_t length = 0;
-        while (length < width && field[length] != 0) ++length;
-        while (length > 0 && field[length - 1] == ' ') --length;
+        while (length < width && field[length] != 0)
+            ++length;
+        while (length > 0 && field[length - 1] == ' ')
+            --length;
         return length;
     };
     size_t nameLength = fieldLength(name, 8);
@@ -170,11 +180,13 @@ struct DirectoryTree::Builder {
             nodes.push_back(nodeFromEntry(entry));
             DirNode& node = nodes.back();
             // Dot entries have no long names.
-            if (node.name[0] == '.') longName.reset();
-            else node.longName = longName.take(entry);
+            if (node.name[0] == '.')
+                longName.reset();
+            else
+                node.longName = longName.take(entry);
             if (!(node.attributes & attributeDirectory)) continue;
             if (isDotDotNode(node)) {
-                node.isDirectory = !isRoot;  // the root has no parent to go up to
+                node.isDirectory = !isRoot; // the root has no parent to go up to
             } else if (node.name[0] == '.') {
                 node.isDirectory = true;
             } else {
@@ -188,15 +200,16 @@ struct DirectoryTree::Builder {
     Result enterSubdirectory(DirNode& node, uint32_t depth) {
         std::string name = displayNameOf(node);
         if (depth + 1 >= maxDirectoryDepth)
-            return {Failure::directoryBroken, "directories nested more than " +
-                                                  std::to_string(maxDirectoryDepth) + " deep"};
+            return {Failure::directoryBroken,
+                    "directories nested more than " + std::to_string(maxDirectoryDepth) + " deep"};
         const FatTable& table = volume.fat();
         if (table.chainLength(node.startCluster) == 0)
             return {Failure::directoryBroken,
                     "the cluster chain of directory " + name + " is broken"};
         for (uint16_t c = node.startCluster; c < fatChainEnd; c = *table.entry(c)) {
             if (visitedClusters[c])
-                return {Failure::directoryBroken, "directory " + name + " leads back into the tree"};
+                return {Failure::directoryBroken,
+                        "directory " + name + " leads back into the tree"};
             visitedClusters[c] = true;
         }
         std::optional<std::vector<uint8_t>> chain = readChain(volume, node.startCluster);
@@ -248,20 +261,23 @@ void DirectoryTree::clear() {
 
 const std::vector<DirNode>& DirectoryTree::current() const {
     const std::vector<DirNode>* nodes = &rootNodes;
-    for (uint32_t index : levels) nodes = &(*nodes)[index].children;
+    for (uint32_t index : levels)
+        nodes = &(*nodes)[index].children;
     return *nodes;
 }
 
 std::vector<DirNode>& DirectoryTree::current() {
     std::vector<DirNode>* nodes = &rootNodes;
-    for (uint32_t index : levels) nodes = &(*nodes)[index].children;
+    for (uint32_t index : levels)
+        nodes = &(*nodes)[index].children;
     return *nodes;
 }
 
 const DirNode* DirectoryTree::currentDirectoryNode() const {
     if (levels.empty()) return nullptr;
     const std::vector<DirNode>* nodes = &rootNodes;
-    for (size_t i = 0; i + 1 < levels.size(); ++i) nodes = &(*nodes)[levels[i]].children;
+    for (size_t i = 0; i + 1 < levels.size(); ++i)
+        nodes = &(*nodes)[levels[i]].children;
     return &(*nodes)[levels.back()];
 }
 
@@ -373,12 +389,14 @@ std::string DirectoryTree::hostNameOf(uint32_t index, bool longNames, bool* numb
     if (longNames) {
         std::vector<std::string> given;
         given.reserve(nodes.size());
-        for (const DirNode& node : nodes) given.push_back(givenNameOf(node));
+        for (const DirNode& node : nodes)
+            given.push_back(givenNameOf(node));
         return uniqueGivenHostName(given, index, numbered);
     }
     std::vector<ImageName> directory;
     directory.reserve(nodes.size());
-    for (const DirNode& node : nodes) directory.push_back({node.name, node.ext});
+    for (const DirNode& node : nodes)
+        directory.push_back({node.name, node.ext});
     return hostNameInDirectory(directory, index);
 }
 

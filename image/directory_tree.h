@@ -14,21 +14,21 @@ class FatVolume;
 
 // One node, built from a 32-byte directory entry.
 struct DirNode {
-    char name[8] = {};     // space padded, as on the disk
-    char ext[3] = {};      // space padded
-    uint8_t attributes = 0;  // 0x08 label, 0x10 directory; other bits carried along
-    uint16_t time = 0;       // DOS time
-    uint16_t date = 0;       // DOS date
-    uint16_t startCluster = 0;  // 0 for an empty file
-    uint32_t size = 0;          // 0 for directories
-    uint8_t caseFlags = 0;      // byte 12: base name or extension shown in small letters
+    char name[8] = {};         // space padded, as on the disk
+    char ext[3] = {};          // space padded
+    uint8_t attributes = 0;    // 0x08 label, 0x10 directory; other bits carried along
+    uint16_t time = 0;         // DOS time
+    uint16_t date = 0;         // DOS date
+    uint16_t startCluster = 0; // 0 for an empty file
+    uint32_t size = 0;         // 0 for directories
+    uint8_t caseFlags = 0;     // byte 12: base name or extension shown in small letters
     // The long name (UTF-8) of the pieces right before the entry; empty without a whole,
     // matching set.
     std::string longName;
     // A directory one can go into: a subdirectory, a "." entry, or a ".." entry below
     // the root.
     bool isDirectory = false;
-    std::vector<DirNode> children;  // a subdirectory's own nodes; empty for "." and ".."
+    std::vector<DirNode> children; // a subdirectory's own nodes; empty for "." and ".."
 };
 
 // The "." and ".." entries at the head of every subdirectory.
@@ -47,13 +47,13 @@ std::string givenNameOf(const DirNode& node);
 struct FileEntry {
     char name[8];
     char ext[3];
-    char displayName[13];  // "name.ext" in lower case, zero-terminated
+    char displayName[13]; // "name.ext" in lower case, zero-terminated
     uint8_t attributes;
-    bool isDirectory;  // one can go into it (directories and "..")
+    bool isDirectory; // one can go into it (directories and "..")
     uint16_t time;
     uint16_t date;
     uint32_t size;
-    uint32_t nodeIndex;  // index in the current directory's nodes; the hidden "." counts
+    uint32_t nodeIndex; // index in the current directory's nodes; the hidden "." counts
     bool selected;
     // With long names asked for: the name given (givenNameOf), UTF-8; empty otherwise.
     std::string givenName;
@@ -67,7 +67,7 @@ constexpr uint8_t sortBySize = 'K';
 constexpr uint8_t sortByDate = 'L';
 
 class DirectoryTree {
-public:
+  public:
     // Reads the whole tree of the volume, whose FAT is loaded; the failure says what
     // stopped it, and leaves the tree empty.
     Result build(FatVolume& volume);
@@ -90,7 +90,7 @@ public:
     // The moves of the current directory; false (and nothing moved) when the move can't
     // be made.
     void goToRoot();
-    bool goUp();  // through the ".." node at index 1
+    bool goUp(); // through the ".." node at index 1
     bool enter(uint32_t index);
 
     // Where the current directory is, to come back to it after a walk.
@@ -122,11 +122,11 @@ public:
     bool holds(const char* shortName) const;
     void append(DirNode node) { current().push_back(std::move(node)); }
 
-private:
+  private:
     struct Builder;
 
     std::vector<DirNode> rootNodes;
-    std::vector<uint32_t> levels;  // the node index of each subdirectory from the root on
+    std::vector<uint32_t> levels; // the node index of each subdirectory from the root on
     std::string currentPath = "\\";
     // Where each part of currentPath starts, one per step down.
     std::vector<size_t> pathStarts;

@@ -65,7 +65,8 @@ bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry&
             return false;
         std::string outPath = hostPath;
         Result result = folderState;
-        if (result) result = extractFile(volume, record.nodeIndex, folder, &outPath, options.longNames);
+        if (result)
+            result = extractFile(volume, record.nodeIndex, folder, &outPath, options.longNames);
         if (result) {
             tellNumbered(outPath);
             return true;
@@ -107,7 +108,7 @@ bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry&
     return true;
 }
 
-}  // namespace
+} // namespace
 
 Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& folder,
                    std::string* outPath, bool longNames) {

@@ -16,9 +16,9 @@ struct FileEntry;
 // How directories among extracted entries are handled. The value is the id of the
 // matching radio button minus 590.
 enum class ExtractMethod : char {
-    NONE = '=',    // skipped
-    FLAT = '>',    // their files land in the extract folder itself
-    CREATE = '?',  // recreated below the extract folder
+    NONE = '=',   // skipped
+    FLAT = '>',   // their files land in the extract folder itself
+    CREATE = '?', // recreated below the extract folder
 };
 
 struct ExtractOptions {

@@ -40,14 +40,14 @@ void encodeFat12(const std::vector<uint16_t>& table, std::vector<uint8_t>& raw) 
         group[1] = uint8_t((even >> 8 & 0x0F) | (odd & 0x0F) << 4);
         group[2] = uint8_t(odd >> 4);
     }
-    if (i < table.size()) {  // a last, unpaired even entry
+    if (i < table.size()) { // a last, unpaired even entry
         uint16_t even = packed(i);
         raw[i + i / 2] = uint8_t(even);
         raw[i + i / 2 + 1] = uint8_t(even >> 8 & 0x0F);
     }
 }
 
-}  // namespace
+} // namespace
 
 Result FatTable::load(ByteStore& bytes, const VolumeGeometry& geometry) {
     if (loaded) return Result::ok();
@@ -66,7 +66,8 @@ Result FatTable::load(ByteStore& bytes, const VolumeGeometry& geometry) {
             entries = decodeFat12(raw, count);
         } else {
             entries.assign(count, 0);
-            for (uint32_t i = 0; i < count; ++i) entries[i] = readLe16(&raw[2 * i]);
+            for (uint32_t i = 0; i < count; ++i)
+                entries[i] = readLe16(&raw[2 * i]);
         }
     } catch (const std::bad_alloc&) {
         return Failure::noMemory;
@@ -92,13 +93,12 @@ void FatTable::clear() {
     markWritten();
 }
 
-uint32_t FatTable::scanEnd() const {
-    return std::min<uint32_t>(dataClusters + 2, entryCount());
-}
+uint32_t FatTable::scanEnd() const { return std::min<uint32_t>(dataClusters + 2, entryCount()); }
 
 void FatTable::advanceFirstFree() {
     uint32_t end = scanEnd();
-    while (firstFreeCluster < end && entries[firstFreeCluster] != 0) ++firstFreeCluster;
+    while (firstFreeCluster < end && entries[firstFreeCluster] != 0)
+        ++firstFreeCluster;
 }
 
 std::optional<uint16_t> FatTable::entry(uint32_t cluster) const {
@@ -148,7 +148,7 @@ uint32_t FatTable::chainLength(uint16_t start) const {
     while (++count <= limit) {
         uint16_t next = entries[cluster];
         if (next >= fatChainEnd) return count;
-        if (!isDataCluster(next)) return 0;  // free, reserved or past the data area
+        if (!isDataCluster(next)) return 0; // free, reserved or past the data area
         cluster = next;
     }
     return 0;
@@ -158,7 +158,8 @@ void FatTable::encode(std::vector<uint8_t>& raw) const {
     if (fat12) {
         encodeFat12(entries, raw);
     } else {
-        for (size_t i = 0; i < entries.size(); ++i) writeLe16(&raw[2 * i], entries[i]);
+        for (size_t i = 0; i < entries.size(); ++i)
+            writeLe16(&raw[2 * i], entries[i]);
     }
 }
 

@@ -13,7 +13,7 @@ class ByteStore;
 struct VolumeGeometry;
 
 class FatTable {
-public:
+  public:
     // Decodes the first FAT copy; the table stays empty on failure.
     Result load(ByteStore& bytes, const VolumeGeometry& geometry);
     void clear();
@@ -66,7 +66,7 @@ public:
     // The entries as they were; the changed entries grow to cover whatever differs.
     void restore(const Snapshot& saved);
 
-private:
+  private:
     // One past the highest cluster number a scan may look at: a damaged boot sector can
     // promise more clusters than the FAT has entries.
     uint32_t scanEnd() const;

@@ -79,7 +79,8 @@ bool FatVolume::isRangeInUse(uint32_t position, uint32_t offset, uint32_t length
     // A FAT that cannot be decoded can't prove a track free: read or write it.
     if (!loadFat()) return true;
     uint32_t first = (offset - layout.dataOffset) / layout.clusterBytes + 2;
-    uint32_t last = uint32_t((uint64_t(offset) + length - layout.dataOffset) / layout.clusterBytes + 2);
+    uint32_t last =
+        uint32_t((uint64_t(offset) + length - layout.dataOffset) / layout.clusterBytes + 2);
     if (last < first) return false;
     return table.anyInUse(first, last);
 }
@@ -90,7 +91,8 @@ Result FatVolume::mount() {
     Result loaded = loadFat();
     if (!loaded) return loaded;
     // Every cluster the boot sector counts must lie inside the image.
-    uint64_t dataEnd = uint64_t(layout.dataOffset) + uint64_t(layout.dataClusters) * layout.clusterBytes;
+    uint64_t dataEnd =
+        uint64_t(layout.dataOffset) + uint64_t(layout.dataClusters) * layout.clusterBytes;
     if (dataEnd > size())
         return {Failure::outsideImage, "its data area ends at byte " + std::to_string(dataEnd) +
                                            ", the image at " + std::to_string(size())};

@@ -19,7 +19,7 @@
 #include <vector>
 
 class FatVolume : public ByteStore {
-public:
+  public:
     // Forgets the bytes and everything read from them.
     void clear() override;
 
@@ -72,7 +72,7 @@ public:
     // writeBytes, keeping the bytes it replaces while a change is open.
     bool changeBytes(uint32_t offset, uint32_t length, const void* buffer);
 
-private:
+  private:
     VolumeGeometry layout;
     FatTable table;
     DirectoryTree directories;

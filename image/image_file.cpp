@@ -21,7 +21,7 @@ constexpr uint32_t saveBlockBytes = 65536;
 
 bool hasSignature(const uint8_t* sector) { return sector[510] == 0x55 && sector[511] == 0xAA; }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -55,8 +55,8 @@ Result locateInStart(const uint8_t* start, ssize_t got, uint32_t& headerLength) 
 
 // Reads the file from fileOffset on straight into the volume's storage at imageOffset,
 // until the volume holds end bytes or the file ends; position tells how far it got.
-Result readInto(FatVolume& volume, HostFileReader& file, uint64_t fileOffset,
-                uint32_t imageOffset, uint64_t end, uint64_t& position) {
+Result readInto(FatVolume& volume, HostFileReader& file, uint64_t fileOffset, uint32_t imageOffset,
+                uint64_t end, uint64_t& position) {
     position = imageOffset;
     while (position < end) {
         uint32_t wanted = uint32_t(std::min<uint64_t>(end - position, blockBytes));
@@ -64,7 +64,7 @@ Result readInto(FatVolume& volume, HostFileReader& file, uint64_t fileOffset,
         uint8_t* storage = volume.storageAt(uint32_t(position), wanted, room);
         if (!storage) return Failure::noMemory;
         ssize_t got = file.readAt(fileOffset + (position - imageOffset), storage, room);
-        if (got < 0) return Failure::hostReadFailed;  // a read error is no short file
+        if (got < 0) return Failure::hostReadFailed; // a read error is no short file
         // Bytes the file does not hold read as never written.
         if (uint32_t(got) < room) std::memset(storage + got, unwrittenByte, room - uint32_t(got));
         position += uint64_t(got);
@@ -73,7 +73,7 @@ Result readInto(FatVolume& volume, HostFileReader& file, uint64_t fileOffset,
     return Result::ok();
 }
 
-}  // namespace
+} // namespace
 
 Result locateBootSector(const std::string& path, uint32_t& headerLength) {
     HostFileReader file(path);
@@ -115,8 +115,8 @@ Result readImageFile(FatVolume& volume, const std::string& path, ImageFileStart*
         if (diskBytes > UINT32_MAX) stored = {Failure::badField, "the disk is over 4 GB"};
     }
     if (stored && position == blockBytes && diskBytes > blockBytes)
-        stored = readInto(volume, file, headerLength + uint64_t(blockBytes), blockBytes,
-                          diskBytes, position);
+        stored = readInto(volume, file, headerLength + uint64_t(blockBytes), blockBytes, diskBytes,
+                          position);
     position = std::min(position, diskBytes);
 
     if (stored) {

@@ -33,7 +33,7 @@ Result hostReadFailure(int cause) {
     return {Failure::hostReadFailed, cause ? std::strerror(cause) : std::string()};
 }
 
-}  // namespace
+} // namespace
 
 Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames) {
     Result mounted = volume.mount();

@@ -7,7 +7,8 @@
 namespace {
 
 // Where the 13 characters of a piece lie in its 32 bytes.
-constexpr uint8_t unitOffsets[longNameUnitsPerEntry] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+constexpr uint8_t unitOffsets[longNameUnitsPerEntry] = {1,  3,  5,  7,  9,  14, 16,
+                                                        18, 20, 22, 24, 28, 30};
 
 char16_t foldCase(char16_t unit) {
     if (unit >= u'a' && unit <= u'z') return char16_t(unit - 0x20);
@@ -16,11 +17,12 @@ char16_t foldCase(char16_t unit) {
     return unit;
 }
 
-}  // namespace
+} // namespace
 
 uint8_t shortNameChecksum(const uint8_t* shortName) {
     uint8_t sum = 0;
-    for (int i = 0; i < 11; ++i) sum = uint8_t(((sum & 1) ? 0x80 : 0) + (sum >> 1) + shortName[i]);
+    for (int i = 0; i < 11; ++i)
+        sum = uint8_t(((sum & 1) ? 0x80 : 0) + (sum >> 1) + shortName[i]);
     return sum;
 }
 
@@ -40,7 +42,8 @@ void LongNameAssembler::add(const uint8_t* piece) {
         return;
     }
     for (uint32_t i = 0; i < longNameUnitsPerEntry; ++i)
-        units[(number - 1) * longNameUnitsPerEntry + i] = char16_t(readLe16(piece + unitOffsets[i]));
+        units[(number - 1) * longNameUnitsPerEntry + i] =
+            char16_t(readLe16(piece + unitOffsets[i]));
     next = int(number) - 1;
 }
 
@@ -50,11 +53,11 @@ std::string LongNameAssembler::take(const uint8_t* shortEntry) {
     if (!complete) return {};
     uint32_t capacity = pieces * longNameUnitsPerEntry;
     uint32_t length = 0;
-    while (length < capacity && units[length] != 0) ++length;
+    while (length < capacity && units[length] != 0)
+        ++length;
     // The last piece must hold part of the name: a longer set than the name needs is
     // not what any writer makes.
-    if (length == 0 || length <= (pieces - 1) * longNameUnitsPerEntry ||
-        length > longNameMaxUnits)
+    if (length == 0 || length <= (pieces - 1) * longNameUnitsPerEntry || length > longNameMaxUnits)
         return {};
     std::u16string name = units.substr(0, length);
     for (char16_t unit : name)
@@ -69,9 +72,15 @@ std::u16string utf8ToUtf16(const std::string& utf8) {
     std::u16string out;
     for (size_t at = 0; at < utf8.size();) {
         auto lead = static_cast<unsigned char>(utf8[at]);
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                                    : (lead >> 3) == 0x1E ? 4 : 0;
-        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        size_t length = lead < 0x80           ? 1
+                        : (lead >> 5) == 0x6  ? 2
+                        : (lead >> 4) == 0xE  ? 3
+                        : (lead >> 3) == 0x1E ? 4
+                                              : 0;
+        uint32_t code = length == 1   ? lead
+                        : length == 2 ? lead & 0x1F
+                        : length == 3 ? lead & 0x0F
+                                      : lead & 0x07;
         bool valid = length != 0 && at + length <= utf8.size();
         for (size_t i = 1; valid && i < length; ++i) {
             auto follow = static_cast<unsigned char>(utf8[at + i]);
@@ -80,7 +89,8 @@ std::u16string utf8ToUtf16(const std::string& utf8) {
         }
         // Overlong forms, surrogates and values past Unicode are no characters.
         static const uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (valid && (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
+        if (valid &&
+            (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
             valid = false;
         if (!valid) {
             out += u'_';
@@ -105,7 +115,8 @@ bool utf16ToUtf8(const std::u16string& units, std::string& utf8) {
         uint32_t code = units[i];
         if (code >= 0xDC00 && code <= 0xDFFF) return false;
         if (code >= 0xD800 && code <= 0xDBFF) {
-            if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
+            if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
+                return false;
             code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
         }
         if (code < 0x80) {
@@ -145,7 +156,7 @@ std::vector<uint8_t> longNamePieces(const std::u16string& name, const uint8_t* s
     uint8_t sum = shortNameChecksum(shortName);
     std::vector<uint8_t> bytes(count * directoryEntryBytes, 0);
     for (uint32_t k = 0; k < count; ++k) {
-        uint32_t number = count - k;  // the end of the name comes first
+        uint32_t number = count - k; // the end of the name comes first
         uint8_t* piece = &bytes[k * directoryEntryBytes];
         piece[0] = uint8_t(number | (number == count ? longNameLastPiece : 0));
         piece[11] = attributeLongName;

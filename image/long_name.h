@@ -24,7 +24,7 @@ uint8_t shortNameChecksum(const uint8_t* shortName);
 // Gathers the pieces met while walking a directory and hands the name to the short
 // entry that follows them, when every piece is there, in order, with its checksum.
 class LongNameAssembler {
-public:
+  public:
     // A long-name piece (attributes 0x0F, not deleted).
     void add(const uint8_t* piece);
     // Anything else that stands between pieces and their short entry breaks the set.
@@ -34,9 +34,9 @@ public:
     // name may hold. Always starts a fresh set.
     std::string take(const uint8_t* shortEntry);
 
-private:
+  private:
     std::u16string units = std::u16string(longNameMaxEntries * longNameUnitsPerEntry, u'\0');
-    int next = -1;  // the piece number expected next; 0 when complete, -1 when none
+    int next = -1; // the piece number expected next; 0 when complete, -1 when none
     uint32_t pieces = 0;
     uint8_t checksum = 0;
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 class MemoryImage : public FatVolume {
-public:
+  public:
     static constexpr uint32_t chunkSize = 16384;
 
     MemoryImage() = default;
@@ -27,7 +27,7 @@ public:
         return index < chunks.size() ? chunks[index].get() : nullptr;
     }
 
-private:
+  private:
     bool growChunkTable(uint64_t end);
     bool allocateChunks(uint32_t offset, uint32_t length);
     // The chunk, allocated if it is not, with every byte outside the range from

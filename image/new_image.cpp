@@ -13,10 +13,10 @@
 #include <new>
 
 const DiskFormat diskFormats[diskFormatCount] = {
-    {40, 8, 1, 1},   {40, 9, 1, 1},   {40, 10, 1, 1},  {41, 10, 1, 1},  {40, 8, 2, 1},
-    {40, 9, 2, 2},   {40, 10, 2, 2},  {41, 10, 2, 2},  {80, 9, 2, 3},   {80, 10, 2, 3},
-    {82, 10, 2, 3},  {80, 15, 2, 7},  {80, 15, 2, 7},  {80, 18, 2, 9},  {80, 18, 2, 9},
-    {82, 18, 2, 9},  {80, 20, 2, 10}, {82, 20, 2, 10}, {80, 21, 2, 10}, {82, 21, 2, 10},
+    {40, 8, 1, 1},  {40, 9, 1, 1},   {40, 10, 1, 1},  {41, 10, 1, 1},  {40, 8, 2, 1},
+    {40, 9, 2, 2},  {40, 10, 2, 2},  {41, 10, 2, 2},  {80, 9, 2, 3},   {80, 10, 2, 3},
+    {82, 10, 2, 3}, {80, 15, 2, 7},  {80, 15, 2, 7},  {80, 18, 2, 9},  {80, 18, 2, 9},
+    {82, 18, 2, 9}, {80, 20, 2, 10}, {82, 20, 2, 10}, {80, 21, 2, 10}, {82, 21, 2, 10},
 };
 
 namespace {
@@ -38,7 +38,7 @@ constexpr uint32_t bootProgramOffset = 62;
 constexpr uint32_t bootMessageOffset = 96;
 static_assert(bootMessageOffset + sizeof bootMessage <= 510);
 
-}  // namespace
+} // namespace
 
 uint8_t sectorsPerClusterOf(const DiskFormat& format) { return isHighDensity(format) ? 1 : 2; }
 
@@ -57,20 +57,20 @@ uint32_t buildBootSector(uint32_t row, uint8_t* sector) {
     if (row >= diskFormatCount) return 0;
     const DiskFormat& format = diskFormats[row];
     std::memset(sector, 0, 512);
-    const uint8_t jump[3] = {0xEB, 0x3C, 0x90};  // to the boot program at 0x3E
+    const uint8_t jump[3] = {0xEB, 0x3C, 0x90}; // to the boot program at 0x3E
     std::memcpy(sector, jump, 3);
     std::memcpy(sector + 3, "MORVEL83", 8);
     writeLe16(sector + 11, 512);
     sector[13] = sectorsPerClusterOf(format);
-    writeLe16(sector + 14, 1);  // reserved sectors
-    sector[16] = 2;             // FATs
+    writeLe16(sector + 14, 1); // reserved sectors
+    sector[16] = 2;            // FATs
     writeLe16(sector + 17, rootEntriesOf(format));
     writeLe16(sector + 19, uint16_t(totalSectorsOf(format)));
     sector[21] = mediaDescriptorOf(format);
     writeLe16(sector + 22, format.sectorsPerFat);
     writeLe16(sector + 24, format.sectorsPerTrack);
     writeLe16(sector + 26, format.heads);
-    sector[38] = 0x29;  // extended boot signature: serial, label and type follow
+    sector[38] = 0x29; // extended boot signature: serial, label and type follow
 
     std::srand(unsigned(std::time(nullptr)));
     uint32_t high = uint32_t(std::rand()) & 0xFFFF;
@@ -97,8 +97,8 @@ bool newImage(FatVolume& volume, uint32_t row) {
 
     // One zeroed buffer serves as both FATs (media byte, FF, FF, then zeros) and, from
     // its byte 3, as the empty root.
-    std::unique_ptr<uint8_t[]> buffer(
-        new (std::nothrow) uint8_t[std::max(fatBytesOfRow, rootBytes) + 3]());
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow)
+                                          uint8_t[std::max(fatBytesOfRow, rootBytes) + 3]());
     if (!buffer) return false;
     buffer[0] = mediaDescriptorOf(format);
     buffer[1] = 0xFF;

@@ -9,7 +9,7 @@ class FatVolume;
 
 // One creatable layout. Everything else in the boot sector follows from these.
 struct DiskFormat {
-    uint8_t tracks;  // cylinders
+    uint8_t tracks; // cylinders
     uint8_t sectorsPerTrack;
     uint8_t heads;
     uint8_t sectorsPerFat;

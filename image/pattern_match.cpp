@@ -48,7 +48,8 @@ char upperImageByte(char byte) {
 std::string maskOf(std::string part, size_t width) {
     if (part.size() > width) part.resize(width);
     part.resize(width, ' ');
-    for (char& c : part) c = upperImageByte(c);
+    for (char& c : part)
+        c = upperImageByte(c);
     size_t star = part.find('*');
     if (star != std::string::npos) part.replace(star, std::string::npos, width - star, '?');
     return part;
@@ -60,7 +61,7 @@ bool maskMatches(const std::string& mask, const char* field) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool matchPattern(const std::string& pattern, const char* name, const char* ext) {
     std::string bytes = hostTextToImage(pattern);

@@ -26,19 +26,19 @@ enum class Failure {
     noMemory,
     writeProtected,
     noDisk,
-    notFormatted,     // the disk is not formatted, or not of this layout
-    diskNotFat,       // the disk's boot sector gives no layout
-    mediumError,      // a track can't be read or written: damaged, or not formatted there
-    contentDiffers,   // the disk does not hold the image's bytes (a verify or a compare)
-    layoutNotFormattable,  // the drive lists no medium of the image's layout
-    driveFailed,      // the drive or its driver refused (detail: the system's words)
+    notFormatted,         // the disk is not formatted, or not of this layout
+    diskNotFat,           // the disk's boot sector gives no layout
+    mediumError,          // a track can't be read or written: damaged, or not formatted there
+    contentDiffers,       // the disk does not hold the image's bytes (a verify or a compare)
+    layoutNotFormattable, // the drive lists no medium of the image's layout
+    driveFailed,          // the drive or its driver refused (detail: the system's words)
     cancelled,
-    badSectorMap,     // a sector map that can't be read, or that is not of this image
+    badSectorMap, // a sector map that can't be read, or that is not of this image
 };
 
 struct Result {
     Failure failure = Failure::none;
-    std::string detail;  // optional: the field, the file or the system's own words
+    std::string detail; // optional: the field, the file or the system's own words
 
     Result() = default;
     Result(Failure f, std::string d = {}) : failure(f), detail(std::move(d)) {}

@@ -43,7 +43,7 @@ void upperCaseAscii(char* field, size_t width) {
         if (field[i] >= 'a' && field[i] <= 'z') field[i] = char(field[i] - 'a' + 'A');
 }
 
-}  // namespace
+} // namespace
 
 std::vector<ImageCharacter> upperImageCharacters(const std::string& utf8) {
     std::vector<ImageCharacter> characters;
@@ -145,10 +145,12 @@ std::string lastPart(const std::string& hostPath) {
 // The first free numeric tail on the short name's base: LONGFI~1, LONGFI~2, ...
 bool numberAlias(const DirectoryTree& directory, char* shortName) {
     size_t basis = 8;
-    while (basis > 0 && shortName[basis - 1] == ' ') --basis;
+    while (basis > 0 && shortName[basis - 1] == ' ')
+        --basis;
     char candidate[11];
     // One more try than there are entries always finds a free one.
-    for (uint32_t number = 1; number <= directory.current().size() + 1 && number < 1000000; ++number) {
+    for (uint32_t number = 1; number <= directory.current().size() + 1 && number < 1000000;
+         ++number) {
         std::string tail = "~" + std::to_string(number);
         size_t keep = std::min(basis, 8 - tail.size());
         std::memcpy(candidate, shortName, 11);
@@ -177,7 +179,7 @@ bool caseBitOf(const std::string& part, uint8_t bit, uint8_t& flags) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 Result chooseShortName(const DirectoryTree& directory, const std::string& hostPath,
                        char* shortName) {
@@ -194,8 +196,8 @@ Result chooseShortName(const DirectoryTree& directory, const std::string& hostPa
     return {Failure::nameTaken, hostName};
 }
 
-Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPath,
-                       bool longNames, EntryName& chosen) {
+Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPath, bool longNames,
+                       EntryName& chosen) {
     chosen.caseFlags = 0;
     chosen.longName.clear();
     if (!longNames) return chooseShortName(directory, hostPath, chosen.shortName);
@@ -204,7 +206,8 @@ Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPa
     // Other systems drop trailing dots and blanks from a long name; a name of nothing
     // else is no name.
     std::string given = hostName;
-    while (!given.empty() && (given.back() == '.' || given.back() == ' ')) given.pop_back();
+    while (!given.empty() && (given.back() == '.' || given.back() == ' '))
+        given.pop_back();
     std::u16string units = utf8ToUtf16(given);
     for (char16_t& unit : units)
         if (!isLongNameCharacter(unit)) unit = u'_';
@@ -231,7 +234,7 @@ Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPa
         for (char& c : stored)
             if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
         if (static_cast<unsigned char>(shortName[0]) == 0x05) stored[0] = char(0xE5);
-        if (imageForm == stored) return {};  // in capitals already: nothing more to keep
+        if (imageForm == stored) return {}; // in capitals already: nothing more to keep
         size_t dot = given.find_last_of('.');
         std::string base = dot == std::string::npos ? given : given.substr(0, dot);
         std::string extension = dot == std::string::npos ? std::string() : given.substr(dot + 1);
@@ -241,7 +244,7 @@ Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPa
             chosen.caseFlags = flags;
             return {};
         }
-        chosen.longName = units;  // mixed case: the short name is its own alias
+        chosen.longName = units; // mixed case: the short name is its own alias
         return {};
     }
     chosen.longName = units;

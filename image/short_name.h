@@ -13,9 +13,9 @@ class DirectoryTree;
 
 // One host character (UTF-8) in the image's code page.
 struct ImageCharacter {
-    char byte;      // the code page byte ('_' when the character has none)
-    bool mapped;    // false when the code page holds no such character
-    bool isSpace;   // the character was a blank
+    char byte;    // the code page byte ('_' when the character has none)
+    bool mapped;  // false when the code page holds no such character
+    bool isSpace; // the character was a blank
 };
 
 // The characters of UTF-8 text, each upper-cased (ASCII letters, and the accented
@@ -46,9 +46,9 @@ Result chooseShortName(const DirectoryTree& directory, const std::string& hostPa
 
 // The names of a new entry when long names are kept.
 struct EntryName {
-    char shortName[11];     // the 8.3 name, or the numbered alias of a long name
-    uint8_t caseFlags = 0;  // byte 12: base name or extension in small letters
-    std::u16string longName;  // empty when the short name says it all
+    char shortName[11];      // the 8.3 name, or the numbered alias of a long name
+    uint8_t caseFlags = 0;   // byte 12: base name or extension in small letters
+    std::u16string longName; // empty when the short name says it all
 };
 
 // With longNames off: chooseShortName, and nothing else. With it on, the host name is
@@ -57,8 +57,8 @@ struct EntryName {
 // (trailing dots and blanks dropped, characters no long name may hold made '_', at most
 // 255 characters) with an alias numbered from ~1 up, unique in the directory. nameTaken
 // when an entry of the directory already has that name, long or short, in any case.
-Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPath,
-                       bool longNames, EntryName& chosen);
+Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPath, bool longNames,
+                       EntryName& chosen);
 
 // The entries of a new name, 32 bytes each: the long name's pieces, then the short entry
 // with its name and case bits and every other field zero.

@@ -11,7 +11,7 @@ enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore }
 enum class MessageAnswer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
 class UserQuestions {
-public:
+  public:
     virtual ~UserQuestions() = default;
     // Shows the text (string table entry stringId, already formatted, in UTF-8) with the
     // buttons and returns the button chosen.

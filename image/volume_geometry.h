@@ -10,16 +10,16 @@
 class ByteStore;
 
 struct VolumeGeometry {
-    BootSector boot;  // a DOS 1.x disk's comes from its media byte
+    BootSector boot; // a DOS 1.x disk's comes from its media byte
     uint32_t fatOffset = 0;
-    uint32_t fatBytes = 0;  // one copy
+    uint32_t fatBytes = 0; // one copy
     uint32_t fatCount = 0;
     uint32_t rootOffset = 0;
     uint32_t rootEntries = 0;
     uint32_t dataOffset = 0;
-    uint32_t dataClusters = 0;  // clusters that fit whole after the system area
+    uint32_t dataClusters = 0; // clusters that fit whole after the system area
     uint32_t clusterBytes = 0;
-    uint32_t clusterCount = 0;  // every sector counted, system area included
+    uint32_t clusterCount = 0; // every sector counted, system area included
 
     // The width follows the number of data clusters, as every FAT implementation has it.
     bool isFat12() const { return dataClusters < 4085; }

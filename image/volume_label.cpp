@@ -21,23 +21,25 @@ namespace {
 // Long-name pieces carry exactly 0x0F, which includes the label bit; they belong to the
 // names of root files and stay.
 bool isRealLabel(const uint8_t* entry) {
-    return entry[0] != 0xE5 && (entry[11] & attributeVolumeLabel) &&
-           entry[11] != attributeLongName;
+    return entry[0] != 0xE5 && (entry[11] & attributeVolumeLabel) && entry[11] != attributeLongName;
 }
 
-}  // namespace
+} // namespace
 
 Result labelFromText(const std::string& text, char* label) {
     std::memset(label, ' ', 11);
     std::string trimmed = text;
-    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-    if (!trimmed.empty() && trimmed[0] == ' ') return {Failure::badName, "a label can't start with a blank"};
+    while (!trimmed.empty() && trimmed.back() == ' ')
+        trimmed.pop_back();
+    if (!trimmed.empty() && trimmed[0] == ' ')
+        return {Failure::badName, "a label can't start with a blank"};
     std::vector<ImageCharacter> characters = upperImageCharacters(trimmed);
     if (characters.size() > 11) return {Failure::badName, "a label holds at most 11 characters"};
     for (size_t i = 0; i < characters.size(); ++i) {
         const ImageCharacter& c = characters[i];
         // Blanks may stand inside a label; everything else follows the short-name rule.
-        if (!c.mapped) return {Failure::badName, "the code page has no character for one in the label"};
+        if (!c.mapped)
+            return {Failure::badName, "the code page has no character for one in the label"};
         if (!c.isSpace && !isShortNameByte(c.byte)) {
             auto value = static_cast<unsigned char>(c.byte);
             if (value < 0x20 || value == 0x7F)
@@ -110,6 +112,7 @@ Result setLabel(FatVolume& volume, const std::string& text) {
             return {Failure::imageWriteFailed, "the boot sector can't be written"};
         }
     }
-    volume.tree().setLabel(removing ? std::nullopt : std::optional<std::string>(std::string(newLabel, 11)));
+    volume.tree().setLabel(removing ? std::nullopt
+                                    : std::optional<std::string>(std::string(newLabel, 11)));
     return {};
 }

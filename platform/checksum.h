@@ -9,13 +9,13 @@
 #include <string>
 
 class Sha256 {
-public:
+  public:
     Sha256();
     void update(const void* data, size_t length);
     // Ends the message; the object is spent afterwards.
     std::string hexDigest();
 
-private:
+  private:
     void compress(const uint8_t* block);
     std::array<uint32_t, 8> state;
     std::array<uint8_t, 64> pending{};
@@ -24,12 +24,12 @@ private:
 };
 
 class Md5 {
-public:
+  public:
     Md5();
     void update(const void* data, size_t length);
     std::string hexDigest();
 
-private:
+  private:
     void compress(const uint8_t* block);
     std::array<uint32_t, 4> state;
     std::array<uint8_t, 64> pending{};
@@ -38,12 +38,12 @@ private:
 };
 
 class Crc32 {
-public:
+  public:
     void update(const void* data, size_t length);
     uint32_t value() const { return ~register_; }
-    std::string hexDigest() const;  // eight hex digits
+    std::string hexDigest() const; // eight hex digits
 
-private:
+  private:
     uint32_t register_ = 0xFFFFFFFF;
 };
 
@@ -55,7 +55,7 @@ struct Checksums {
 };
 
 class ChecksumSet {
-public:
+  public:
     void update(const void* data, size_t length) {
         sha256.update(data, length);
         md5.update(data, length);
@@ -63,7 +63,7 @@ public:
     }
     Checksums finish() { return {sha256.hexDigest(), md5.hexDigest(), crc32.hexDigest()}; }
 
-private:
+  private:
     Sha256 sha256;
     Md5 md5;
     Crc32 crc32;

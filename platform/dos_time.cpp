@@ -15,7 +15,7 @@ time_t dosDateTimeToTime(uint16_t date, uint16_t time) {
     parts.tm_hour = d.hour;
     parts.tm_min = d.minute;
     parts.tm_sec = d.second;
-    parts.tm_isdst = -1;  // let the C library decide whether summer time applies
+    parts.tm_isdst = -1; // let the C library decide whether summer time applies
     return mktime(&parts);
 }
 

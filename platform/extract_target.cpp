@@ -28,7 +28,7 @@ ExtractedFile::ExtractedFile(const std::string& path) : path(path) {
     bool regular = fstat(existing, &info) == 0 && S_ISREG(info.st_mode);
     ::close(existing);
     if (!regular) return;
-    size_t nameStart = path.find_last_of('/') + 1;  // 0 without a folder
+    size_t nameStart = path.find_last_of('/') + 1; // 0 without a folder
     std::string pattern = path.substr(0, nameStart) + "." + path.substr(nameStart) + ".XXXXXX";
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return;

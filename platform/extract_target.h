@@ -13,7 +13,7 @@
 // folder with its permissions (less any execute bit), renamed over it by commit().
 // Nothing is left behind unless commit() succeeds.
 class ExtractedFile {
-public:
+  public:
     explicit ExtractedFile(const std::string& path);
     ~ExtractedFile();
     ExtractedFile(const ExtractedFile&) = delete;
@@ -29,11 +29,11 @@ public:
     // or renaming reported an error.
     bool commit();
 
-private:
+  private:
     void discard();
 
     std::string path;
-    std::string temporaryPath;  // empty when writing straight into a new file
+    std::string temporaryPath; // empty when writing straight into a new file
     int fd = -1;
 };
 

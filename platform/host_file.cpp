@@ -41,8 +41,8 @@ ssize_t HostFileReader::readAt(uint64_t offset, void* buffer, size_t length) {
     if (fd < 0) return -1;
     size_t done = 0;
     while (done < length) {
-        ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, length - done,
-                            off_t(offset + done));
+        ssize_t n =
+            ::pread(fd, static_cast<char*>(buffer) + done, length - done, off_t(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) break;
@@ -77,8 +77,8 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetPath) : target(targe
     // to stay as it is.
     struct stat info;
     bool exists = ::stat(target.c_str(), &info) == 0;
-    if (exists && (!S_ISREG(info.st_mode) ||
-                   faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
+    if (exists &&
+        (!S_ISREG(info.st_mode) || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
         return;
 
     temporary = target + ".XXXXXX";
@@ -120,7 +120,8 @@ bool AtomicFileWriter::commit() {
     // The rename lives in the folder: until the folder is on disk too, a crash could
     // bring back the old name or none.
     std::string folder = target.substr(0, target.find_last_of('/') + 1);
-    int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int directory =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0) return false;
     bool synced = fsync(directory) == 0;
     ::close(directory);

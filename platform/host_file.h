@@ -8,7 +8,7 @@
 
 // A file opened for reading; closed when the object goes.
 class HostFileReader {
-public:
+  public:
     explicit HostFileReader(const std::string& path);
     ~HostFileReader();
     HostFileReader(const HostFileReader&) = delete;
@@ -21,7 +21,7 @@ public:
     // The same from an offset, leaving the file position alone.
     ssize_t readAt(uint64_t offset, void* buffer, size_t length);
 
-private:
+  private:
     int fd = -1;
 };
 
@@ -30,9 +30,9 @@ private:
 // old one's permission bits; a new file gets the usual ones (0666 less the umask). A
 // target that is no regular file, or that we may not write, is refused (not open).
 class AtomicFileWriter {
-public:
+  public:
     explicit AtomicFileWriter(const std::string& targetPath);
-    ~AtomicFileWriter();  // abandons the temporary file unless committed
+    ~AtomicFileWriter(); // abandons the temporary file unless committed
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
@@ -43,7 +43,7 @@ public:
     // anything failed (after a failed folder flush the new file is in place already).
     bool commit();
 
-private:
+  private:
     std::string target;
     std::string temporary;
     int fd = -1;

@@ -19,7 +19,7 @@ bool timesFromDos(uint16_t date, uint16_t time, struct timespec times[2]) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t setHostFileTime(const std::string& path, uint16_t date, uint16_t time) {
     struct timespec times[2];

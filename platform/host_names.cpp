@@ -9,7 +9,8 @@ namespace {
 // The bytes of a space-padded field without its trailing blanks.
 std::string trimmedField(const char* field, size_t width) {
     size_t length = width;
-    while (length > 0 && field[length - 1] == ' ') --length;
+    while (length > 0 && field[length - 1] == ' ')
+        --length;
     return std::string(field, length);
 }
 
@@ -29,11 +30,15 @@ struct NameBytes {
     size_t length = 0;
     explicit NameBytes(const ImageName& entry) {
         size_t name = 8, ext = 3;
-        while (name > 0 && entry.name[name - 1] == ' ') --name;
-        while (ext > 0 && entry.ext[ext - 1] == ' ') --ext;
-        for (size_t i = 0; i < name; ++i) text[length++] = entry.name[i];
+        while (name > 0 && entry.name[name - 1] == ' ')
+            --name;
+        while (ext > 0 && entry.ext[ext - 1] == ' ')
+            --ext;
+        for (size_t i = 0; i < name; ++i)
+            text[length++] = entry.name[i];
         if (ext) text[length++] = '.';
-        for (size_t i = 0; i < ext; ++i) text[length++] = entry.ext[i];
+        for (size_t i = 0; i < ext; ++i)
+            text[length++] = entry.ext[i];
     }
 };
 
@@ -82,11 +87,12 @@ std::string withTail(const std::string& host, size_t number) {
     return host.substr(0, dot) + "~" + std::to_string(number) + host.substr(dot);
 }
 
-}  // namespace
+} // namespace
 
 std::string hostNameFromImageName(const char* name, const char* ext) {
     std::string bytes = imageNameBytes({name, ext});
-    for (char& c : bytes) c = lowerAscii(c);
+    for (char& c : bytes)
+        c = lowerAscii(c);
     // A name whose first character is byte 0xE5 is held as 0x05, since 0xE5 there
     // marks a deleted entry.
     if (!bytes.empty() && bytes[0] == 0x05) bytes[0] = char(0xE5);
@@ -160,7 +166,7 @@ bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string uniqueGivenHostName(const std::vector<std::string>& names, size_t index,
                                 bool* numbered) {
@@ -183,7 +189,8 @@ std::string uniqueGivenHostName(const std::vector<std::string>& names, size_t in
     for (size_t number = 1;; ++number) {
         std::string candidate = withTail(host, number);
         bool free = true;
-        for (const std::string& other : taken) free = free && !sameIgnoringAsciiCase(other, candidate);
+        for (const std::string& other : taken)
+            free = free && !sameIgnoringAsciiCase(other, candidate);
         if (free && --rank == 0) return candidate;
     }
 }

@@ -17,8 +17,8 @@ std::string hostNameFromImageName(const char* name, const char* ext);
 
 // The name and extension fields of one entry of a directory.
 struct ImageName {
-    const char* name;  // 8 bytes
-    const char* ext;   // 3 bytes
+    const char* name; // 8 bytes
+    const char* ext;  // 3 bytes
 };
 
 // The host name of entry index of a directory, unique among the host names of all its

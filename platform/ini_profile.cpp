@@ -86,7 +86,7 @@ bool findValue(const std::vector<std::string>& lines, const std::string& section
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::string profilePath(const std::string& file) {
     if (file.find('/') != std::string::npos) return file;
@@ -154,7 +154,7 @@ bool writePrivateProfileSection(const std::string& section,
         }
         bool inSection = false;
         bool done = false;
-        size_t sectionEnd = std::string::npos;  // index after the section's last key line
+        size_t sectionEnd = std::string::npos; // index after the section's last key line
         for (size_t i = 0; i < lines.size() && !done; ++i) {
             std::string name, k, v;
             if (sectionOfLine(lines[i], name)) {
@@ -179,7 +179,8 @@ bool writePrivateProfileSection(const std::string& section,
     }
 
     std::string text;
-    for (const std::string& line : lines) text += line + "\n";
+    for (const std::string& line : lines)
+        text += line + "\n";
     AtomicFileWriter writer(path);
     return writer.write(text.data(), text.size()) && writer.commit() && written;
 }

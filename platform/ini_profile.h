@@ -13,13 +13,13 @@ std::string profilePath(const std::string& file);
 // A profile file read once, for reading many keys: each getPrivateProfile call reads
 // the whole file again.
 class ProfileFile {
-public:
+  public:
     explicit ProfileFile(const std::string& file);
     std::string text(const std::string& section, const std::string& key,
                      const std::string& defaultValue) const;
     int number(const std::string& section, const std::string& key, int defaultValue) const;
 
-private:
+  private:
     std::vector<std::string> lines;
 };
 

@@ -13,14 +13,14 @@ namespace {
 
 // Kernel file systems that hold no user files.
 const std::set<std::string> pseudoTypes = {
-    "autofs", "binfmt_misc", "bpf", "cgroup", "cgroup2", "configfs", "debugfs", "devpts",
-    "devtmpfs", "efivarfs", "fusectl", "hugetlbfs", "mqueue", "nsfs", "proc", "pstore",
-    "rpc_pipefs", "securityfs", "selinuxfs", "sysfs", "tracefs", "fuse.gvfsd-fuse",
-    "fuse.portal"};
+    "autofs",    "binfmt_misc", "bpf",      "cgroup",          "cgroup2",    "configfs",
+    "debugfs",   "devpts",      "devtmpfs", "efivarfs",        "fusectl",    "hugetlbfs",
+    "mqueue",    "nsfs",        "proc",     "pstore",          "rpc_pipefs", "securityfs",
+    "selinuxfs", "sysfs",       "tracefs",  "fuse.gvfsd-fuse", "fuse.portal"};
 
 const std::set<std::string> networkTypes = {
-    "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "9p", "afs", "ceph", "glusterfs",
-    "fuse.sshfs", "sshfs", "davfs", "fuse.davfs2", "fuse.rclone"};
+    "nfs",  "nfs4",      "cifs",       "smb3",  "smbfs", "ncpfs",       "9p",         "afs",
+    "ceph", "glusterfs", "fuse.sshfs", "sshfs", "davfs", "fuse.davfs2", "fuse.rclone"};
 
 // mountinfo escapes blanks, tabs, newlines and backslashes as \ooo (octal).
 std::string decodeOctalEscapes(const std::string& text) {
@@ -30,7 +30,8 @@ std::string decodeOctalEscapes(const std::string& text) {
             std::isdigit(static_cast<unsigned char>(text[i + 1])) &&
             std::isdigit(static_cast<unsigned char>(text[i + 2])) &&
             std::isdigit(static_cast<unsigned char>(text[i + 3]))) {
-            decoded += char((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+            decoded +=
+                char((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
             i += 3;
         } else {
             decoded += text[i];
@@ -94,7 +95,7 @@ bool blockDeviceIsRemovable(const std::string& device) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 MountKind mountKindOf(const std::string& type, const std::string& source, bool removable) {
     if (networkTypes.count(type) || source.rfind("//", 0) == 0) return MountKind::network;
@@ -117,7 +118,8 @@ std::vector<MountedFileSystem> parseMountInfo(const std::string& text,
         // id parent major:minor root mount-point options [optional...] - type source super
         std::istringstream fields(line);
         std::vector<std::string> words;
-        for (std::string word; fields >> word;) words.push_back(word);
+        for (std::string word; fields >> word;)
+            words.push_back(word);
         auto separator = std::find(words.begin(), words.end(), "-");
         if (words.size() < 5 || separator == words.end() || words.end() - separator < 3) continue;
         MountedFileSystem mount;
@@ -134,8 +136,10 @@ std::vector<MountedFileSystem> parseMountInfo(const std::string& text,
         auto same = std::find_if(mounts.begin(), mounts.end(), [&](const MountedFileSystem& m) {
             return m.mountPoint == mount.mountPoint;
         });
-        if (same != mounts.end()) *same = mount;
-        else mounts.push_back(mount);
+        if (same != mounts.end())
+            *same = mount;
+        else
+            mounts.push_back(mount);
     }
     std::sort(mounts.begin(), mounts.end(),
               [](const MountedFileSystem& a, const MountedFileSystem& b) {

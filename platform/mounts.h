@@ -9,10 +9,10 @@
 enum class MountKind { removable, fixed, network, optical, ramDisk };
 
 struct MountedFileSystem {
-    std::string mountPoint;  // absolute, as the kernel gives it (escapes decoded)
-    std::string source;      // the device or server, e.g. /dev/sdb1 or host:/export
-    std::string type;        // ext4, vfat, nfs4, tmpfs, ...
-    std::string label;       // the file system's label, empty when it has none
+    std::string mountPoint; // absolute, as the kernel gives it (escapes decoded)
+    std::string source;     // the device or server, e.g. /dev/sdb1 or host:/export
+    std::string type;       // ext4, vfat, nfs4, tmpfs, ...
+    std::string label;      // the file system's label, empty when it has none
     MountKind kind = MountKind::fixed;
 };
 

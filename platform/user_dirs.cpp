@@ -20,7 +20,7 @@ std::string environmentFolder(const char* name, const char* fallbackBelowHome) {
     return withSlash(homeDirectory() + fallbackBelowHome);
 }
 
-}  // namespace
+} // namespace
 
 std::string homeDirectory() {
     const char* home = std::getenv("HOME");
@@ -30,7 +30,9 @@ std::string homeDirectory() {
     return "/";
 }
 
-std::string configDirectory() { return environmentFolder("XDG_CONFIG_HOME", ".config") + "quorvane/"; }
+std::string configDirectory() {
+    return environmentFolder("XDG_CONFIG_HOME", ".config") + "quorvane/";
+}
 
 std::string privateExtractDirectory() {
     return environmentFolder("XDG_CACHE_HOME", ".cache") + "quorvane/extract/";

@@ -10,8 +10,8 @@
 
 enum class DialogControlKind : uint8_t {
     staticText,
-    icon,       // text: the icon resource's name
-    blackRule,  // a filled black rectangle, used as a horizontal rule
+    icon,      // text: the icon resource's name
+    blackRule, // a filled black rectangle, used as a horizontal rule
     groupBox,
     pushButton,
     defaultPushButton,
@@ -20,25 +20,25 @@ enum class DialogControlKind : uint8_t {
     edit,
     listBox,
     comboBox,
-    gauge,  // the percentage bar of the disk transfers
+    gauge, // the percentage bar of the disk transfers
 };
 
 // Control styles, as bits.
 constexpr uint32_t styleTabStop = 1u << 0;
-constexpr uint32_t styleGroupStart = 1u << 1;   // first control of a radio group
-constexpr uint32_t styleAutomatic = 1u << 2;    // check box or radio button that checks itself
-constexpr uint32_t styleCentred = 1u << 3;      // static text
-constexpr uint32_t styleNoWordWrap = 1u << 4;   // static text
-constexpr uint32_t styleNoPrefix = 1u << 5;     // static text: "&" is shown as it is
-constexpr uint32_t styleUpperCase = 1u << 6;    // edit: input forced to capitals
-constexpr uint32_t styleAutoScroll = 1u << 7;   // edit: scrolls horizontally while typing
-constexpr uint32_t styleOemConvert = 1u << 8;   // edit: text is kept to the DOS code page
+constexpr uint32_t styleGroupStart = 1u << 1; // first control of a radio group
+constexpr uint32_t styleAutomatic = 1u << 2;  // check box or radio button that checks itself
+constexpr uint32_t styleCentred = 1u << 3;    // static text
+constexpr uint32_t styleNoWordWrap = 1u << 4; // static text
+constexpr uint32_t styleNoPrefix = 1u << 5;   // static text: "&" is shown as it is
+constexpr uint32_t styleUpperCase = 1u << 6;  // edit: input forced to capitals
+constexpr uint32_t styleAutoScroll = 1u << 7; // edit: scrolls horizontally while typing
+constexpr uint32_t styleOemConvert = 1u << 8; // edit: text is kept to the DOS code page
 constexpr uint32_t styleBorder = 1u << 9;
 constexpr uint32_t styleVerticalScroll = 1u << 10;
-constexpr uint32_t styleSorted = 1u << 11;      // list box
-constexpr uint32_t styleOwnerDrawn = 1u << 12;  // list and combo boxes
+constexpr uint32_t styleSorted = 1u << 11;     // list box
+constexpr uint32_t styleOwnerDrawn = 1u << 12; // list and combo boxes
 constexpr uint32_t styleDropDownList = 1u << 13;
-constexpr uint32_t styleHidden = 1u << 14;      // created but never shown
+constexpr uint32_t styleHidden = 1u << 14; // created but never shown
 
 constexpr int noControlId = -1;
 
@@ -47,7 +47,7 @@ struct DialogRect {
 };
 
 struct DialogControl {
-    int id;  // noControlId for labels and frames nobody addresses
+    int id; // noControlId for labels and frames nobody addresses
     DialogControlKind kind;
     const char* text;
     DialogRect rect;

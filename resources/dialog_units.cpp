@@ -4,8 +4,8 @@
 #include <QStringList>
 
 DialogBaseUnits dialogBaseUnits(const QFontMetrics& metrics) {
-    const int letters =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return {(letters / 26 + 1) / 2, metrics.height()};
 }
 
@@ -18,7 +18,7 @@ int scale(int value, int baseUnit, int unitsPerBase) {
                         : -((-product + unitsPerBase / 2) / unitsPerBase);
 }
 
-}  // namespace
+} // namespace
 
 QRect dialogUnitsToPixels(const DialogRect& rect, DialogBaseUnits units) {
     return QRect(scale(rect.x, units.horizontal, 4), scale(rect.y, units.vertical, 8),

@@ -10,8 +10,8 @@
 #include <QRect>
 
 struct DialogBaseUnits {
-    int horizontal;  // average character width in pixels
-    int vertical;    // character height in pixels
+    int horizontal; // average character width in pixels
+    int vertical;   // character height in pixels
 };
 
 // The average width is taken over the 52 letters, rounded to nearest.

@@ -52,7 +52,7 @@ constexpr MenuPopup popups[] = {
     {"&Help", helpItems},
 };
 
-}  // namespace
+} // namespace
 
 std::span<const MenuPopup> mainMenu() { return popups; }
 

@@ -7,8 +7,8 @@
 #include <span>
 
 struct MenuItem {
-    uint16_t id;       // command id; 0 for a separator
-    const char* text;  // null for a separator
+    uint16_t id;      // command id; 0 for a separator
+    const char* text; // null for a separator
     // The key that chooses the item from anywhere in the window ("Ctrl+N"), or null.
     const char* shortcut = nullptr;
 

@@ -24,19 +24,21 @@ QImage replaceColours(QImage image, QRgb from1, QRgb to1, QRgb from2, QRgb to2) 
     };
     if (image.format() == QImage::Format_Indexed8) {
         QList<QRgb> table = image.colorTable();
-        for (QRgb& colour : table) colour = swap(colour);
+        for (QRgb& colour : table)
+            colour = swap(colour);
         image.setColorTable(table);
         return image;
     }
     image = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) line[x] = swap(line[x]);
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = swap(line[x]);
     }
     return image;
 }
 
-}  // namespace
+} // namespace
 
 QPixmap toolbarBitmap() { return QPixmap(picturePath("toolbmp.xpm")); }
 
@@ -78,7 +80,8 @@ QIcon programIcon() { return QIcon(programIconPixmap()); }
 
 QPixmap resourcePicture(std::string_view name) {
     std::string upper(name);
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     if (upper == "TOOLBMP") return toolbarBitmap();
     if (upper == "BITMAPLISTFILE") return QPixmap::fromImage(listIconImage());
     if (upper == "DRIVES") return drivesBitmap();

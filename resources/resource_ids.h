@@ -58,8 +58,8 @@ constexpr uint16_t controlAboutDiskSpace = 708;
 // Capacity dialog "BOXCHFMT": the radio button of DiskFormat row r has id 500 + r.
 constexpr uint16_t controlFirstCapacity = 500;
 constexpr uint16_t controlLastCapacity = 519;
-constexpr uint16_t controlCapacity1440 = 513;  // checked when the dialog opens
-constexpr uint16_t capacityCancelled = 0xFFF;  // what the dialog returns on Cancel
+constexpr uint16_t controlCapacity1440 = 513; // checked when the dialog opens
+constexpr uint16_t capacityCancelled = 0xFFF; // what the dialog returns on Cancel
 
 // Progress dialog "DISK".
 constexpr uint16_t controlDiskDrive = 303;

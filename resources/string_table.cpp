@@ -80,7 +80,8 @@ constexpr StringEntry stringTable[] = {
     {1147, "Reading disk"},
     {1148, "Writing disk"},
     {1149, "Display help contents"},
-    {1150, "%s was extracted under a numbered name, since another file of its directory has the same name on the host"},
+    {1150, "%s was extracted under a numbered name, since another file of its directory has the "
+           "same name on the host"},
 };
 
 // loadString searches by halves: a row out of order would hide its neighbours.
@@ -122,7 +123,7 @@ std::string expandFirst(const char* format, std::initializer_list<std::string_vi
     return result;
 }
 
-}  // namespace
+} // namespace
 
 const char* loadString(uint32_t id) {
     auto it = std::lower_bound(std::begin(stringTable), std::end(stringTable), id,

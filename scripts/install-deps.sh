@@ -11,7 +11,7 @@ packages="
   xvfb xauth imagemagick xdotool libxcb1-dev
   qemu-system-x86 qemu-utils
   linux-image-amd64 busybox-static cpio xz-utils
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   help2man dpkg-dev lintian desktop-file-utils libxml2-utils man-db shared-mime-info python3
 "
 

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs what is missing, builds Quorvane three ways (normal; the core with
+# Installs what is missing, checks the formatting, builds Quorvane three ways (normal; the core with
 # AddressSanitizer and UndefinedBehaviorSanitizer; the fuzz targets with clang), runs
 # every test and a short run of every fuzz target. Every stage runs even when an earlier
 # one failed; the failures are listed at the end and make the exit status non-zero.
@@ -45,6 +45,8 @@ home_left_alone() {
 }
 
 stage "install dependencies" "$top/scripts/install-deps.sh"
+
+stage "formatting" "$top/scripts/check-format.sh"
 
 if stage "configure" cmake -S "$top" -B "$top/build" -G Ninja; then
   stage "build" cmake --build "$top/build" -j "$jobs" &&

@@ -17,9 +17,12 @@ Settings defaultSettings() {
 
 const char* extractMethodText(ExtractMethod method) {
     switch (method) {
-    case ExtractMethod::FLAT: return "FLAT";
-    case ExtractMethod::CREATE: return "CREATE";
-    case ExtractMethod::NONE: break;
+    case ExtractMethod::FLAT:
+        return "FLAT";
+    case ExtractMethod::CREATE:
+        return "CREATE";
+    case ExtractMethod::NONE:
+        break;
     }
     return "NONE";
 }
@@ -47,7 +50,7 @@ void readText(const ProfileFile& profile, const char* key, std::string& field, s
     if (value.size() < capacity) field = value;
 }
 
-}  // namespace
+} // namespace
 
 bool readBoolSetting(const char* section, const char* key, bool defaultValue, const char* file) {
     return boolFromProfile(ProfileFile(file), section, key, defaultValue);
@@ -84,8 +87,7 @@ bool loadSettings(Settings& record) {
     readSettings(record);
     // The default extract folder is made on first use, private to the user; a folder the
     // user chose is left as it is.
-    if (record.extractPath == privateExtractDirectory())
-        ensurePrivateDirectory(record.extractPath);
+    if (record.extractPath == privateExtractDirectory()) ensurePrivateDirectory(record.extractPath);
     return true;
 }
 
@@ -93,23 +95,24 @@ Result saveSettings(const Settings& record) {
     auto flag = [](bool value) { return std::string(value ? "TRUE" : "FALSE"); };
     const FontDescription& font = record.listFontDescription;
     // One atomic replacement of the file: a failed write leaves the old file whole.
-    bool written = writePrivateProfileSection(settingsSection,
-                               {
-                                   {"IGNOREREAD", flag(record.ignoreUnusedOnRead)},
-                                   {"IGNOREWRITE", flag(record.ignoreUnusedOnWrite)},
-                                   {"CHECKDISKBEFOREWRITE", flag(record.checkDiskBeforeWrite)},
-                                   {"TRUNCIMA", flag(record.truncateImage)},
-                                   {"VERIFY", flag(record.verifyWrite)},
-                                   {"OVERWRITEEXTRACT", flag(record.confirmOverwrite)},
-                                   {"FONT", font.faceName},
-                                   {"HEIGHTFONT", std::to_string(font.height)},
-                                   {"ITALICFONT", std::to_string(unsigned(font.italic))},
-                                   {"WEIGHTFONT", std::to_string(font.weight)},
-                                   {"METHEXTR", extractMethodText(record.extractMethod)},
-                                   {"PATHEXTRACT", record.extractPath},
-                                   {"LONGNAMES", flag(record.longNames)},
-                               },
-                               settingsFile);
+    bool written =
+        writePrivateProfileSection(settingsSection,
+                                   {
+                                       {"IGNOREREAD", flag(record.ignoreUnusedOnRead)},
+                                       {"IGNOREWRITE", flag(record.ignoreUnusedOnWrite)},
+                                       {"CHECKDISKBEFOREWRITE", flag(record.checkDiskBeforeWrite)},
+                                       {"TRUNCIMA", flag(record.truncateImage)},
+                                       {"VERIFY", flag(record.verifyWrite)},
+                                       {"OVERWRITEEXTRACT", flag(record.confirmOverwrite)},
+                                       {"FONT", font.faceName},
+                                       {"HEIGHTFONT", std::to_string(font.height)},
+                                       {"ITALICFONT", std::to_string(unsigned(font.italic))},
+                                       {"WEIGHTFONT", std::to_string(font.weight)},
+                                       {"METHEXTR", extractMethodText(record.extractMethod)},
+                                       {"PATHEXTRACT", record.extractPath},
+                                       {"LONGNAMES", flag(record.longNames)},
+                                   },
+                                   settingsFile);
     if (!written) return {Failure::hostWriteFailed, profilePath(settingsFile)};
     return {};
 }

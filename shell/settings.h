@@ -10,15 +10,15 @@
 
 // The description of the file list's font.
 struct FontDescription {
-    std::string faceName = "MS Sans Serif";  // at most 31 characters
-    int32_t height = -13;                    // negative: pixel height of the characters
+    std::string faceName = "MS Sans Serif"; // at most 31 characters
+    int32_t height = -13;                   // negative: pixel height of the characters
     uint8_t italic = 0;
     int32_t weight = 400;
     uint8_t pitchAndFamily = 0x22;
 };
 
 struct Settings {
-    bool useCtl3d = true;  // read, never written back
+    bool useCtl3d = true; // read, never written back
     bool confirmOverwrite = false;
     bool ignoreUnusedOnRead = false;
     bool ignoreUnusedOnWrite = false;
@@ -26,7 +26,7 @@ struct Settings {
     bool checkDiskBeforeWrite = true;
     bool truncateImage = true;
     FontDescription listFontDescription;
-    std::string extractPath;  // at most 79 characters
+    std::string extractPath; // at most 79 characters
     ExtractMethod extractMethod = ExtractMethod::NONE;
     // Show, extract and create long file names (INI key LONGNAMES); off, names are the
     // 8.3 names alone.
@@ -55,8 +55,8 @@ Settings defaultSettings();
 bool readSettings(Settings& record = settings);
 // readSettings, then makes the default extract folder when the record names it.
 bool loadSettings(Settings& record = settings);
-// Writes the twelve keys and LONGNAMES; USECTL3D is left as the user wrote it. hostWriteFailed, with
-// the INI file's path, when the file can't be written (it then stays as it was).
+// Writes the twelve keys and LONGNAMES; USECTL3D is left as the user wrote it. hostWriteFailed,
+// with the INI file's path, when the file can't be written (it then stays as it was).
 Result saveSettings(const Settings& record = settings);
 bool readBoolSetting(const char* section, const char* key, bool defaultValue, const char* file);
 const char* extractMethodText(ExtractMethod method);

@@ -1,12 +1,12 @@
 #include "shell/gui/about_box.h"
 
-#include "resources/resource_ids.h"
-#include "resources/string_table.h"
-#include "shell/gui/template_dialog.h"
 #include "controls/message_box.h"
 #include "image/image_checksums.h"
 #include "image/memory_image.h"
 #include "platform/user_dirs.h"
+#include "resources/resource_ids.h"
+#include "resources/string_table.h"
+#include "shell/gui/template_dialog.h"
 #include "shell/settings.h"
 
 #include <QLabel>
@@ -66,7 +66,7 @@ void addChecksumButton(TemplateDialog& dialog) {
     });
 }
 
-}  // namespace
+} // namespace
 
 std::string freeMemoryText() {
     std::ifstream meminfo("/proc/meminfo");

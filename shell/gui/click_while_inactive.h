@@ -10,16 +10,16 @@ class QWidget;
 
 class ClickWhileInactive : public QObject {
     Q_OBJECT
-public:
+  public:
     // Watches widget (and lives as long as it does).
     explicit ClickWhileInactive(QWidget* widget);
     // True once after a press landed on the widget while its window was inactive.
     bool take();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QWidget* widget;
     bool pressed = false;
 };

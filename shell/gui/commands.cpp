@@ -4,8 +4,10 @@
 #include "controls/toolbar.h"
 #include "controls/wait_cursor.h"
 #include "filelist/file_list_view.h"
+#include "image/extract.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"
+#include "image/new_image.h"
 #include "platform/host_file.h"
 #include "resources/resource_ids.h"
 #include "shell/gui/about_box.h"
@@ -17,16 +19,13 @@
 #include "shell/gui/prompts.h"
 #include "shell/gui/transfer_commands.h"
 #include "shell/settings.h"
-#include "image/extract.h"
-#include "image/new_image.h"
 
 #include <QFontDialog>
 
 namespace {
 
 // Runs a long operation under the wait cursor.
-template <typename Operation>
-auto withWaitCursor(Operation operation) {
+template <typename Operation> auto withWaitCursor(Operation operation) {
     WaitCursor waiting;
     return operation();
 }
@@ -119,7 +118,7 @@ bool saveAsCommand(MainWindow& window) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool saveCommand(MainWindow& window) {
     if (!needsImage(&window)) return false;
@@ -141,9 +140,12 @@ bool promptSaveChanges(MainWindow& window) {
     if (!window.state().modified) return true;
     switch (showMessage(&window, stringSaveBeforeClosing, stringSaveBeforeClosingCaption,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::No: return true;
-    case QMessageBox::Yes: return saveCommand(window);
-    default: return false;
+    case QMessageBox::No:
+        return true;
+    case QMessageBox::Yes:
+        return saveCommand(window);
+    default:
+        return false;
     }
 }
 
@@ -166,28 +168,64 @@ void dispatchCommand(MainWindow& window, uint16_t id) {
     if (!window.isEnabled()) return;
     QWidget* owner = &window;
     switch (id) {
-    case commandNew: newCommand(window); break;
-    case commandOpen: openCommand(window); break;
-    case commandSave: saveCommand(window); break;
-    case commandSaveAs: saveAsCommand(window); break;
-    case commandQuit: window.close(); break;
-    case commandCloseImage: closeImageCommand(window); break;
-    case commandAbout: runAboutBox(owner); break;
-    case commandFont: fontCommand(window); break;
-    case commandPreference: preferencesCommand(window); break;
-    case commandSelect: selectCommand(window); break;
-    case commandExtract: extractFiles(window, true, false); break;
-    case commandExtractAs: extractFiles(window, true, true); break;
-    case commandInject: injectFilesCommand(window); break;
-    case commandCreateDirectory: createDirectoryCommand(window); break;
+    case commandNew:
+        newCommand(window);
+        break;
+    case commandOpen:
+        openCommand(window);
+        break;
+    case commandSave:
+        saveCommand(window);
+        break;
+    case commandSaveAs:
+        saveAsCommand(window);
+        break;
+    case commandQuit:
+        window.close();
+        break;
+    case commandCloseImage:
+        closeImageCommand(window);
+        break;
+    case commandAbout:
+        runAboutBox(owner);
+        break;
+    case commandFont:
+        fontCommand(window);
+        break;
+    case commandPreference:
+        preferencesCommand(window);
+        break;
+    case commandSelect:
+        selectCommand(window);
+        break;
+    case commandExtract:
+        extractFiles(window, true, false);
+        break;
+    case commandExtractAs:
+        extractFiles(window, true, true);
+        break;
+    case commandInject:
+        injectFilesCommand(window);
+        break;
+    case commandCreateDirectory:
+        createDirectoryCommand(window);
+        break;
     case commandSortByName:
     case commandSortByType:
     case commandSortBySize:
-    case commandSortByDate: sortCommand(window, id); break;
+    case commandSortByDate:
+        sortCommand(window, id);
+        break;
     case commandUseDriveA:
-    case commandUseDriveB: driveCommand(window, id); break;
-    case commandIndex: window.showHelp(); break;
-    case commandReadDisk: readDiskCommand(window); break;
+    case commandUseDriveB:
+        driveCommand(window, id);
+        break;
+    case commandIndex:
+        window.showHelp();
+        break;
+    case commandReadDisk:
+        readDiskCommand(window);
+        break;
     case commandWriteDisk:
         if (needsImage(owner)) writeDiskCommand(window, false);
         break;
@@ -197,6 +235,7 @@ void dispatchCommand(MainWindow& window, uint16_t id) {
     case commandCompareDisk:
         if (needsImage(owner)) compareDiskCommand(window);
         break;
-    default: break;
+    default:
+        break;
     }
 }

@@ -31,18 +31,23 @@ namespace {
 // The picture cell of a mount's kind in DRIVES.
 int cellOfMount(MountKind kind) {
     switch (kind) {
-    case MountKind::removable: return 0;
-    case MountKind::fixed: return 1;
-    case MountKind::network: return 2;
-    case MountKind::optical: return 3;
-    case MountKind::ramDisk: return 4;
+    case MountKind::removable:
+        return 0;
+    case MountKind::fixed:
+        return 1;
+    case MountKind::network:
+        return 2;
+    case MountKind::optical:
+        return 3;
+    case MountKind::ramDisk:
+        return 4;
     }
     return 1;
 }
 
 // Draws a folder row: the picture of its kind, indented by its depth, then its name.
 class FolderItemDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -138,17 +143,20 @@ std::string childPath(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-QByteArray bytesOf(const std::string& text) { return QByteArray(text.data(), qsizetype(text.size())); }
+QByteArray bytesOf(const std::string& text) {
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
 
 // Why a name can't be a folder of its own, or empty when it can.
 std::string badFolderName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return "the name is empty or a dot name";
     for (unsigned char c : name)
-        if (c == '/' || c < 0x20 || c == 0x7F) return "a folder name can't hold '/' or control characters";
+        if (c == '/' || c < 0x20 || c == 0x7F)
+            return "a folder name can't hold '/' or control characters";
     return {};
 }
 
-}  // namespace
+} // namespace
 
 QString displayableHostText(const std::string& bytes) {
     QString text;
@@ -156,17 +164,26 @@ QString displayableHostText(const std::string& bytes) {
     auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
     while (i < bytes.size()) {
         unsigned char lead = byte(i);
-        size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                                         : (lead & 0xF8) == 0xF0 ? 4 : 0;
-        char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        size_t length = lead < 0x80             ? 1
+                        : (lead & 0xE0) == 0xC0 ? 2
+                        : (lead & 0xF0) == 0xE0 ? 3
+                        : (lead & 0xF8) == 0xF0 ? 4
+                                                : 0;
+        char32_t code = length == 1   ? lead
+                        : length == 2 ? lead & 0x1F
+                        : length == 3 ? lead & 0x0F
+                                      : lead & 0x07;
         bool valid = length > 0 && i + length <= bytes.size();
         for (size_t k = 1; valid && k < length; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80) valid = false;
-            else code = code << 6 | (byte(i + k) & 0x3F);
+            if ((byte(i + k) & 0xC0) != 0x80)
+                valid = false;
+            else
+                code = code << 6 | (byte(i + k) & 0x3F);
         }
         // Overlong forms, surrogates and values past Unicode are no characters either.
         static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (valid && (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
+        if (valid &&
+            (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
             valid = false;
         if (!valid) {
             text += QLatin1Char('_');
@@ -176,8 +193,10 @@ QString displayableHostText(const std::string& bytes) {
         // Control characters, and the marks that turn the direction of the text around.
         bool hidden = code < 0x20 || (code >= 0x7F && code < 0xA0) ||
                       (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-        if (hidden) text += QLatin1Char('_');
-        else text += QString::fromUcs4(&code, 1);
+        if (hidden)
+            text += QLatin1Char('_');
+        else
+            text += QString::fromUcs4(&code, 1);
         i += length;
     }
     return text;
@@ -308,7 +327,8 @@ void DirectoryBrowser::openFolderRow(int row) {
 }
 
 void DirectoryBrowser::chooseDrive(int index) {
-    if (index < 0 || size_t(index) >= mounts.size() || !enterFolder(mounts[size_t(index)].mountPoint)) {
+    if (index < 0 || size_t(index) >= mounts.size() ||
+        !enterFolder(mounts[size_t(index)].mountPoint)) {
         // A drive that can't be entered: the box goes back to the folder's own drive.
         selectDriveOfCurrentFolder();
         return;

@@ -19,14 +19,14 @@ class QListWidget;
 
 class DirectoryBrowser : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     // Kinds of the folder list's items, as the pictures of DRIVES number them plus 5.
     static constexpr int subfolderKind = 10;
     static constexpr int pathKind = 11;
     static constexpr int currentKind = 12;
     static constexpr int kindRole = Qt::UserRole;
     static constexpr int depthRole = Qt::UserRole + 1;
-    static constexpr int pathRole = Qt::UserRole + 2;  // the item's folder, as bytes
+    static constexpr int pathRole = Qt::UserRole + 2; // the item's folder, as bytes
 
     // Starts in startPath, or in its nearest folder that exists.
     DirectoryBrowser(const std::string& startPath, QWidget* owner);
@@ -43,10 +43,10 @@ public:
     // Replaces the mounts the drive box lists (tests give their own).
     void setMounts(std::vector<MountedFileSystem> list);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void fillDriveList();
     void fillDirList();
     void selectDriveOfCurrentFolder();

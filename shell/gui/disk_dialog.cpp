@@ -18,7 +18,7 @@ const DialogTemplate& diskTemplate() {
     return found ? *found : missing;
 }
 
-}  // namespace
+} // namespace
 
 DiskDialog::DiskDialog(QWidget* owner) : TemplateDialog(diskTemplate(), owner) {
     setObjectName(QString::fromLatin1(dialogDisk));

@@ -13,7 +13,7 @@ class Gauge;
 
 class DiskDialog : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     explicit DiskDialog(QWidget* owner);
 
     Gauge* gauge() const { return bar; }
@@ -26,6 +26,6 @@ public:
     // Sets stopRequested; the dialog stays until the transfer ends.
     void reject() override;
 
-private:
+  private:
     Gauge* bar = nullptr;
 };

@@ -12,10 +12,10 @@ namespace {
 // The owner stays while a transfer runs inside one of its commands: closing it then
 // would take the window away from under the transfer.
 class CloseRefusal : public QObject {
-public:
+  public:
     explicit CloseRefusal(QObject* parent) : QObject(parent) {}
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::Close) return false;
         event->ignore();
@@ -23,7 +23,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 DiskDialogObserver::DiskDialogObserver(QWidget* owner) : owner(owner), questions(owner) {}
 
@@ -36,8 +36,8 @@ MessageAnswer DiskDialogObserver::showMessage(uint32_t stringId, const std::stri
     return questions.showMessage(stringId, text, buttons);
 }
 
-MessageAnswer DiskDialogObserver::askDiskError(uint32_t cylinder, uint32_t head,
-                                               uint8_t errorCode, const Result& cause) {
+MessageAnswer DiskDialogObserver::askDiskError(uint32_t cylinder, uint32_t head, uint8_t errorCode,
+                                               const Result& cause) {
     MessageAnswer answer = TransferObserver::askDiskError(cylinder, head, errorCode, cause);
     if (answer == MessageAnswer::Ignore) ++ignored;
     return answer;

@@ -14,7 +14,7 @@ class DiskDialog;
 class QWidget;
 
 class DiskDialogObserver : public TransferObserver {
-public:
+  public:
     explicit DiskDialogObserver(QWidget* owner);
     ~DiskDialogObserver() override;
     DiskDialogObserver(const DiskDialogObserver&) = delete;
@@ -36,10 +36,10 @@ public:
     // not put the whole image on the disk.
     uint32_t ignoredErrors() const { return ignored; }
 
-private:
+  private:
     QPointer<QWidget> owner;
     QPointer<DiskDialog> progress;
-    QPointer<QObject> closeRefusal;  // on the owner while the dialog is up
+    QPointer<QObject> closeRefusal; // on the owner while the dialog is up
     MessageBoxQuestions questions;
     uint32_t ignored = 0;
     bool ownerDisabled = false;

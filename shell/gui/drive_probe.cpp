@@ -5,6 +5,8 @@
 
 void probeDrives() { probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]); }
 
-uint8_t driveTypeOf(int drive) { return drive >= 0 && drive < 2 ? floppyDriveType(uint8_t(drive)) : 0; }
+uint8_t driveTypeOf(int drive) {
+    return drive >= 0 && drive < 2 ? floppyDriveType(uint8_t(drive)) : 0;
+}
 
 bool isThreeAndAHalfInchDrive(uint8_t type) { return isThreeAndHalfInchDrive(type); }

@@ -18,10 +18,14 @@ namespace {
 // Why a dropped item is no file to open or inject; empty for a host file.
 std::string refusalOf(const DroppedFile& file) {
     switch (file.kind) {
-    case DroppedFile::folder: return "it is a folder, and only files can be dropped";
-    case DroppedFile::notLocal: return "it is not a file of this computer";
-    case DroppedFile::notUtf8: return "its name is not valid UTF-8";
-    case DroppedFile::hostFile: break;
+    case DroppedFile::folder:
+        return "it is a folder, and only files can be dropped";
+    case DroppedFile::notLocal:
+        return "it is not a file of this computer";
+    case DroppedFile::notUtf8:
+        return "its name is not valid UTF-8";
+    case DroppedFile::hostFile:
+        break;
     }
     return {};
 }
@@ -39,8 +43,9 @@ bool openDroppedImage(MainWindow& window, const std::string& path) {
     window.setImageTitle(loaded ? absoluteHostPath(path).c_str() : nullptr);
     window.state().modified = false;
     if (!loaded)
-        showMessageText(&window, formatString(stringErrorReadingFile, path) + ": " + failureText(loaded) + ".",
-                        0, QMessageBox::Ok);
+        showMessageText(
+            &window, formatString(stringErrorReadingFile, path) + ": " + failureText(loaded) + ".",
+            0, QMessageBox::Ok);
     return bool(loaded);
 }
 
@@ -51,7 +56,8 @@ void tellNotAnImage(MainWindow& window, const DroppedFile& file) {
         uint32_t headerLength = 0;
         cause = failureText(locateBootSector(file.path, headerLength));
     }
-    showMessageText(&window, formatString(stringErrorReadingFile, shownName(file)) + ": " + cause + ".", 0,
+    showMessageText(&window,
+                    formatString(stringErrorReadingFile, shownName(file)) + ": " + cause + ".", 0,
                     QMessageBox::Ok);
 }
 
@@ -80,7 +86,7 @@ void injectDroppedFiles(MainWindow& window, const std::vector<DroppedFile>& file
     window.refreshFileList();
 }
 
-}  // namespace
+} // namespace
 
 bool dropFiles(MainWindow& window, const std::vector<DroppedFile>& files) {
     if (files.empty()) return false;

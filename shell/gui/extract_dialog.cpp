@@ -9,11 +9,13 @@
 
 namespace {
 
-constexpr int methodButtonOffset = 590;  // a method's character is its button's id - 590
+constexpr int methodButtonOffset = 590; // a method's character is its button's id - 590
 
-int buttonOfMethod(ExtractMethod method) { return int(static_cast<char>(method)) + methodButtonOffset; }
+int buttonOfMethod(ExtractMethod method) {
+    return int(static_cast<char>(method)) + methodButtonOffset;
+}
 
-}  // namespace
+} // namespace
 
 void showExtractChoices(TemplateDialog& dialog, const Settings& record) {
     auto* edit = qobject_cast<QLineEdit*>(dialog.control(controlExtractPath));
@@ -30,7 +32,8 @@ void storeExtractChoices(const TemplateDialog& dialog, Settings& record) {
     if (auto* edit = qobject_cast<QLineEdit*>(dialog.control(controlExtractPath)))
         record.extractPath = edit->text().toStdString();
     for (int id : {controlMethodNone, controlMethodFlat, controlMethodCreate})
-        if (dialog.isButtonChecked(id)) record.extractMethod = ExtractMethod(char(id - methodButtonOffset));
+        if (dialog.isButtonChecked(id))
+            record.extractMethod = ExtractMethod(char(id - methodButtonOffset));
 }
 
 bool runExtractDialog(QWidget* owner, Settings& record) {

@@ -40,7 +40,7 @@ QStringList askFilesToInject(QWidget* owner) {
     return dialog.selectedFiles();
 }
 
-}  // namespace
+} // namespace
 
 void preferencesCommand(MainWindow& window) {
     if (!runPreferencesDialog(&window, settings)) return;
@@ -67,7 +67,8 @@ bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog,
     // Copies: extracting a directory walks the tree, the list stays as it is.
     std::vector<FileEntry> entries = window.fileList().entries();
     bool anySelected = false;
-    for (const FileEntry& entry : entries) anySelected |= entry.selected != 0;
+    for (const FileEntry& entry : entries)
+        anySelected |= entry.selected != 0;
     WaitCursor waiting;
     for (const FileEntry& entry : entries) {
         if (anySelected && !entry.selected) continue;
@@ -75,9 +76,9 @@ bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog,
                                  ExtractOptions{settings.extractPath, method,
                                                 settings.confirmOverwrite, settings.longNames});
         if (done && extracted && !entry.isDirectory)
-            extracted->push_back(absoluteHostPath(joinHostPath(
-                settings.extractPath,
-                theImage.tree().hostNameOf(entry.nodeIndex, settings.longNames))));
+            extracted->push_back(absoluteHostPath(
+                joinHostPath(settings.extractPath,
+                             theImage.tree().hostNameOf(entry.nodeIndex, settings.longNames))));
     }
     return true;
 }

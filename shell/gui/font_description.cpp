@@ -14,16 +14,22 @@ constexpr uint8_t familyDecorative = 0x50;
 
 QFont::StyleHint styleHintOf(uint8_t pitchAndFamily) {
     switch (pitchAndFamily & 0xF0) {
-    case familyRoman: return QFont::Serif;
-    case familySwiss: return QFont::SansSerif;
-    case familyModern: return QFont::Monospace;
-    case familyScript: return QFont::Cursive;
-    case familyDecorative: return QFont::Decorative;
-    default: return QFont::AnyStyle;
+    case familyRoman:
+        return QFont::Serif;
+    case familySwiss:
+        return QFont::SansSerif;
+    case familyModern:
+        return QFont::Monospace;
+    case familyScript:
+        return QFont::Cursive;
+    case familyDecorative:
+        return QFont::Decorative;
+    default:
+        return QFont::AnyStyle;
     }
 }
 
-}  // namespace
+} // namespace
 
 QFont fontFromDescription(const FontDescription& description) {
     QFont font(QString::fromStdString(description.faceName));
@@ -47,12 +53,24 @@ FontDescription descriptionFromFont(const QFont& font, const FontDescription& pr
     if (font.styleHint() != QFont::AnyStyle) {
         uint8_t family = 0;
         switch (font.styleHint()) {
-        case QFont::Serif: family = familyRoman; break;
-        case QFont::SansSerif: family = familySwiss; break;
-        case QFont::Monospace: family = familyModern; break;
-        case QFont::Cursive: family = familyScript; break;
-        case QFont::Decorative: family = familyDecorative; break;
-        default: family = previous.pitchAndFamily & 0xF0; break;
+        case QFont::Serif:
+            family = familyRoman;
+            break;
+        case QFont::SansSerif:
+            family = familySwiss;
+            break;
+        case QFont::Monospace:
+            family = familyModern;
+            break;
+        case QFont::Cursive:
+            family = familyScript;
+            break;
+        case QFont::Decorative:
+            family = familyDecorative;
+            break;
+        default:
+            family = previous.pitchAndFamily & 0xF0;
+            break;
         }
         description.pitchAndFamily = uint8_t((previous.pitchAndFamily & 0x0F) | family);
     }

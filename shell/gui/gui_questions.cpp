@@ -6,9 +6,15 @@ MessageAnswer MessageBoxQuestions::showMessage(uint32_t, const std::string& text
                                                MessageButtons buttons) {
     QMessageBox::StandardButtons shown = QMessageBox::Ok;
     switch (buttons) {
-    case MessageButtons::Ok: shown = QMessageBox::Ok; break;
-    case MessageButtons::OkCancel: shown = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case MessageButtons::YesNo: shown = QMessageBox::Yes | QMessageBox::No; break;
+    case MessageButtons::Ok:
+        shown = QMessageBox::Ok;
+        break;
+    case MessageButtons::OkCancel:
+        shown = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case MessageButtons::YesNo:
+        shown = QMessageBox::Yes | QMessageBox::No;
+        break;
     case MessageButtons::YesNoCancel:
         shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
@@ -17,12 +23,18 @@ MessageAnswer MessageBoxQuestions::showMessage(uint32_t, const std::string& text
         break;
     }
     switch (showMessageText(owner, text, 0, shown)) {
-    case QMessageBox::Ok: return MessageAnswer::Ok;
-    case QMessageBox::Yes: return MessageAnswer::Yes;
-    case QMessageBox::No: return MessageAnswer::No;
-    case QMessageBox::Abort: return MessageAnswer::Abort;
-    case QMessageBox::Retry: return MessageAnswer::Retry;
-    case QMessageBox::Ignore: return MessageAnswer::Ignore;
+    case QMessageBox::Ok:
+        return MessageAnswer::Ok;
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::No:
+        return MessageAnswer::No;
+    case QMessageBox::Abort:
+        return MessageAnswer::Abort;
+    case QMessageBox::Retry:
+        return MessageAnswer::Retry;
+    case QMessageBox::Ignore:
+        return MessageAnswer::Ignore;
     default:
         // A box closed without a button: the most careful answer it offered.
         if (buttons == MessageButtons::YesNo) return MessageAnswer::No;

@@ -6,11 +6,11 @@
 class QWidget;
 
 class MessageBoxQuestions : public UserQuestions {
-public:
+  public:
     explicit MessageBoxQuestions(QWidget* owner) : owner(owner) {}
     MessageAnswer showMessage(uint32_t stringId, const std::string& text,
                               MessageButtons buttons) override;
 
-private:
+  private:
     QWidget* owner;
 };

@@ -68,7 +68,7 @@ void keepOnScreen(QWidget* window) {
     window->move(frame.topLeft());
 }
 
-}  // namespace
+} // namespace
 
 std::string helpFilePath() {
     // The folder may be of any length: a program installed deep down still finds its help.

@@ -8,13 +8,13 @@
 #include <string>
 
 class HelpViewer {
-public:
+  public:
     // Shows the guide (opening its window beside owner's the first time) and brings it to
     // the front. False when the help file cannot be found or read (nothing is shown then).
     bool showGuide(QWidget* owner);
     void closeGuide();
 
-private:
+  private:
     QPointer<QWidget> window;
 };
 

@@ -3,12 +3,12 @@
 #include "controls/message_box.h"
 #include "filelist/file_list_view.h"
 #include "image/memory_image.h"
+#include "image/volume_label.h"
 #include "platform/code_page.h"
 #include "resources/resource_ids.h"
-#include "shell/gui/font_description.h"
 #include "resources/string_table.h"
+#include "shell/gui/font_description.h"
 #include "shell/gui/shell_state.h"
-#include "image/volume_label.h"
 
 #include <QSignalBlocker>
 #include <QValidator>
@@ -29,7 +29,7 @@ bool labelMayHold(QChar character) {
 // that the core would refuse. A refused character is simply not taken, so typing never
 // brings up a message.
 class LabelValidator : public QValidator {
-public:
+  public:
     using QValidator::QValidator;
     State validate(QString& input, int& position) const override {
         QString kept;
@@ -51,7 +51,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 LabelLineEdit::LabelLineEdit(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(labelCapacity);
@@ -76,10 +76,9 @@ bool applyLabelEdit(QWidget* owner, QLineEdit* edit, ShellState& state) {
     if (text == state.volumeLabel) return true;
     Result result = setLabel(theImage, text);
     if (!result) {
-        showMessageText(owner,
-                        std::string(loadString(stringCannotChangeLabel)) + ": " +
-                            failureText(result),
-                        0, QMessageBox::Ok);
+        showMessageText(
+            owner, std::string(loadString(stringCannotChangeLabel)) + ": " + failureText(result), 0,
+            QMessageBox::Ok);
         QSignalBlocker quiet(edit);
         edit->setText(QString::fromStdString(state.volumeLabel));
         return false;

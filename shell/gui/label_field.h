@@ -11,7 +11,7 @@ struct ShellState;
 
 class LabelLineEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit LabelLineEdit(QWidget* parent = nullptr);
 };
 

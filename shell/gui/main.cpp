@@ -19,7 +19,7 @@ std::string commandLineAfterProgramName(int argc, char** argv) {
     return line;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     loadSettings();

@@ -25,12 +25,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QSessionManager>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeySequence>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSessionManager>
 #include <QSignalBlocker>
 #include <cstring>
 
@@ -87,19 +87,21 @@ constexpr int labelGap = 5;
 // A menu highlights no separator, so it never reports one: the pointer over a separator
 // shows the empty help line all the same.
 class SeparatorHelpLine : public QObject {
-public:
-    SeparatorHelpLine(QMenu* menu, MainWindow* window) : QObject(menu), menu(menu), window(window) {}
+  public:
+    SeparatorHelpLine(QMenu* menu, MainWindow* window)
+        : QObject(menu), menu(menu), window(window) {}
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::MouseMove) {
-            QAction* action = menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            QAction* action =
+                menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
             if (action && action->isSeparator()) window->showHelpLine(stringSeparatorHelp);
         }
         return false;
     }
 
-private:
+  private:
     QMenu* menu;
     MainWindow* window;
 };
@@ -113,7 +115,8 @@ StatusPanelContent gatherStatusContent(const FileListView& view) {
     content.selected = entryTotals(view.entries(), true);
     content.all = entryTotals(view.entries(), false);
     if (view.longNames()) {
-        if (std::optional<std::string> path = theImage.currentGivenPath()) content.currentPath = *path;
+        if (std::optional<std::string> path = theImage.currentGivenPath())
+            content.currentPath = *path;
     } else if (std::optional<std::string> path = theImage.currentPath()) {
         // The image's names are in its own code page; shown as the list shows them.
         content.currentPath = imageTextToDisplay(path->data(), path->size());
@@ -134,7 +137,7 @@ QFont systemFont() {
     return font;
 }
 
-}  // namespace
+} // namespace
 
 void ClientArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -226,8 +229,8 @@ void MainWindow::createMenus() {
             // The standard keys of a desktop program work wherever the focus is in the
             // window (the list, the label field); the menu shows them beside the text.
             if (item.shortcut) {
-                action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut),
-                                                 QKeySequence::PortableText));
+                action->setShortcut(
+                    QKeySequence(QString::fromLatin1(item.shortcut), QKeySequence::PortableText));
                 action->setShortcutContext(Qt::WindowShortcut);
             }
             bool grouped = (item.id >= commandSortByName && item.id <= commandSortByDate) ||
@@ -261,17 +264,18 @@ void MainWindow::greyAbsentDrives() {
 void MainWindow::createToolbar() {
     auto* toolbar = new Toolbar(toolbarBitmap(), client);
     toolbarWindow = toolbar;
-    for (const ToolbarRow& row : fileButtons) addRow(toolbar, row);
+    for (const ToolbarRow& row : fileButtons)
+        addRow(toolbar, row);
     if (driveTypeOf(0) != 0 && driveTypeOf(1) != 0) {
         addRow(toolbar, {commandUseDriveA, driveImage(0), toolbarRadioButton, 0, 0,
                          commandUseDriveA, commandUseDriveB});
         addRow(toolbar, {commandUseDriveB, driveImage(1), toolbarRadioButton, 0, 0,
                          commandUseDriveA, commandUseDriveB});
     }
-    for (const ToolbarRow& row : diskButtons) addRow(toolbar, row);
-    connect(toolbar, &Toolbar::buttonHeld, this, [this](int id) {
-        showHelpLine(id ? helpStringOf(uint16_t(id)) : 0);
-    });
+    for (const ToolbarRow& row : diskButtons)
+        addRow(toolbar, row);
+    connect(toolbar, &Toolbar::buttonHeld, this,
+            [this](int id) { showHelpLine(id ? helpStringOf(uint16_t(id)) : 0); });
     connect(toolbar, &Toolbar::buttonClicked, this,
             [this](int id, int) { dispatchCommand(*this, uint16_t(id)); });
 }
@@ -286,13 +290,14 @@ void MainWindow::createLabelField() {
 
     auto* edit = new LabelLineEdit;
     edit->setFont(labelFont());
-    labelField = static_cast<QLineEdit*>(toolbar->addControl(
-        controlLabelEdit, edit, labelEditWidth, labelGap, labelGap, labelEditHeight));
+    labelField = static_cast<QLineEdit*>(toolbar->addControl(controlLabelEdit, edit, labelEditWidth,
+                                                             labelGap, labelGap, labelEditHeight));
     ctl3dSubclassCtl(labelField);
     labelClick = new ClickWhileInactive(labelField);
     // Only text changes matter: leaving the field changes nothing, and a failure's
     // message box would otherwise take the focus and ask again.
-    connect(edit, &QLineEdit::textChanged, this, [this] { applyLabelEdit(this, labelField, shell); });
+    connect(edit, &QLineEdit::textChanged, this,
+            [this] { applyLabelEdit(this, labelField, shell); });
 }
 
 void MainWindow::createFileList() {
@@ -312,12 +317,14 @@ void MainWindow::createFileList() {
     connect(list, &FileListBox::helpRequested, this, &MainWindow::showHelp);
     // Files dropped on the window from elsewhere, and files dragged out of the list.
     auto* receiver = new FileDropReceiver(this);
-    connect(receiver, &FileDropReceiver::filesDropped, this, [this](const std::vector<DroppedFile>& files) {
-        if (isEnabled()) dropFiles(*this, files);
-    });
-    drag = new FileDragOut(list, *view, desktopDropTargets(),
-                           [this](std::vector<std::string>& hostPaths) { return extractForDrop(*this, hostPaths); },
-                           this);
+    connect(receiver, &FileDropReceiver::filesDropped, this,
+            [this](const std::vector<DroppedFile>& files) {
+                if (isEnabled()) dropFiles(*this, files);
+            });
+    drag = new FileDragOut(
+        list, *view, desktopDropTargets(),
+        [this](std::vector<std::string>& hostPaths) { return extractForDrop(*this, hostPaths); },
+        this);
 }
 
 void MainWindow::showImageLabel() {
@@ -366,7 +373,8 @@ void MainWindow::loadListMetrics() {
 void MainWindow::keepContentsWhole() {
     // Below this size something would be cut: the label field, the status fields, or
     // the list down to nothing.
-    int width = std::max(toolbarWindow->contentsRight() + labelGap, statusPanelMinimumWidth(maxCharWidth));
+    int width =
+        std::max(toolbarWindow->contentsRight() + labelGap, statusPanelMinimumWidth(maxCharWidth));
     int listRows = 3 * std::max(list->itemHeight(), 16);
     client->setMinimumSize(width, toolbarHeight + listRows + statusPanelHeight(textLineHeight));
 }

@@ -27,7 +27,7 @@ class Toolbar;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // Builds the window in the start-up order; opens imagePath (the command line's image)
     // when it is not empty.
     explicit MainWindow(const std::string& imagePath = {});
@@ -42,7 +42,7 @@ public:
     QLineEdit* labelEdit() const { return labelField; }
     StatusPanel* statusPanel() const { return panel; }
     ClientArea* clientArea() const { return client; }
-    QAction* commandAction(uint16_t id) const;  // the menu item of a command, or null
+    QAction* commandAction(uint16_t id) const; // the menu item of a command, or null
     QMenu* menuOfCommand(uint16_t id) const;
 
     // No name (null): no image, "Quorvane". An empty name: an image without a file,
@@ -69,12 +69,12 @@ public:
     // Places the toolbar, the list and the status panel in the client area.
     void layOutClientArea();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void createMenus();
     void createToolbar();
     void createLabelField();
@@ -94,14 +94,14 @@ private:
     ClientArea* client = nullptr;
     Toolbar* toolbarWindow = nullptr;
     QLineEdit* labelField = nullptr;
-    ClickWhileInactive* labelClick = nullptr;  // a click that activates the window
+    ClickWhileInactive* labelClick = nullptr; // a click that activates the window
     FileListBox* list = nullptr;
     FileListView* view = nullptr;
-    FileDragOut* drag = nullptr;  // files dragged out of the list
+    FileDragOut* drag = nullptr; // files dragged out of the list
     StatusPanel* panel = nullptr;
-    QRect statusArea;         // the status panel, in the client area's coordinates
-    int textLineHeight = 0;   // height plus leading of the window's system font
-    int maxCharWidth = 0;     // widest character of that font
+    QRect statusArea;       // the status panel, in the client area's coordinates
+    int textLineHeight = 0; // height plus leading of the window's system font
+    int maxCharWidth = 0;   // widest character of that font
     std::map<uint16_t, QAction*> actions;
     std::map<uint16_t, QMenu*> menus;
 };
@@ -110,12 +110,12 @@ private:
 // four thirds of a text line (or what its text needs) at the bottom, the list in between.
 class ClientArea : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ClientArea(MainWindow* window) : QWidget(window), window(window) {}
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     MainWindow* window;
 };

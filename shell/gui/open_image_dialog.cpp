@@ -6,7 +6,7 @@ namespace {
 
 const QString defaultExtension = QStringLiteral("IMA");
 
-}  // namespace
+} // namespace
 
 QString pathWithDefaultExtension(const QString& typed, const QString& extension) {
     QFileInfo info(typed);

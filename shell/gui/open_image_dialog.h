@@ -8,16 +8,16 @@
 
 class OpenImageDialog : public QFileDialog {
     Q_OBJECT
-public:
+  public:
     explicit OpenImageDialog(QWidget* owner);
     // The file chosen, once the dialog was accepted.
     QString chosenFile() const;
 
-protected:
+  protected:
     void accept() override;
 
-private:
-    QString withExtension;  // the typed name with the default extension, when it needed one
+  private:
+    QString withExtension; // the typed name with the default extension, when it needed one
 };
 
 // The file a typed path stands for: the path itself when it exists or its name has an

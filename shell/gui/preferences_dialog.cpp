@@ -23,7 +23,7 @@ constexpr PreferenceBox preferenceBoxes[] = {
     {controlLongNames, &Settings::longNames},
 };
 
-}  // namespace
+} // namespace
 
 bool runPreferencesDialog(QWidget* owner, Settings& record) {
     const DialogTemplate* dialogTemplate = findDialogTemplate(dialogPreference);
@@ -31,9 +31,11 @@ bool runPreferencesDialog(QWidget* owner, Settings& record) {
     TemplateDialog dialog(*dialogTemplate, owner);
     dialog.setObjectName(QString::fromLatin1(dialogPreference));
     showExtractChoices(dialog, record);
-    for (const PreferenceBox& box : preferenceBoxes) dialog.checkButton(box.id, record.*box.field);
+    for (const PreferenceBox& box : preferenceBoxes)
+        dialog.checkButton(box.id, record.*box.field);
     if (dialog.exec() != QDialog::Accepted) return false;
     storeExtractChoices(dialog, record);
-    for (const PreferenceBox& box : preferenceBoxes) record.*box.field = dialog.isButtonChecked(box.id);
+    for (const PreferenceBox& box : preferenceBoxes)
+        record.*box.field = dialog.isButtonChecked(box.id);
     return true;
 }

@@ -32,8 +32,8 @@ bool runImageFileDialog(QWidget* owner, const std::string& currentFile, std::str
     // Opening adds the default extension only to a name that names no file.
     OpenImageDialog dialog(owner);
     if (Ctl3dHook hook = ctl3dHook()) hook(&dialog);
-    dialog.setNameFilters(fileDialogFilters(
-        loadString(saving ? stringSaveImageFilter : stringOpenImageFilter)));
+    dialog.setNameFilters(
+        fileDialogFilters(loadString(saving ? stringSaveImageFilter : stringOpenImageFilter)));
     if (saving) {
         dialog.setDefaultSuffix(QStringLiteral("IMA"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -47,7 +47,7 @@ bool runImageFileDialog(QWidget* owner, const std::string& currentFile, std::str
     return !path.empty();
 }
 
-}  // namespace
+} // namespace
 
 bool askImageFileToOpen(QWidget* owner, const std::string& currentFile, std::string& path) {
     return runImageFileDialog(owner, currentFile, path, false);

@@ -6,7 +6,8 @@
 
 #include <QLineEdit>
 
-void runSelectDialog(QWidget* owner, FileListView& view, const std::function<void()>& repaintStatus) {
+void runSelectDialog(QWidget* owner, FileListView& view,
+                     const std::function<void()>& repaintStatus) {
     const DialogTemplate* dialogTemplate = findDialogTemplate(dialogSelect);
     if (!dialogTemplate) return;
     TemplateDialog dialog(*dialogTemplate, owner);
@@ -18,7 +19,8 @@ void runSelectDialog(QWidget* owner, FileListView& view, const std::function<voi
     edit->setFocus(Qt::OtherFocusReason);
     QObject::connect(&dialog, &TemplateDialog::buttonClicked, &dialog, [&](int id) {
         if (id != controlSelectButton && id != controlDeselectButton) return;
-        if (view.selectByPattern(edit->text().toStdString(), id == controlSelectButton) && repaintStatus)
+        if (view.selectByPattern(edit->text().toStdString(), id == controlSelectButton) &&
+            repaintStatus)
             repaintStatus();
     });
     dialog.exec();

@@ -8,6 +8,7 @@ class FileListView;
 class QWidget;
 
 // repaintStatus runs after each Select or Deselect that matched something.
-void runSelectDialog(QWidget* owner, FileListView& view, const std::function<void()>& repaintStatus);
+void runSelectDialog(QWidget* owner, FileListView& view,
+                     const std::function<void()>& repaintStatus);
 
 constexpr int patternLength = 79;

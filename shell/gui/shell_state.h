@@ -7,8 +7,8 @@
 #include <string>
 
 struct ShellState {
-    std::string imageFileName;  // full path of the image file in use; empty: none
-    bool modified = false;      // changes neither saved nor written to a floppy
-    uint8_t currentDrive = 0;   // 0 A:, 1 B:
-    std::string volumeLabel;    // the label as last shown or applied, without trailing blanks
+    std::string imageFileName; // full path of the image file in use; empty: none
+    bool modified = false;     // changes neither saved nor written to a floppy
+    uint8_t currentDrive = 0;  // 0 A:, 1 B:
+    std::string volumeLabel;   // the label as last shown or applied, without trailing blanks
 };

@@ -47,7 +47,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
         }
     }
     // Groups and labels are drawn first so that they never cover the controls inside.
-    for (QGroupBox* box : findChildren<QGroupBox*>()) box->lower();
+    for (QGroupBox* box : findChildren<QGroupBox*>())
+        box->lower();
 }
 
 QWidget* TemplateDialog::createControl(const DialogControl& entry, QWidget* parent) {
@@ -57,8 +58,10 @@ QWidget* TemplateDialog::createControl(const DialogControl& entry, QWidget* pare
         auto* label = new QLabel(parent);
         label->setTextFormat(Qt::PlainText);
         label->setText(entry.style & styleNoPrefix ? text : QString(text).remove(QLatin1Char('&')));
-        if (entry.style & styleCentred) label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        else label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (entry.style & styleCentred)
+            label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        else
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setWordWrap(!(entry.style & styleNoWordWrap));
         return label;
     }
@@ -76,7 +79,8 @@ QWidget* TemplateDialog::createControl(const DialogControl& entry, QWidget* pare
         rule->setPalette(palette);
         return rule;
     }
-    case DialogControlKind::groupBox: return new QGroupBox(text, parent);
+    case DialogControlKind::groupBox:
+        return new QGroupBox(text, parent);
     case DialogControlKind::pushButton:
     case DialogControlKind::defaultPushButton: {
         auto* button = new QPushButton(text, parent);
@@ -85,13 +89,17 @@ QWidget* TemplateDialog::createControl(const DialogControl& entry, QWidget* pare
             button->setDefault(true);
         int id = entry.id;
         connect(button, &QPushButton::clicked, this, [this, id] {
-            if (id == controlOk) accept();
-            else if (id == controlCancel) reject();
-            else emit buttonClicked(id);
+            if (id == controlOk)
+                accept();
+            else if (id == controlCancel)
+                reject();
+            else
+                emit buttonClicked(id);
         });
         return button;
     }
-    case DialogControlKind::checkBox: return new QCheckBox(text, parent);
+    case DialogControlKind::checkBox:
+        return new QCheckBox(text, parent);
     case DialogControlKind::radioButton: {
         auto* radio = new QRadioButton(text, parent);
         if (!radioGroup || (entry.style & styleGroupStart)) {
@@ -148,7 +156,10 @@ bool TemplateDialog::isButtonChecked(int id) const {
 }
 
 void TemplateDialog::setControlText(int id, const QString& text) {
-    if (auto* label = qobject_cast<QLabel*>(control(id))) label->setText(text);
-    else if (auto* edit = qobject_cast<QLineEdit*>(control(id))) edit->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(control(id))) button->setText(text);
+    if (auto* label = qobject_cast<QLabel*>(control(id)))
+        label->setText(text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(control(id)))
+        edit->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control(id)))
+        button->setText(text);
 }

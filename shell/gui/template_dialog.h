@@ -12,7 +12,7 @@ class QAbstractButton;
 
 class TemplateDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     TemplateDialog(const DialogTemplate& dialog, QWidget* owner);
 
     QWidget* control(int id) const;
@@ -21,11 +21,11 @@ public:
     bool isButtonChecked(int id) const;
     void setControlText(int id, const QString& text);
 
-signals:
+  signals:
     // A push button other than OK and Cancel was clicked.
     void buttonClicked(int id);
 
-private:
+  private:
     QWidget* createControl(const DialogControl& control, QWidget* parent);
 
     std::map<int, QWidget*> controls;

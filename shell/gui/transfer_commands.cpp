@@ -43,7 +43,7 @@ bool driveOrReport(MainWindow& window, uint8_t drive) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void readDiskCommand(MainWindow& window) {
     const uint8_t drive = window.state().currentDrive;
@@ -148,7 +148,7 @@ void writeReadRecordBeside(MainWindow& window, const std::string& imagePath) {
     if (!writeTextFile(imagePath + ".log", readRecordText(record, details)))
         failed += (failed.empty() ? "" : ", ") + imagePath + ".log";
     if (!failed.empty())
-        showMessageText(&window, "The record of the disk read could not be written: " + failed +
-                                     ".",
-                        0, QMessageBox::Ok);
+        showMessageText(&window,
+                        "The record of the disk read could not be written: " + failed + ".", 0,
+                        QMessageBox::Ok);
 }

@@ -13,7 +13,7 @@ bool hostHas(const char* tool) {
 }
 
 class ArchiveCliTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         disk = folder.file("disk.img");
         out = folder.file("out.img");
@@ -21,8 +21,8 @@ protected:
     }
     int cli(const std::string& arguments, std::string* output) {
         output->clear();
-        return runCommand("XDG_CONFIG_HOME=" + shellQuote(folder.path()) + " " +
-                              QUORVANE_CLI_PATH + " " + arguments + " 2>&1 </dev/null",
+        return runCommand("XDG_CONFIG_HOME=" + shellQuote(folder.path()) + " " + QUORVANE_CLI_PATH +
+                              " " + arguments + " 2>&1 </dev/null",
                           output);
     }
     std::string drive(const std::string& options = "") {
@@ -50,7 +50,8 @@ TEST_F(ArchiveCliTest, DamagedDiskGivesGoodSectorsAMapAndARecordThenResumeComple
                   &output),
               1)
         << output;
-    EXPECT_NE(output.find("read with 2 ignored disk errors; saved as"), std::string::npos) << output;
+    EXPECT_NE(output.find("read with 2 ignored disk errors; saved as"), std::string::npos)
+        << output;
     EXPECT_NE(output.find("unreadable: cylinder 10, head 0, sectors 3-4: \\DATA.BIN"),
               std::string::npos)
         << output;
@@ -80,10 +81,10 @@ TEST_F(ArchiveCliTest, DamagedDiskGivesGoodSectorsAMapAndARecordThenResumeComple
     }
 
     // The faults gone, a resume reads what is missing and nothing else.
-    EXPECT_EQ(cli("read " + drive() + " --resume " + shellQuote(out + ".map") + " " +
-                      shellQuote(out),
-                  &output),
-              0)
+    EXPECT_EQ(
+        cli("read " + drive() + " --resume " + shellQuote(out + ".map") + " " + shellQuote(out),
+            &output),
+        0)
         << output;
     EXPECT_TRUE(readHostFile(out) == source);
     EXPECT_NE(text(out + ".log").find("3 of 3 sectors read; the image is complete"),
@@ -138,4 +139,4 @@ TEST_F(ArchiveCliTest, CompareNamesTheFileAndTheSystemAreaThatDiffer) {
         << output;
 }
 
-}  // namespace
+} // namespace

@@ -22,4 +22,4 @@ TEST(Boot, NewImageShowsItsMessage) {
     EXPECT_NE(screen.find("Remove this disk and press CTRL-ALT-SUP"), std::string::npos) << screen;
 }
 
-}  // namespace
+} // namespace

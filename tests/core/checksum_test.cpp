@@ -45,7 +45,8 @@ TEST(ChecksumTest, PiecesOfAnyLengthMatchTheHostTools) {
     ScratchFolder folder;
     std::vector<uint8_t> bytes(200003);
     std::mt19937 random(7);
-    for (uint8_t& b : bytes) b = uint8_t(random());
+    for (uint8_t& b : bytes)
+        b = uint8_t(random());
     std::string path = folder.file("bytes.bin");
     writeHostFile(path, bytes);
 
@@ -60,4 +61,4 @@ TEST(ChecksumTest, PiecesOfAnyLengthMatchTheHostTools) {
     EXPECT_EQ(md5.substr(0, 32), sums.md5);
 }
 
-}  // namespace
+} // namespace

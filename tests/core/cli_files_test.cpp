@@ -12,7 +12,7 @@ namespace {
 std::string q(const std::string& text) { return shellQuote(text); }
 
 class CliFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         image = scratch.file("disk.img");
         ASSERT_EQ(runCli("new " + q(image)), 0);
@@ -58,7 +58,9 @@ TEST_F(CliFiles, FailuresNameTheFileAndWriteNothing) {
     expectFailureLeavesImage("mkdir " + q(image) + " DOCS",
                              "The directorie DOCS can't be created: an entry of that name exists");
     expectFailureLeavesImage("mkdir " + q(image) + " nowhere/sub", "has no directory nowhere");
-    expectFailureLeavesImage("label " + q(image) + " TWELVE_CHARS", "The label can't be changed: the name can't be stored in a FAT directory: a label holds at most 11 characters.");
+    expectFailureLeavesImage("label " + q(image) + " TWELVE_CHARS",
+                             "The label can't be changed: the name can't be stored in a FAT "
+                             "directory: a label holds at most 11 characters.");
     expectFailureLeavesImage("label " + q(image) + " DISK.1", "a label can't hold \".\"");
     expectFailureLeavesImage("inject --dir nowhere " + q(image) + " " + q(scratch.file("c.txt")),
                              "has no directory nowhere");
@@ -85,8 +87,8 @@ TEST_F(CliFiles, ExtractByPatternIntoADirectory) {
     // The tool extracts where it is told: it makes no folder of its own for that.
     std::string cache = scratch.file("cache");
     ASSERT_EQ(runCommand("XDG_CACHE_HOME=" + q(cache) + " XDG_CONFIG_HOME=" + q(config) + " " +
-                             QUORVANE_CLI_PATH + " extract -y -d " + q(out) + " " + q(image) +
-                             " >/dev/null 2>&1 </dev/null"),
+                         QUORVANE_CLI_PATH + " extract -y -d " + q(out) + " " + q(image) +
+                         " >/dev/null 2>&1 </dev/null"),
               0);
     EXPECT_FALSE(std::filesystem::exists(cache));
 }
@@ -120,7 +122,8 @@ TEST_F(CliFiles, LabelAndConvert) {
     std::vector<uint8_t> bytes = readHostFile(image);
     withHeader.insert(withHeader.end(), bytes.begin(), bytes.end());
     writeHostFile(scratch.file("header.img"), withHeader);
-    ASSERT_EQ(run("convert " + q(scratch.file("header.img")) + " " + q(scratch.file("plain.img"))), 0);
+    ASSERT_EQ(run("convert " + q(scratch.file("header.img")) + " " + q(scratch.file("plain.img"))),
+              0);
     EXPECT_EQ(readHostFile(scratch.file("plain.img")), bytes);
     ASSERT_EQ(run("convert --truncate " + q(image) + " " + q(scratch.file("short.img"))), 0);
     EXPECT_EQ(std::filesystem::file_size(scratch.file("short.img")), 18432u);
@@ -128,13 +131,18 @@ TEST_F(CliFiles, LabelAndConvert) {
     EXPECT_FALSE(std::filesystem::exists(scratch.file("x.img")));
     EXPECT_EQ(run("new -f 2.88M " + q(scratch.file("y.img"))), 2);
     // An option without its value, or an unknown one, makes no file of that name.
-    EXPECT_EQ(runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH + " new -f 2>/dev/null"), 2);
-    EXPECT_EQ(runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH + " new --help >/dev/null"), 0);
+    EXPECT_EQ(
+        runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH + " new -f 2>/dev/null"),
+        2);
+    EXPECT_EQ(runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH +
+                         " new --help >/dev/null"),
+              0);
     EXPECT_FALSE(std::filesystem::exists(scratch.file("-f")));
     EXPECT_FALSE(std::filesystem::exists(scratch.file("--help")));
     EXPECT_EQ(runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH + " convert " +
-                         q(image) + " --truncat 2>/dev/null"), 2);
+                         q(image) + " --truncat 2>/dev/null"),
+              2);
     EXPECT_FALSE(std::filesystem::exists(scratch.file("--truncat")));
 }
 
-}  // namespace
+} // namespace

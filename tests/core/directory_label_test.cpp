@@ -4,10 +4,10 @@
 #include "image_builder.h"
 #include "test_support.h"
 
-#include "image/memory_image.h"
 #include "image/cluster_chain.h"
 #include "image/directory_create.h"
 #include "image/inject.h"
+#include "image/memory_image.h"
 #include "image/new_image.h"
 #include "image/volume_label.h"
 
@@ -18,7 +18,7 @@
 namespace {
 
 class DirectoryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(newImage(image, 13)); }
     MemoryImage image;
 };
@@ -37,10 +37,10 @@ TEST_F(DirectoryTest, NewDirectoryInTheRoot) {
     EXPECT_EQ(readLe16(&cluster[26]), 2);
     EXPECT_EQ(std::string(cluster.begin() + 32, cluster.begin() + 43), "..         ");
     EXPECT_EQ(readLe16(&cluster[32 + 26]), 0);
-    EXPECT_EQ(readLe16(&cluster[24]), readLe16(&entry[24]));  // the same date
+    EXPECT_EQ(readLe16(&cluster[24]), readLe16(&entry[24])); // the same date
     EXPECT_TRUE(std::all_of(cluster.begin() + 64, cluster.end(), [](uint8_t b) { return b == 0; }));
     std::vector<uint8_t> bytes = imageBytes(image);
-    for (uint32_t fat : {512u, 512u + 4608u}) {  // entry 2 = 0xFFF in both copies
+    for (uint32_t fat : {512u, 512u + 4608u}) { // entry 2 = 0xFFF in both copies
         EXPECT_EQ(bytes[fat + 3], 0xFF);
         EXPECT_EQ(bytes[fat + 4] & 0x0F, 0x0F);
     }
@@ -54,14 +54,14 @@ TEST_F(DirectoryTest, NewDirectoryInTheRoot) {
 
 TEST_F(DirectoryTest, NestedDirectoriesPointAtTheirParents) {
     ASSERT_TRUE(makeDirectory(image, "a"));
-    ASSERT_TRUE(makeDirectory(image, "b"));  // the root array is resized under "a"
+    ASSERT_TRUE(makeDirectory(image, "b")); // the root array is resized under "a"
     ASSERT_TRUE(enter(image, "a"));
     ASSERT_TRUE(makeDirectory(image, "projects.2024"));
     FileEntry made = recordNamed(image, "projects.202");
     ASSERT_TRUE(image.enterDirectory(made.nodeIndex));
     std::vector<uint8_t> cluster(512);
     readCluster(image, image.tree().current()[0].startCluster, cluster.data(), 512);
-    EXPECT_EQ(readLe16(&cluster[32 + 26]), 2);  // ".." is "a", at cluster 2
+    EXPECT_EQ(readLe16(&cluster[32 + 26]), 2); // ".." is "a", at cluster 2
     // Up twice through the ".." nodes reaches the root, which still lists a and b.
     ASSERT_TRUE(image.goUp());
     ASSERT_TRUE(image.goUp());
@@ -87,7 +87,7 @@ TEST_F(DirectoryTest, ExistingNameOrNoRoomChangesNothing) {
 }
 
 class LabelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(newImage(image, 13)); }
     uint32_t liveLabels() {
         uint32_t count = 0;
@@ -116,7 +116,7 @@ TEST_F(LabelTest, SetReplaceRemove) {
 
     ASSERT_TRUE(setLabel(image, "NEWER"));
     EXPECT_EQ(liveLabels(), 1u);
-    EXPECT_EQ(rootEntryName(image, 1), "NEWER      ");  // the old label's slot
+    EXPECT_EQ(rootEntryName(image, 1), "NEWER      "); // the old label's slot
     ASSERT_TRUE(setLabel(image, std::string()));
     EXPECT_EQ(liveLabels(), 0u);
     EXPECT_FALSE(image.label());
@@ -128,9 +128,12 @@ TEST_F(LabelTest, SetReplaceRemove) {
 TEST(Label, LongNamePiecesAndSeveralLabels) {
     TestImage test;
     test.putRootEntry(0, "OLDONE     ", 0x08);
-    test.putRootEntry(1, "\x41" "l\0o\0n\0g\0n\0", 0x0F);  // a long-name piece
+    test.putRootEntry(1,
+                      "\x41"
+                      "l\0o\0n\0g\0n\0",
+                      0x0F); // a long-name piece
     test.putRootEntry(2, "LONGNA~1TXT", 0x20);
-    test.putRootEntry(3, "OLDTWO     ", 0x28);  // archive bit plus label
+    test.putRootEntry(3, "OLDTWO     ", 0x28); // archive bit plus label
     MemoryImage image;
     test.loadInto(image);
     ASSERT_TRUE(setLabel(image, "FRESH"));
@@ -152,4 +155,4 @@ TEST(Label, FullRootFailsWithoutWriting) {
     EXPECT_FALSE(image.label());
 }
 
-}  // namespace
+} // namespace

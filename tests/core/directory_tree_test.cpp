@@ -16,7 +16,8 @@ std::vector<FileEntry> listCurrent(FatVolume& image, uint8_t key = sortByName) {
 
 std::vector<std::string> names(const std::vector<FileEntry>& entries) {
     std::vector<std::string> result;
-    for (const FileEntry& e : entries) result.push_back(e.displayName);
+    for (const FileEntry& e : entries)
+        result.push_back(e.displayName);
     return result;
 }
 
@@ -31,7 +32,7 @@ TestImage sampleTree() {
     TestImage test;
     test.putRootEntry(0, "MYDISK     ", 0x08);
     test.putRootEntry(1, "\xE5OLDFILETXT", 0x20, 0, 10);
-    test.putRootEntry(2, "Bxyz       ", 0x0F);  // a long-name piece
+    test.putRootEntry(2, "Bxyz       ", 0x0F); // a long-name piece
     test.putRootEntry(3, "COMMAND COM", 0x20, 0, 3000, 0x1C21, 0x6000);
     test.putRootEntry(4, "README     ", 0x20, 0, 100, 0x1C21, 0x5000);
     test.putRootEntry(5, "DOCS       ", 0x10, 2);
@@ -96,7 +97,7 @@ TEST(DirectoryTree, SubdirectoriesListTheirParentFirstAndNavigate) {
     EXPECT_TRUE(image.goUp());
     EXPECT_EQ(currentPath(image), "\\");
     EXPECT_FALSE(image.goUp());
-    EXPECT_FALSE(image.enterDirectory(1));  // a file
+    EXPECT_FALSE(image.enterDirectory(1)); // a file
     EXPECT_TRUE(image.tree().inRoot());
 }
 
@@ -132,10 +133,14 @@ TEST(DirectoryTree, DisplayNames) {
     EXPECT_STREQ(buffer, "readme");
     formatDisplayName(buffer, "..      ", "   ");
     EXPECT_STREQ(buffer, "..");
-    formatDisplayName(buffer, "A1_\x82" "B   ", "T\x99 ");
-    EXPECT_STREQ(buffer, "a1_\x82" "b.t\x99");  // only A to Z change case
+    formatDisplayName(buffer,
+                      "A1_\x82"
+                      "B   ",
+                      "T\x99 ");
+    EXPECT_STREQ(buffer, "a1_\x82"
+                         "b.t\x99"); // only A to Z change case
     formatDisplayName(buffer, "\x05XTRA   ", "TXT");
-    EXPECT_STREQ(buffer, "\xE5xtra.txt");  // 0x05 first stands for a first byte 0xE5
+    EXPECT_STREQ(buffer, "\xE5xtra.txt"); // 0x05 first stands for a first byte 0xE5
 }
 
 TEST(DirectoryTree, DeepPathsAreEnteredWhole) {
@@ -153,20 +158,22 @@ TEST(DirectoryTree, DeepPathsAreEnteredWhole) {
     test.loadInto(image);
     ASSERT_TRUE(image.enterDirectory(0));
     int entered = 1;
-    while (image.enterDirectory(2)) ++entered;
+    while (image.enterDirectory(2))
+        ++entered;
     EXPECT_EQ(entered, 11);
     std::string path = image.currentPath().value_or("");
     EXPECT_EQ(path.size(), 99u);
     EXPECT_EQ(path.substr(path.size() - 18), "\\dddddddd\\dddddddd");
     // Back up level by level to the root.
-    for (int up = 1; up < entered; ++up) ASSERT_TRUE(image.goUp());
+    for (int up = 1; up < entered; ++up)
+        ASSERT_TRUE(image.goUp());
     EXPECT_EQ(image.currentPath(), "\\dddddddd");
 }
 
 TEST(DirectoryTree, EmptySubdirectoryClusterFailsTheMount) {
     TestImage test;
     test.putRootEntry(0, "EMPTY      ", 0x10, 2);
-    test.setFat(2, 0xFFF);  // its cluster is all zeros: not even dot entries
+    test.setFat(2, 0xFFF); // its cluster is all zeros: not even dot entries
     MemoryImage image;
     test.loadInto(image);
     EXPECT_FALSE(image.mount());
@@ -174,4 +181,4 @@ TEST(DirectoryTree, EmptySubdirectoryClusterFailsTheMount) {
     EXPECT_FALSE(image.tree().isLoaded());
 }
 
-}  // namespace
+} // namespace

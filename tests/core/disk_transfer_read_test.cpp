@@ -2,8 +2,8 @@
 
 #include "image/memory_image.h"
 
-#include "floppy_test_support.h"
 #include "floppy/disk_transfer.h"
+#include "floppy_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t track1440 = 18 * 512;
 
 class DiskReadTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         savedDevice = settings.driveDevice[0];
         disk = folder.file("disk.img");
@@ -42,7 +42,8 @@ protected:
 
 TEST_F(DiskReadTest, FullReadEqualsTheDiskAndShowsProgress) {
     useSimulatedDrive(disk);
-    ASSERT_TRUE(readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
+    ASSERT_TRUE(
+        readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
     EXPECT_EQ(volume.isPresent(), 1u);
     ASSERT_EQ(volume.size(), source.size());
     EXPECT_EQ(imageBytes(0, volume.size()), source);
@@ -65,7 +66,8 @@ TEST_F(DiskReadTest, FullReadEqualsTheDiskAndShowsProgress) {
 
 TEST_F(DiskReadTest, IgnoringUnusedTracksReadsOnlyTracksInUse) {
     useSimulatedDrive(disk);
-    ASSERT_TRUE(readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readUsedTracks));
+    ASSERT_TRUE(
+        readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readUsedTracks));
     EXPECT_EQ(volume.size(), 1474560u);
     // Boot sector, then tracks 0 to 4 (cylinder 0 and the file's clusters).
     std::vector<std::string> reads = journalTracks(SimulatedRequest::Read);
@@ -78,7 +80,8 @@ TEST_F(DiskReadTest, IgnoringUnusedTracksReadsOnlyTracksInUse) {
 TEST_F(DiskReadTest, CancelEmptiesTheImage) {
     useSimulatedDrive(disk);
     observer.cancelAtPump = 20;
-    EXPECT_FALSE(readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
+    EXPECT_FALSE(
+        readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
     EXPECT_EQ(volume.isPresent(), 0u);
     EXPECT_EQ(volume.size(), 0u);
     EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 21u) << "stops at the next track";
@@ -102,7 +105,10 @@ TEST_F(DiskReadTest, BadTrackAsksAndEachAnswerDoesWhatItSays) {
         RecordingObserver answers;
         answers.diskAnswers = {c.answer};
         useSimulatedDrive(disk, "badread=3/1/7*1");
-        EXPECT_EQ(readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks), c.result) << c.what;
+        EXPECT_EQ(
+            readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks),
+            c.result)
+            << c.what;
         EXPECT_EQ(answers.questionTexts(), (std::vector<std::string>{"3/1 code 3"})) << c.what;
         EXPECT_EQ(journalCount(SimulatedRequest::Read, 3, 1), c.readsOfTrack) << c.what;
         uint32_t track = (3 * 2 + 1) * track1440;
@@ -128,11 +134,11 @@ TEST_F(DiskReadTest, UnreadableBootSectorEndsTheReadWithNothingStored) {
         RecordingObserver answers;
         answers.diskAnswers = {MessageAnswer::Retry, answer};
         useSimulatedDrive(disk, "badread=0/0/1");
-        EXPECT_FALSE(readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
+        EXPECT_FALSE(
+            readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
         // A silent second try, then one read per Retry.
         EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 3u);
-        EXPECT_EQ(answers.questionTexts(),
-                  (std::vector<std::string>{"0/0 code 3", "0/0 code 3"}));
+        EXPECT_EQ(answers.questionTexts(), (std::vector<std::string>{"0/0 code 3", "0/0 code 3"}));
         EXPECT_EQ(volume.size(), 0u);
         EXPECT_EQ(answers.opened, 0) << "no progress before the layout is known";
         EXPECT_EQ(stopRequested, 1u);
@@ -141,7 +147,8 @@ TEST_F(DiskReadTest, UnreadableBootSectorEndsTheReadWithNothingStored) {
     volume.clear();
     RecordingObserver answers;
     useSimulatedDrive(disk, "nodisk");
-    EXPECT_FALSE(readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
+    EXPECT_FALSE(
+        readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
     EXPECT_EQ(answers.questionTexts(), (std::vector<std::string>{"0/0 code 3"}));
 }
 
@@ -169,7 +176,9 @@ TEST_F(DiskReadTest, BootSectorsWithoutAUsableLayout) {
         volume.clear();
         RecordingObserver answers;
         useSimulatedDrive(disk);
-        EXPECT_FALSE(readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks)) << c.what;
+        EXPECT_FALSE(
+            readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks))
+            << c.what;
         // A refused layout is said with its reason.
         EXPECT_EQ(answers.messageTexts.size(), c.zeroMessage ? 1u : 0u) << c.what;
         if (c.zeroMessage && !answers.messageTexts.empty()) {
@@ -205,7 +214,9 @@ TEST_F(DiskReadTest, BootSectorsThatCantBeMountedAreRefusedWithTheirReason) {
         volume.clear();
         RecordingObserver answers;
         useSimulatedDrive(disk);
-        EXPECT_FALSE(readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks)) << c.what;
+        EXPECT_FALSE(
+            readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks))
+            << c.what;
         ASSERT_EQ(answers.messageTexts.size(), 1u) << c.what;
         EXPECT_NE(answers.messageTexts[0].find(c.reason), std::string::npos)
             << answers.messageTexts[0];
@@ -216,10 +227,10 @@ TEST_F(DiskReadTest, BootSectorsThatCantBeMountedAreRefusedWithTheirReason) {
 TEST_F(DiskReadTest, DiskTakenOutMidwayAsksAndAbortEmpties) {
     useSimulatedDrive(disk, "removeafter=9");
     observer.diskAnswers = {MessageAnswer::Retry, MessageAnswer::Abort};
-    EXPECT_FALSE(readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
-    EXPECT_EQ(observer.questionTexts(),
-              (std::vector<std::string>{"5/0 code 3", "5/0 code 3"}));
+    EXPECT_FALSE(
+        readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
+    EXPECT_EQ(observer.questionTexts(), (std::vector<std::string>{"5/0 code 3", "5/0 code 3"}));
     EXPECT_EQ(volume.size(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -4,8 +4,8 @@
 #include "image/image_file.h"
 #include "image/memory_image.h"
 
-#include "floppy_test_support.h"
 #include "floppy/disk_transfer.h"
+#include "floppy_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ constexpr uint32_t track1440 = 18 * 512;
 constexpr uint32_t bytes1440 = 1474560;
 
 class DiskWriteTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         savedSettings = settings;
         imageFile = folder.file("image.img");
@@ -53,7 +53,9 @@ protected:
 
 TEST_F(DiskWriteTest, WriteWithVerifyReadsEveryTrackBack) {
     useSimulatedDrive(disk);
-    ASSERT_TRUE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
+    ASSERT_TRUE(writeDisk(
+        volume, observer, TransferDrive{0, settings.driveDevice[0]},
+        WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     EXPECT_EQ(readHostFile(disk), image);
     EXPECT_EQ(journalTracks(SimulatedRequest::Write).size(), 160u);
     // The format check reads the boot sector, the look for files on the disk its FAT;
@@ -75,13 +77,16 @@ TEST_F(DiskWriteTest, VerifyReadsTheDiskNotWhatTheDriveKeptOfTheWrite) {
     // just written from what it kept: only a read from the disk itself finds the loss.
     useSimulatedDrive(disk, "losewrites");
     observer.diskAnswers = {MessageAnswer::Ignore};
-    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
+    EXPECT_FALSE(writeDisk(
+        volume, observer, TransferDrive{0, settings.driveDevice[0]},
+        WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     ASSERT_EQ(observer.questions.size(), 2u) << "track 0/1 holds the same bytes on both";
     EXPECT_EQ(observer.questionTexts()[0], "0/0 code 7");
     EXPECT_EQ(observer.questions[0].cause, Failure::contentDiffers);
     EXPECT_EQ(observer.questionMessages[0],
               "Disk error n.7 on track 0, head 0\nThe disk does not hold the bytes of the image.");
-    for (const SimulatedOperation& op : simulatedDriveJournal()) EXPECT_FALSE(op.fromBuffer);
+    for (const SimulatedOperation& op : simulatedDriveJournal())
+        EXPECT_FALSE(op.fromBuffer);
 }
 
 TEST_F(DiskWriteTest, EveryFailureSaysWhy) {
@@ -93,7 +98,7 @@ TEST_F(DiskWriteTest, EveryFailureSaysWhy) {
     const Case cases[] = {
         {"protect", 0, Failure::writeProtected},
         {"protect", formatTracks, Failure::writeProtected},
-        {"nodisk", 0, Failure::noDisk},  // unreadable, so it is formatted first
+        {"nodisk", 0, Failure::noDisk}, // unreadable, so it is formatted first
         {"nodisk", formatTracks, Failure::noDisk},
         {"badwrite=0/0/3", 0, Failure::mediumError},
     };
@@ -101,14 +106,17 @@ TEST_F(DiskWriteTest, EveryFailureSaysWhy) {
     for (const Case& c : cases) {
         RecordingObserver answers;
         useSimulatedDrive(disk, c.options);
-        EXPECT_FALSE(writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{c.format, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
+        EXPECT_FALSE(writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]},
+                               WriteDiskOptions{c.format, writeAllTracks, verifyAllTracks,
+                                                settings.checkDiskBeforeWrite}));
         ASSERT_EQ(answers.questions.size(), 1u) << c.options;
         EXPECT_EQ(answers.questions[0].cause, c.cause) << c.options << " " << c.format;
     }
     // An unformatted disk that is read says so.
     RecordingObserver reading;
     useSimulatedDrive(folder.file("blank.img"), "unformatted");
-    EXPECT_FALSE(readDisk(volume, reading, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
+    EXPECT_FALSE(
+        readDisk(volume, reading, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
     ASSERT_EQ(reading.questions.size(), 1u);
     EXPECT_EQ(reading.questions[0].cause, Failure::notFormatted);
     EXPECT_EQ(reading.questionMessages[0],
@@ -120,7 +128,7 @@ TEST_F(DiskWriteTest, ModesChooseTheTracksWrittenAndVerified) {
     struct Case {
         const char* what;
         uint32_t writeMode, verifyMode;
-        size_t writes, reads;  // reads after the boot sector and the disk's FAT
+        size_t writes, reads; // reads after the boot sector and the disk's FAT
     };
     const Case cases[] = {
         // Tracks in use: cylinder 0 (system area), 1/0, 1/1 and 2/0 (the file).
@@ -135,7 +143,8 @@ TEST_F(DiskWriteTest, ModesChooseTheTracksWrittenAndVerified) {
         RecordingObserver answers;
         answers.diskAnswers.assign(200, MessageAnswer::Ignore);
         useSimulatedDrive(disk);
-        writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, c.writeMode, c.verifyMode, settings.checkDiskBeforeWrite});
+        writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]},
+                  WriteDiskOptions{0, c.writeMode, c.verifyMode, settings.checkDiskBeforeWrite});
         EXPECT_EQ(journalTracks(SimulatedRequest::Write).size(), c.writes) << c.what;
         EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), c.reads + 2) << c.what;
     }
@@ -144,7 +153,9 @@ TEST_F(DiskWriteTest, ModesChooseTheTracksWrittenAndVerified) {
 TEST_F(DiskWriteTest, UnformattedDiskIsFormattedFirst) {
     std::string blank = folder.file("blank.img");
     useSimulatedDrive(blank, "unformatted");
-    ASSERT_TRUE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
+    ASSERT_TRUE(writeDisk(
+        volume, observer, TransferDrive{0, settings.driveDevice[0]},
+        WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     EXPECT_EQ(readHostFile(blank), image);
     EXPECT_EQ(observer.lines,
               (std::vector<std::string>{"311 Writing", "312 Verify", "310 Formatting"}));
@@ -170,7 +181,9 @@ TEST_F(DiskWriteTest, DiskOfAnotherLayoutIsRefused) {
     for (uint32_t writeMode : {writeAllTracks, writeNothing}) {
         RecordingObserver answers;
         useSimulatedDrive(disk);
-        EXPECT_FALSE(writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeMode, verifyAllTracks, settings.checkDiskBeforeWrite}));
+        EXPECT_FALSE(writeDisk(
+            volume, answers, TransferDrive{0, settings.driveDevice[0]},
+            WriteDiskOptions{0, writeMode, verifyAllTracks, settings.checkDiskBeforeWrite}));
         EXPECT_EQ(answers.messages, (std::vector<uint32_t>{1037}));
         EXPECT_EQ(answers.messageTexts[0], "The disk has different format from image");
         EXPECT_TRUE(journalTracks(SimulatedRequest::Write).empty());
@@ -183,14 +196,15 @@ TEST_F(DiskWriteTest, UnlistedLayoutFailsItsFirstFormatTwiceAndSaysWhy) {
     std::string image820 = folder.file("820.img");
     ASSERT_TRUE(makeFloppyFile(image820, "-t 82 -h 2 -s 10", 3000, folder));
     loadImage(image820);
-    writeHostFile(disk, image);  // so that the verify of the ignored format passes
+    writeHostFile(disk, image); // so that the verify of the ignored format passes
     settings.checkDiskBeforeWrite = false;
     useSimulatedDrive(disk, "standard");
     observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Abort};
-    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
+    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]},
+                           WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks,
+                                            settings.checkDiskBeforeWrite}));
     // A format failure has its own number (0 would read as success) and its cause.
-    EXPECT_EQ(observer.questionTexts(),
-              (std::vector<std::string>{"0/0 code 4", "0/1 code 4"}));
+    EXPECT_EQ(observer.questionTexts(), (std::vector<std::string>{"0/0 code 4", "0/1 code 4"}));
     EXPECT_EQ(observer.questionMessages[0],
               "Disk error n.4 on track 0, head 0\nThe drive cannot format this layout.");
     EXPECT_EQ(journalTracks(SimulatedRequest::Write), (std::vector<std::string>{"0/0"}))
@@ -211,7 +225,9 @@ TEST_F(DiskWriteTest, LookingAtTheOldDiskLeavesNoFormatOfItsLayoutBehind) {
     useSimulatedDrive(disk, "standard");
     observer.yesNoAnswer = MessageAnswer::Yes;
     observer.diskAnswers.assign(82 * 2, MessageAnswer::Ignore);
-    EXPECT_TRUE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
+    EXPECT_TRUE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]},
+                          WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks,
+                                           settings.checkDiskBeforeWrite}));
     EXPECT_EQ(observer.messages, (std::vector<uint32_t>{1038}));
     EXPECT_TRUE(journalTracks(SimulatedRequest::Format).empty());
     EXPECT_EQ(observer.questions.size(), 82u * 2) << "every format fails and asks";
@@ -222,8 +238,10 @@ TEST_F(DiskWriteTest, LookingAtTheOldDiskLeavesNoFormatOfItsLayoutBehind) {
 
 TEST_F(DiskWriteTest, CancelStopsAndLeavesTheImageAlone) {
     useSimulatedDrive(disk);
-    observer.cancelAtPump = 31;  // the format pump of the eleventh track
-    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
+    observer.cancelAtPump = 31; // the format pump of the eleventh track
+    EXPECT_FALSE(writeDisk(
+        volume, observer, TransferDrive{0, settings.driveDevice[0]},
+        WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     EXPECT_EQ(journalTracks(SimulatedRequest::Write).size(), 10u);
     EXPECT_EQ(observer.closed, 1);
     expectImageUntouched();
@@ -240,14 +258,28 @@ TEST_F(DiskWriteTest, BadSectorAsksAndEachAnswerDoesWhatItSays) {
     };
     const Case cases[] = {
         // Track 2/0 holds the end of the file.
-        {"retry writes again", "badwrite=2/0/1*1", {MessageAnswer::Retry}, 1,
-         {"2/0 code 3"}, 2, 1},
-        {"ignore goes on to the verify, which finds the old bytes", "badwrite=2/0/1",
-         {MessageAnswer::Ignore, MessageAnswer::Ignore}, 1, {"2/0 code 3", "2/0 code 7"}, 1, 1},
-        {"abort stops before the verify", "badwrite=2/0/1", {MessageAnswer::Abort}, 0,
-         {"2/0 code 3"}, 1, 0},
-        {"a failed verify repeats only the verify", "badread=2/0/1*1", {MessageAnswer::Retry},
-         1, {"2/0 code 3"}, 1, 2},
+        {"retry writes again", "badwrite=2/0/1*1", {MessageAnswer::Retry}, 1, {"2/0 code 3"}, 2, 1},
+        {"ignore goes on to the verify, which finds the old bytes",
+         "badwrite=2/0/1",
+         {MessageAnswer::Ignore, MessageAnswer::Ignore},
+         1,
+         {"2/0 code 3", "2/0 code 7"},
+         1,
+         1},
+        {"abort stops before the verify",
+         "badwrite=2/0/1",
+         {MessageAnswer::Abort},
+         0,
+         {"2/0 code 3"},
+         1,
+         0},
+        {"a failed verify repeats only the verify",
+         "badread=2/0/1*1",
+         {MessageAnswer::Retry},
+         1,
+         {"2/0 code 3"},
+         1,
+         2},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(makeFloppyFile(disk, "-f 1440", 0, folder));
@@ -255,7 +287,10 @@ TEST_F(DiskWriteTest, BadSectorAsksAndEachAnswerDoesWhatItSays) {
         RecordingObserver answers;
         answers.diskAnswers = c.answers;
         useSimulatedDrive(disk, c.fault);
-        EXPECT_EQ(writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}), c.result)
+        EXPECT_EQ(writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]},
+                            WriteDiskOptions{0, writeAllTracks, verifyAllTracks,
+                                             settings.checkDiskBeforeWrite}),
+                  c.result)
             << c.what;
         EXPECT_EQ(answers.questionTexts(), c.questions) << c.what;
         EXPECT_EQ(journalCount(SimulatedRequest::Write, 2, 0), c.writesOfTrack) << c.what;
@@ -280,7 +315,9 @@ TEST_F(DiskWriteTest, BadSectorAsksAndEachAnswerDoesWhatItSays) {
 TEST_F(DiskWriteTest, OnlyTheVeryFirstWriteGetsASilentSecondTry) {
     useSimulatedDrive(disk, "protect");
     observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Abort};
-    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyFirstCylinders, settings.checkDiskBeforeWrite}));
+    EXPECT_FALSE(writeDisk(
+        volume, observer, TransferDrive{0, settings.driveDevice[0]},
+        WriteDiskOptions{0, writeAllTracks, verifyFirstCylinders, settings.checkDiskBeforeWrite}));
     // The verify after the ignored write finds the disk's own boot sector.
     EXPECT_EQ(observer.questionTexts(),
               (std::vector<std::string>{"0/0 code 3", "0/0 code 7", "0/1 code 3"}));
@@ -293,11 +330,14 @@ TEST_F(DiskWriteTest, OnlyTheVeryFirstFormatGetsASilentSecondTry) {
     useSimulatedDrive(disk, "protect");
     observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Ignore,
                             MessageAnswer::Abort};
-    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
-    EXPECT_EQ(observer.questionTexts(), (std::vector<std::string>{"0/0 code 4", "0/0 code 3",
-                                                                  "0/0 code 7", "0/1 code 4"}));
+    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]},
+                           WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks,
+                                            settings.checkDiskBeforeWrite}));
+    EXPECT_EQ(observer.questionTexts(),
+              (std::vector<std::string>{"0/0 code 4", "0/0 code 3", "0/0 code 7", "0/1 code 4"}));
     std::vector<Failure> causes;
-    for (const auto& question : observer.questions) causes.push_back(question.cause);
+    for (const auto& question : observer.questions)
+        causes.push_back(question.cause);
     EXPECT_EQ(causes, (std::vector<Failure>{Failure::writeProtected, Failure::writeProtected,
                                             Failure::contentDiffers, Failure::writeProtected}));
     EXPECT_EQ(journalCount(SimulatedRequest::Format, 0, 0), 2u);
@@ -311,7 +351,9 @@ TEST_F(DiskWriteTest, CompareReportsTheChangedTrackOnly) {
     writeHostFile(disk, changed);
     useSimulatedDrive(disk);
     observer.diskAnswers.assign(5, MessageAnswer::Ignore);
-    EXPECT_TRUE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeNothing, verifyAllTracks, settings.checkDiskBeforeWrite}));
+    EXPECT_TRUE(writeDisk(
+        volume, observer, TransferDrive{0, settings.driveDevice[0]},
+        WriteDiskOptions{0, writeNothing, verifyAllTracks, settings.checkDiskBeforeWrite}));
     EXPECT_EQ(observer.questionTexts(), (std::vector<std::string>{"10/1 code 7"}));
     EXPECT_EQ(observer.caption, "");
     EXPECT_TRUE(journalTracks(SimulatedRequest::Write).empty());
@@ -341,10 +383,11 @@ TEST_F(DiskWriteTest, NonEmptyDiskAsksBeforeItIsOverwritten) {
         RecordingObserver answers;
         answers.yesNoAnswer = c.answer;
         useSimulatedDrive(full);
-        uint32_t result = writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{c.format, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite});
+        uint32_t result = writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]},
+                                    WriteDiskOptions{c.format, writeAllTracks, verifyAllTracks,
+                                                     settings.checkDiskBeforeWrite});
         EXPECT_EQ(result, c.written ? 1u : 0u) << c.what;
-        EXPECT_EQ(answers.messages,
-                  c.asked ? std::vector<uint32_t>{1038} : std::vector<uint32_t>{})
+        EXPECT_EQ(answers.messages, c.asked ? std::vector<uint32_t>{1038} : std::vector<uint32_t>{})
             << c.what;
         EXPECT_EQ(readHostFile(full), c.written ? image : diskBefore) << c.what;
     }
@@ -358,7 +401,7 @@ TEST_F(DiskWriteTest, OnlyDisksThatMayHoldFilesAreAskedAbout) {
     badClustersOnly[512 + 5] = 0xFF;
     std::vector<uint8_t> formatted(bytes1440, 0xF6);
     std::vector<uint8_t> foreign(bytes1440, 0x00);
-    foreign[0] = 0x4C;  // no FAT boot sector, but something is on it
+    foreign[0] = 0x4C; // no FAT boot sector, but something is on it
     struct Case {
         const char* what;
         std::vector<uint8_t> disk;
@@ -374,7 +417,9 @@ TEST_F(DiskWriteTest, OnlyDisksThatMayHoldFilesAreAskedAbout) {
         RecordingObserver answers;
         answers.yesNoAnswer = MessageAnswer::No;
         useSimulatedDrive(disk);
-        writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite});
+        writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]},
+                  WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks,
+                                   settings.checkDiskBeforeWrite});
         EXPECT_EQ(answers.messages, c.asked ? std::vector<uint32_t>{1038} : std::vector<uint32_t>{})
             << c.what;
     }
@@ -402,7 +447,10 @@ TEST_F(DiskWriteTest, ImagesWithoutAUsableLayoutAreRefusedBeforeTheDialog) {
         volume.writeBytes(0, 512, bytes.data());
         RecordingObserver answers;
         useSimulatedDrive(disk);
-        EXPECT_FALSE(writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite})) << c.what;
+        EXPECT_FALSE(writeDisk(
+            volume, answers, TransferDrive{0, settings.driveDevice[0]},
+            WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}))
+            << c.what;
         EXPECT_EQ(answers.opened, 0) << c.what;
         // A refused layout is said with its reason.
         EXPECT_EQ(answers.messageTexts.size(), c.zeroMessage ? 1u : 0u) << c.what;
@@ -415,8 +463,10 @@ TEST_F(DiskWriteTest, ImagesWithoutAUsableLayoutAreRefusedBeforeTheDialog) {
         EXPECT_TRUE(simulatedDriveJournal().empty()) << c.what;
     }
     volume.clear();
-    EXPECT_FALSE(writeDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}))
+    EXPECT_FALSE(writeDisk(
+        volume, observer, TransferDrive{0, settings.driveDevice[0]},
+        WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}))
         << "no image";
 }
 
-}  // namespace
+} // namespace

@@ -5,11 +5,11 @@
 #include "image_builder.h"
 #include "test_support.h"
 
+#include "image/extract.h"
 #include "image/memory_image.h"
 #include "platform/dos_time.h"
 #include "platform/host_file_time.h"
 #include "shell/settings.h"
-#include "image/extract.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,11 @@
 
 namespace {
 
-constexpr uint16_t entryDate = (1996 - 1980) << 9 | 3 << 5 | 14;  // 1996-03-14
-constexpr uint16_t entryTime = 9 << 11 | 26 << 5 | 54 / 2;        // 09:26:54
+constexpr uint16_t entryDate = (1996 - 1980) << 9 | 3 << 5 | 14; // 1996-03-14
+constexpr uint16_t entryTime = 9 << 11 | 26 << 5 | 54 / 2;       // 09:26:54
 
 class ExtractTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Root: README (600 bytes, clusters 2-3), COMMAND.COM (10 bytes, cluster 4),
         // EMPTY (0 bytes), DOCS\SUB\A.TXT (5 bytes, cluster 7).
@@ -59,7 +59,8 @@ protected:
     uint32_t extractAll(ExtractMethod method, const std::string& folder) {
         uint32_t extracted = 0;
         for (const FileEntry& record : listOf(image))
-            extracted += extractEntry(image, questions, record, ExtractOptions{folder, method, settings.confirmOverwrite});
+            extracted += extractEntry(image, questions, record,
+                                      ExtractOptions{folder, method, settings.confirmOverwrite});
         return extracted;
     }
 
@@ -73,7 +74,7 @@ protected:
 
 TEST_F(ExtractTest, FilesKeepBytesTimeAndDisplayName) {
     mode_t mask = umask(022);
-    EXPECT_EQ(extractAll(ExtractMethod::NONE, out), 3u);  // DOCS is skipped
+    EXPECT_EQ(extractAll(ExtractMethod::NONE, out), 3u); // DOCS is skipped
     umask(mask);
     EXPECT_EQ(readHostFile(out + "/readme"), readme);
     EXPECT_EQ(readHostFile(out + "/command.com"), command);
@@ -104,12 +105,16 @@ TEST_F(ExtractTest, MethodsForDirectories) {
     std::filesystem::create_directory(flat);
     DirectoryTree::Position before = image.tree().position();
 
-    EXPECT_TRUE(extractEntry(image, questions, docs, ExtractOptions{created, ExtractMethod::CREATE, settings.confirmOverwrite}));
+    EXPECT_TRUE(
+        extractEntry(image, questions, docs,
+                     ExtractOptions{created, ExtractMethod::CREATE, settings.confirmOverwrite}));
     EXPECT_EQ(readHostFile(created + "/docs/sub/a.txt"), text);
-    EXPECT_TRUE(extractEntry(image, questions, docs, ExtractOptions{flat, ExtractMethod::FLAT, settings.confirmOverwrite}));
+    EXPECT_TRUE(extractEntry(image, questions, docs,
+                             ExtractOptions{flat, ExtractMethod::FLAT, settings.confirmOverwrite}));
     EXPECT_EQ(readHostFile(flat + "/a.txt"), text);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(flat), {}), 1);
-    EXPECT_FALSE(extractEntry(image, questions, docs, ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, docs,
+                              ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_TRUE(std::filesystem::is_empty(out));
 
     // The walk leaves the current directory as it was, inside a subdirectory too.
@@ -117,8 +122,10 @@ TEST_F(ExtractTest, MethodsForDirectories) {
     EXPECT_EQ(image.tree().path(), before.path);
     ASSERT_TRUE(enter(image, "docs"));
     std::optional<std::string> path = image.currentPath();
-    EXPECT_TRUE(extractEntry(image, questions, recordNamed(image, "sub"), ExtractOptions{out, ExtractMethod::FLAT, settings.confirmOverwrite}));
-    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, ".."), ExtractOptions{out, ExtractMethod::FLAT, settings.confirmOverwrite}));
+    EXPECT_TRUE(extractEntry(image, questions, recordNamed(image, "sub"),
+                             ExtractOptions{out, ExtractMethod::FLAT, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, ".."),
+                              ExtractOptions{out, ExtractMethod::FLAT, settings.confirmOverwrite}));
     EXPECT_EQ(image.currentPath(), path);
     EXPECT_EQ(listOf(image).size(), 2u);
 }
@@ -129,16 +136,19 @@ TEST_F(ExtractTest, OverwriteQuestion) {
     FileEntry record = recordNamed(image, "readme");
 
     questions.yesNoAnswer = MessageAnswer::No;
-    EXPECT_FALSE(extractEntry(image, questions, record, ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, record,
+                              ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(readHostFile(out + "/readme"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
     ASSERT_EQ(questions.ids, std::vector<uint32_t>{1024});
     EXPECT_EQ(questions.texts[0], out + "/readme already exist\nReplace existing file");
 
     questions.yesNoAnswer = MessageAnswer::Yes;
-    EXPECT_TRUE(extractEntry(image, questions, record, ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_TRUE(extractEntry(image, questions, record,
+                             ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(readHostFile(out + "/readme"), readme);
     // A file that is not there yet is not asked about.
-    EXPECT_TRUE(extractEntry(image, questions, recordNamed(image, "empty"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_TRUE(extractEntry(image, questions, recordNamed(image, "empty"),
+                             ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(questions.ids.size(), 2u);
 }
 
@@ -147,10 +157,14 @@ TEST_F(ExtractTest, LinkAtTheDestinationIsNeverFollowed) {
     writeHostFile(victim, std::string("precious"));
     ASSERT_EQ(::symlink(victim.c_str(), (out + "/readme").c_str()), 0);
     ASSERT_EQ(::symlink(scratch.file("nowhere").c_str(), (out + "/command.com").c_str()), 0);
-    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
-    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "command.com"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme"),
+                              ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "command.com"),
+                              ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(questions.ids, std::vector<uint32_t>({1041, 1041}));
-    EXPECT_EQ(questions.texts[0].rfind("Error writing file " + out + "/readme: the host file can't be written", 0), 0u)
+    EXPECT_EQ(questions.texts[0].rfind(
+                  "Error writing file " + out + "/readme: the host file can't be written", 0),
+              0u)
         << questions.texts[0];
     EXPECT_EQ(readHostFile(victim).size(), 8u);
     EXPECT_FALSE(std::filesystem::exists(scratch.file("nowhere")));
@@ -159,14 +173,16 @@ TEST_F(ExtractTest, LinkAtTheDestinationIsNeverFollowed) {
     std::string elsewhere = scratch.file("elsewhere");
     std::filesystem::create_directory(elsewhere);
     ASSERT_EQ(::symlink(elsewhere.c_str(), (out + "/docs").c_str()), 0);
-    extractEntry(image, questions, recordNamed(image, "docs"), ExtractOptions{out, ExtractMethod::CREATE, settings.confirmOverwrite});
+    extractEntry(image, questions, recordNamed(image, "docs"),
+                 ExtractOptions{out, ExtractMethod::CREATE, settings.confirmOverwrite});
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 TEST_F(ExtractTest, ReplacedExecutableLosesItsExecuteBits) {
     writeHostFile(out + "/command.com", std::string("old"));
     ::chmod((out + "/command.com").c_str(), 0755);
-    ASSERT_TRUE(extractEntry(image, questions, recordNamed(image, "command.com"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    ASSERT_TRUE(extractEntry(image, questions, recordNamed(image, "command.com"),
+                             ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     struct stat info;
     ASSERT_EQ(::stat((out + "/command.com").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0111, 0u);
@@ -174,8 +190,7 @@ TEST_F(ExtractTest, ReplacedExecutableLosesItsExecuteBits) {
 }
 
 // Runs the extraction with writes past 100 bytes failing, as on a full disk.
-template <typename Extraction>
-uint32_t withFullDisk(Extraction extraction) {
+template <typename Extraction> uint32_t withFullDisk(Extraction extraction) {
     struct rlimit saved;
     ::getrlimit(RLIMIT_FSIZE, &saved);
     struct rlimit small = saved;
@@ -193,12 +208,14 @@ TEST_F(ExtractTest, FailedWriteLeavesTheHostAsItWas) {
     writeHostFile(existing, std::string("mine"));
     ::chmod(existing.c_str(), 0640);
     EXPECT_FALSE(withFullDisk([&] {
-        return extractEntry(image, questions, recordNamed(image, "readme"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite});
+        return extractEntry(image, questions, recordNamed(image, "readme"),
+                            ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite});
     }));
     EXPECT_EQ(readHostFile(existing), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
     std::filesystem::remove(existing);
     EXPECT_FALSE(withFullDisk([&] {
-        return extractEntry(image, questions, recordNamed(image, "readme"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite});
+        return extractEntry(image, questions, recordNamed(image, "readme"),
+                            ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite});
     }));
     EXPECT_EQ(questions.texts,
               std::vector<std::string>(2, "Error writing file " + existing +
@@ -209,7 +226,8 @@ TEST_F(ExtractTest, FailedWriteLeavesTheHostAsItWas) {
     // Replacing for real keeps the old file's permissions.
     writeHostFile(existing, std::string("mine"));
     ::chmod(existing.c_str(), 0640);
-    ASSERT_TRUE(extractEntry(image, questions, recordNamed(image, "readme"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    ASSERT_TRUE(extractEntry(image, questions, recordNamed(image, "readme"),
+                             ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(readHostFile(existing), readme);
     struct stat info;
     ASSERT_EQ(::stat(existing.c_str(), &info), 0);
@@ -221,7 +239,9 @@ TEST_F(ExtractTest, FailedWriteLeavesTheHostAsItWas) {
     if (geteuid() != 0) {
         writeHostFile(out + "/command.com", std::string("locked"));
         ::chmod((out + "/command.com").c_str(), 0444);
-        EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "command.com"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+        EXPECT_FALSE(
+            extractEntry(image, questions, recordNamed(image, "command.com"),
+                         ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
         EXPECT_EQ(readHostFile(out + "/command.com").size(), 6u);
     }
 }
@@ -232,8 +252,10 @@ TEST_F(ExtractTest, BrokenChainWritesNoHostFile) {
     test.setFat(2, 0xFFF);
     test.setFat(4, 4);
     test.loadInto(image);
-    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
-    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "command.com"), ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme"),
+                              ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "command.com"),
+                              ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(questions.ids, std::vector<uint32_t>({1041, 1041}));
     // The message names the image's fault, not a host write.
     EXPECT_EQ(questions.texts[0],
@@ -242,10 +264,13 @@ TEST_F(ExtractTest, BrokenChainWritesNoHostFile) {
 }
 
 TEST_F(ExtractTest, MissingFolderFailsEachFile) {
-    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme"), ExtractOptions{scratch.file("absent"), ExtractMethod::NONE, settings.confirmOverwrite}));
-    EXPECT_EQ(questions.texts, std::vector<std::string>{
-                                   "Error writing file " + scratch.file("absent") +
-                                   "/readme: the host file can't be written: No such file or directory"});
+    EXPECT_FALSE(extractEntry(
+        image, questions, recordNamed(image, "readme"),
+        ExtractOptions{scratch.file("absent"), ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_EQ(questions.texts,
+              std::vector<std::string>{
+                  "Error writing file " + scratch.file("absent") +
+                  "/readme: the host file can't be written: No such file or directory"});
 }
 
 TEST(HostFileTime, SetsTheWriteTimeAndKeepsTheAccessTime) {
@@ -271,4 +296,4 @@ TEST(HostFileTime, SetsTheWriteTimeAndKeepsTheAccessTime) {
     EXPECT_EQ(info.st_mtime, dosDateTimeToTime(entryDate, entryTime));
 }
 
-}  // namespace
+} // namespace

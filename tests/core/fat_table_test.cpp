@@ -1,7 +1,7 @@
 #include "image/memory_image.h"
 
-#include "image_builder.h"
 #include "image/cluster_chain.h"
+#include "image_builder.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -35,13 +35,12 @@ TEST_P(Geometry, DerivedFromTheBootSector) {
     EXPECT_EQ(image.fat().entryCount(), c.fatEntryCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WorkedValues, Geometry,
-    testing::Values(GeometryCase{"floppy1440", layout1440, 512, 4608, 9728, 16896, 512, 2880,
-                                 2847, 3072},
-                    GeometryCase{"floppy720", layout720, 512, 1536, 3584, 7168, 1024, 720, 713,
-                                 1024}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WorkedValues, Geometry,
+                         testing::Values(GeometryCase{"floppy1440", layout1440, 512, 4608, 9728,
+                                                      16896, 512, 2880, 2847, 3072},
+                                         GeometryCase{"floppy720", layout720, 512, 1536, 3584, 7168,
+                                                      1024, 720, 713, 1024}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FatTable, TwelveBitEntriesDecodeAndEncodeBackToTheSameBytes) {
     TestImage test;
@@ -87,7 +86,8 @@ TEST(FatTable, EntriesPastTheTableAreRefused) {
 
 TEST(FatTable, FirstFreeClusterFollowsChanges) {
     TestImage test;
-    for (uint16_t c = 2; c <= 9; ++c) test.setFat(c, c == 9 ? 0xFFF : c + 1);
+    for (uint16_t c = 2; c <= 9; ++c)
+        test.setFat(c, c == 9 ? 0xFFF : c + 1);
     MemoryImage image;
     test.loadInto(image);
     ASSERT_TRUE(image.loadFat());
@@ -118,13 +118,13 @@ TEST(FatTable, RangeInUseCountsTheSystemAreaAndTheClusterAfterTheRange) {
     TestImage test;
     uint32_t track = 18 * 512;
     // The cluster right after a data track holds data; the track's own are free.
-    uint32_t trackStart = 2 * track;  // a whole track inside the data area
+    uint32_t trackStart = 2 * track; // a whole track inside the data area
     uint16_t following = uint16_t((trackStart + track - test.dataOffset()) / 512 + 2);
     test.setFat(following, 0xFFF);
     MemoryImage image;
     test.loadInto(image);
     EXPECT_EQ(image.isRangeInUse(0, 0, track), 1u);
-    EXPECT_EQ(image.isRangeInUse(track, track, track), 1u);  // FATs and root
+    EXPECT_EQ(image.isRangeInUse(track, track, track), 1u); // FATs and root
     EXPECT_EQ(image.isRangeInUse(trackStart, trackStart, track), 1u);
     EXPECT_EQ(image.isRangeInUse(trackStart + track, trackStart + track, track), 1u);
     EXPECT_EQ(image.isRangeInUse(5 * track, 5 * track, track), 0u);
@@ -161,7 +161,8 @@ TEST(FatTable, ChangedEntriesAloneAreWrittenAndCounted) {
         return bytes;
     };
     // Odd and even entries, a chain end and a bad mark, one entry freed again.
-    for (uint32_t cluster : {5u, 6u, 7u, 700u}) table.setEntry(cluster, uint16_t(cluster + 1));
+    for (uint32_t cluster : {5u, 6u, 7u, 700u})
+        table.setEntry(cluster, uint16_t(cluster + 1));
     table.setEntry(8, 0xFFFF);
     table.setEntry(9, 0xFFF7);
     table.setEntry(700, 0);
@@ -172,7 +173,7 @@ TEST(FatTable, ChangedEntriesAloneAreWrittenAndCounted) {
     ASSERT_TRUE(image.flushFat());
     EXPECT_EQ(fatBytes(0), changedOnly);
 
-    table.setEntry(20, 0xFFFF);  // not written before the change below
+    table.setEntry(20, 0xFFFF); // not written before the change below
     image.beginChange();
     table.setEntry(30, 0xFFFF);
     ASSERT_TRUE(image.writeFatChanges());
@@ -193,12 +194,12 @@ TEST(FatTable, ChangedEntriesAloneAreWrittenAndCounted) {
 TEST(FatTable, ChainsAreReadOnlyWhenWellFormed) {
     TestImage test;
     test.setFat(2, 3);
-    test.setFat(3, 0xFFF);  // a good chain of two
+    test.setFat(3, 0xFFF); // a good chain of two
     test.setFat(4, 5);
-    test.setFat(5, 4);  // a loop
-    test.setFat(6, 0);  // a link to a free entry follows
+    test.setFat(5, 4); // a loop
+    test.setFat(6, 0); // a link to a free entry follows
     test.setFat(7, 6);
-    test.setFat(8, 3000);  // past the data area
+    test.setFat(8, 3000); // past the data area
     test.bytes[test.clusterOffset(2)] = 'A';
     test.bytes[test.clusterOffset(3)] = 'B';
     MemoryImage image;
@@ -211,7 +212,7 @@ TEST(FatTable, ChainsAreReadOnlyWhenWellFormed) {
     EXPECT_EQ((*chain)[512], 'B');
 
     EXPECT_EQ(readChain(image, 2, 600)->size(), 600u);
-    EXPECT_FALSE(readChain(image, 2, 1025));  // a size the chain can't cover
+    EXPECT_FALSE(readChain(image, 2, 1025)); // a size the chain can't cover
 
     for (uint16_t start : {uint16_t(0), uint16_t(1), uint16_t(4), uint16_t(7), uint16_t(8),
                            uint16_t(2849), uint16_t(0xFFFF)}) {
@@ -243,4 +244,4 @@ TEST(FatTable, BootSectorFieldsThatBreakTheGeometryAreRefused) {
     }
 }
 
-}  // namespace
+} // namespace

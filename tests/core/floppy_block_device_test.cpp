@@ -6,8 +6,8 @@
 #include "image/image_file.h"
 #include "image/memory_image.h"
 
-#include "floppy_test_support.h"
 #include "floppy/disk_transfer.h"
+#include "floppy_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 // A loop device over a file, detached when it goes.
 class LoopDevice {
-public:
+  public:
     explicit LoopDevice(const std::string& file) {
         std::string output;
         if (runCommand("losetup -f --show " + shellQuote(file) + " 2>/dev/null", &output) == 0)
@@ -28,7 +28,7 @@ public:
 };
 
 class BlockDeviceTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { savedSettings = settings; }
     void TearDown() override { settings = savedSettings; }
     ScratchFolder folder;
@@ -51,12 +51,15 @@ TEST_F(BlockDeviceTest, ReadsWritesAndVerifiesButDoesNotFormat) {
 
     MemoryImage volume;
     RecordingObserver observer;
-    ASSERT_TRUE(readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
+    ASSERT_TRUE(
+        readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
     std::vector<uint8_t> read(volume.size());
     volume.readBytes(0, volume.size(), read.data());
     EXPECT_EQ(read, readHostFile(source));
 
-    ASSERT_TRUE(writeDisk(volume, observer, TransferDrive{1, settings.driveDevice[1]}, WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
+    ASSERT_TRUE(writeDisk(
+        volume, observer, TransferDrive{1, settings.driveDevice[1]},
+        WriteDiskOptions{0, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
     EXPECT_EQ(readHostFile(target), readHostFile(source));
     EXPECT_TRUE(observer.questions.empty());
 
@@ -64,7 +67,9 @@ TEST_F(BlockDeviceTest, ReadsWritesAndVerifiesButDoesNotFormat) {
     // format's own number and why.
     RecordingObserver formatting;
     formatting.yesNoAnswer = MessageAnswer::Yes;
-    EXPECT_FALSE(writeDisk(volume, formatting, TransferDrive{1, settings.driveDevice[1]}, WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks, settings.checkDiskBeforeWrite}));
+    EXPECT_FALSE(writeDisk(volume, formatting, TransferDrive{1, settings.driveDevice[1]},
+                           WriteDiskOptions{formatTracks, writeAllTracks, verifyAllTracks,
+                                            settings.checkDiskBeforeWrite}));
     EXPECT_EQ(formatting.questionTexts(), (std::vector<std::string>{"0/0 code 4"}));
     EXPECT_EQ(formatting.questions[0].cause, Failure::layoutNotFormattable);
 }
@@ -84,4 +89,4 @@ TEST_F(BlockDeviceTest, DevicesLargerThanAnyFloppyAreRefused) {
     EXPECT_EQ(floppyDriveType(0), 0);
 }
 
-}  // namespace
+} // namespace

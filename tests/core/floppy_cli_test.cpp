@@ -10,14 +10,14 @@ namespace {
 // answers fed to its standard input; returns the status, stdout and stderr together.
 int runDiskCommand(const std::string& configFolder, const std::string& arguments,
                    std::string* output, const std::string& input = "") {
-    return runCommand("printf " + shellQuote(input) + " | XDG_CONFIG_HOME=" +
-                          shellQuote(configFolder) + " " + QUORVANE_CLI_PATH + " " + arguments +
-                          " 2>&1",
+    return runCommand("printf " + shellQuote(input) +
+                          " | XDG_CONFIG_HOME=" + shellQuote(configFolder) + " " +
+                          QUORVANE_CLI_PATH + " " + arguments + " 2>&1",
                       output);
 }
 
 class DiskCommandsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         disk = folder.file("disk.img");
         ASSERT_TRUE(makeFloppyFile(disk, "-f 1440", 30000, folder));
@@ -47,17 +47,20 @@ TEST_F(DiskCommandsTest, ReadThenCompareFindsNoDifference) {
     writeHostFile(disk, changed);
     EXPECT_EQ(cli("compare --answer ignore " + drive(disk) + " " + shellQuote(out), &output), 1);
     EXPECT_NE(output.find("Disk error n.7 on track 30, head 1 (the disk does not hold the bytes of "
-                          "the image): ignore"), std::string::npos)
+                          "the image): ignore"),
+              std::string::npos)
         << output;
     EXPECT_EQ(output.find("Disk error n.7 on track 31"), std::string::npos) << output;
 
     // A track that could not be read is no match.
     writeHostFile(disk, readHostFile(out));
-    EXPECT_EQ(cli("compare --answer ignore " + drive(disk, "badread=10/0/1") + " " +
-                      shellQuote(out),
-                  &output),
-              1);
-    EXPECT_NE(output.find("Disk error n.3 on track 10, head 0 (the track is damaged or not formatted in this layout): ignore"), std::string::npos)
+    EXPECT_EQ(
+        cli("compare --answer ignore " + drive(disk, "badread=10/0/1") + " " + shellQuote(out),
+            &output),
+        1);
+    EXPECT_NE(output.find("Disk error n.3 on track 10, head 0 (the track is damaged or not "
+                          "formatted in this layout): ignore"),
+              std::string::npos)
         << output;
     EXPECT_EQ(output.find("no difference"), std::string::npos) << output;
 }
@@ -88,18 +91,19 @@ TEST_F(DiskCommandsTest, ScriptedAnswersToABadSector) {
         int status =
             cli("write " + drive(disk, c.fault) + " " + shellQuote(image), &output, c.input);
         EXPECT_EQ(status, c.status) << c.what << "\n" << output;
-        EXPECT_NE(output.find("Disk error n.3 on track 5, head 1 (the track is damaged or not formatted in this layout): "
+        EXPECT_NE(output.find("Disk error n.3 on track 5, head 1 (the track is damaged or not "
+                              "formatted in this layout): "
                               "Abort, Retry, Ignore?"),
                   std::string::npos)
-            << c.what << "\n" << output;
+            << c.what << "\n"
+            << output;
         std::vector<uint8_t> after = readHostFile(disk);
         const std::vector<uint8_t>& expected = c.trackWritten ? imageBytes : before;
         EXPECT_TRUE(std::equal(after.begin() + track, after.begin() + track + 9216,
                                expected.begin() + track))
             << c.what;
         // The tracks before the bad one were written in every case.
-        EXPECT_TRUE(std::equal(after.begin(), after.begin() + track, imageBytes.begin()))
-            << c.what;
+        EXPECT_TRUE(std::equal(after.begin(), after.begin() + track, imageBytes.begin())) << c.what;
     }
 }
 
@@ -108,18 +112,19 @@ TEST_F(DiskCommandsTest, ScriptedRetriesGiveUpOnASectorThatNeverWorks) {
     ASSERT_TRUE(makeFloppyFile(image, "-f 1440", 100000, folder, 3));
     std::string output;
     // timeout ends a run that spins for good (status 124 or 137).
-    int status = runCommand("XDG_CONFIG_HOME=" + shellQuote(folder.path()) +
-                                " timeout -k 5 20 " + QUORVANE_CLI_PATH + " write --yes --answer retry " +
-                                drive(disk, "badwrite=5/1/2") + " " + shellQuote(image) +
-                                " 2>&1 </dev/null",
-                            &output);
+    int status =
+        runCommand("XDG_CONFIG_HOME=" + shellQuote(folder.path()) + " timeout -k 5 20 " +
+                       QUORVANE_CLI_PATH + " write --yes --answer retry " +
+                       drive(disk, "badwrite=5/1/2") + " " + shellQuote(image) + " 2>&1 </dev/null",
+                   &output);
     EXPECT_EQ(status, 1) << output;
     size_t retries = 0;
     for (size_t at = output.find("layout): retry\n"); at != std::string::npos;
          at = output.find("layout): retry\n", at + 1))
         ++retries;
     EXPECT_EQ(retries, 10u) << output;
-    EXPECT_NE(output.find("Disk error n.3 on track 5, head 1 (the track is damaged or not formatted in this layout): abort (after 10 "
+    EXPECT_NE(output.find("Disk error n.3 on track 5, head 1 (the track is damaged or not "
+                          "formatted in this layout): abort (after 10 "
                           "retries)"),
               std::string::npos)
         << output;
@@ -144,8 +149,8 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
     const Case cases[] = {
         {"write-protected", "write --yes --answer abort", drive(disk, "protect"), 3,
          "was not written: the disk is write-protected"},
-        {"format on a protected disk", "format-write --yes --answer abort",
-         drive(disk, "protect"), 3, "Disk error n.4 on track 0, head 0 (the disk is write-protected)"},
+        {"format on a protected disk", "format-write --yes --answer abort", drive(disk, "protect"),
+         3, "Disk error n.4 on track 0, head 0 (the disk is write-protected)"},
         {"empty drive, read", "read --answer abort", drive(disk, "nodisk"), 4,
          "was not read: there is no disk in the drive"},
         {"empty drive, write", "write --yes --answer abort", drive(disk, "nodisk"), 4,
@@ -159,17 +164,19 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
         std::string output;
         std::string file = c.command.rfind("read", 0) == 0 ? folder.file("out.img") : disk;
         EXPECT_EQ(cli(c.command + " " + c.device + " " + shellQuote(file), &output), c.status)
-            << c.what << "\n" << output;
+            << c.what << "\n"
+            << output;
         EXPECT_NE(output.find(c.words), std::string::npos) << c.what << "\n" << output;
     }
 
     // A disk without a boot sector names it instead of a bare "zero".
     std::vector<uint8_t> noLayout = readHostFile(disk);
-    noLayout[26] = noLayout[27] = 0;  // no heads
+    noLayout[26] = noLayout[27] = 0; // no heads
     writeHostFile(disk, noLayout);
     std::string output;
     EXPECT_EQ(cli("read " + drive(disk) + " " + shellQuote(folder.file("out.img")), &output), 1);
-    EXPECT_NE(output.find("quorvane-cli: zero (the disk's boot sector gives no layout that can be read: "),
+    EXPECT_NE(output.find(
+                  "quorvane-cli: zero (the disk's boot sector gives no layout that can be read: "),
               std::string::npos)
         << output;
 }
@@ -183,7 +190,8 @@ TEST_F(DiskCommandsTest, EveryDiskCommandAnswersHelp) {
                                     &output);
             EXPECT_EQ(status, 0) << command << " " << flag;
             EXPECT_EQ(output.find(std::string("usage: quorvane-cli ") + command), 0u)
-                << command << "\n" << output;
+                << command << "\n"
+                << output;
         }
     }
     std::string output;
@@ -201,9 +209,9 @@ TEST_F(DiskCommandsTest, DrivesListsTypeAndDevice) {
 
     std::string ini = folder.path() + "/quorvane";
     ASSERT_EQ(runCommand("mkdir -p " + shellQuote(ini)), 0);
-    writeHostFile(ini + "/QUORVANE.INI",
-                  "[QUORVANE]\nDEVICEA=sim:" + disk + ",type=720\nDEVICEB=sim:" +
-                      folder.file("none.img") + "\n");
+    writeHostFile(ini + "/QUORVANE.INI", "[QUORVANE]\nDEVICEA=sim:" + disk +
+                                             ",type=720\nDEVICEB=sim:" + folder.file("none.img") +
+                                             "\n");
     ASSERT_EQ(cli("drives", &output), 0);
     EXPECT_NE(output.find("A:  3.5-inch 720 KB"), std::string::npos) << output;
     EXPECT_NE(output.find("B:  none"), std::string::npos) << output;
@@ -213,4 +221,4 @@ TEST_F(DiskCommandsTest, DrivesListsTypeAndDevice) {
     EXPECT_NE(output.find("A:  3.5-inch 2.88 MB"), std::string::npos) << output;
 }
 
-}  // namespace
+} // namespace

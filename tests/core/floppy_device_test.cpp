@@ -11,7 +11,7 @@
 namespace {
 
 class FloppyDeviceTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved[0] = settings.driveDevice[0];
         saved[1] = settings.driveDevice[1];
@@ -23,7 +23,8 @@ protected:
     // A disk file of bytes, each byte its sector number's low 8 bits.
     std::string sectorNumberedDisk(uint32_t bytes) {
         std::vector<uint8_t> disk(bytes);
-        for (uint32_t i = 0; i < bytes; ++i) disk[i] = uint8_t(i / 512);
+        for (uint32_t i = 0; i < bytes; ++i)
+            disk[i] = uint8_t(i / 512);
         std::string path = folder.file("disk.img");
         writeHostFile(path, disk);
         return path;
@@ -39,10 +40,9 @@ TEST_F(FloppyDeviceTest, ProbeTypesDrivesAsTheirDriversSay) {
         uint8_t type;
     };
     const Case cases[] = {
-        {"type=1440", 4},  // lists 720 KB first, then 1.44 MB
-        {"type=1440,standard", 4}, {"type=2880", 5},  // also lists 1.44 MB, before 2.88
-        {"type=720", 3},
-        {"type=1200", 2},  {"type=360", 1},
+        {"type=1440", 4},                            // lists 720 KB first, then 1.44 MB
+        {"type=1440,standard", 4}, {"type=2880", 5}, // also lists 1.44 MB, before 2.88
+        {"type=720", 3},           {"type=1200", 2}, {"type=360", 1},
     };
     for (const Case& c : cases) {
         settings.driveDevice[0] = "sim:" + disk + "," + c.device;
@@ -137,7 +137,7 @@ TEST_F(FloppyDeviceTest, UnlistedLayoutsTransferButDoNotFormat) {
         uint8_t code = 0;
         std::unique_ptr<FloppyDevice> device;
         device = openFloppyDevice(settings.driveDevice[0], &code);
-    ASSERT_TRUE(device);
+        ASSERT_TRUE(device);
         bool listed = *options == 0;
         EXPECT_EQ(setFloppyGeometry(device.get(), 82, 10, 2), listed ? 1u : 0u) << options;
         EXPECT_EQ(device->geometryValid, listed ? 1u : 0u);
@@ -180,4 +180,4 @@ TEST_F(FloppyDeviceTest, DrivesListTheirMediaInAscendingCapacity) {
     EXPECT_EQ(names(driveType360, true), (std::vector<uint32_t>{160, 180, 320, 360}));
 }
 
-}  // namespace
+} // namespace

@@ -14,21 +14,25 @@ namespace {
 const std::string harness = std::string(QUORVANE_SOURCE_DIR) + "/tests/vm/run-in-vm.sh";
 
 bool virtualMachineAvailable(std::string& missing) {
-    if (runCommand("command -v qemu-system-x86_64 >/dev/null") != 0) missing = "QEMU";
-    else if (runCommand("ls /boot/vmlinuz-* >/dev/null 2>&1") != 0) missing = "a kernel";
-    else if (!std::filesystem::exists("/bin/busybox")) missing = "busybox";
-    else if (runCommand("command -v cpio >/dev/null") != 0) missing = "cpio";
+    if (runCommand("command -v qemu-system-x86_64 >/dev/null") != 0)
+        missing = "QEMU";
+    else if (runCommand("ls /boot/vmlinuz-* >/dev/null 2>&1") != 0)
+        missing = "a kernel";
+    else if (!std::filesystem::exists("/bin/busybox"))
+        missing = "busybox";
+    else if (runCommand("command -v cpio >/dev/null") != 0)
+        missing = "cpio";
     return missing.empty();
 }
 
-#define SKIP_WITHOUT_VIRTUAL_MACHINE()                                   \
-    do {                                                                 \
-        std::string missing;                                             \
-        if (!virtualMachineAvailable(missing)) GTEST_SKIP() << "no " << missing; \
+#define SKIP_WITHOUT_VIRTUAL_MACHINE()                                                             \
+    do {                                                                                           \
+        std::string missing;                                                                       \
+        if (!virtualMachineAvailable(missing)) GTEST_SKIP() << "no " << missing;                   \
     } while (0)
 
 class LinuxFloppyTest : public testing::Test {
-protected:
+  protected:
     // Runs the shell commands in the machine, with "cli" standing for quorvane-cli and
     // this test's folder shared at /host; returns the machine's output.
     std::string runInMachine(const std::string& driveOptions, const std::string& commands) {
@@ -50,8 +54,7 @@ TEST_F(LinuxFloppyTest, ProbesDriveTypesAndMissingDrives) {
     SKIP_WITHOUT_VIRTUAL_MACHINE();
     ASSERT_TRUE(makeFloppyFile(file("a.img"), "-f 1440", 0, folder));
     std::string output =
-        runInMachine("--fda " + file("a.img") + " --fdb-empty --fdb-type 720",
-                     "cli drives");
+        runInMachine("--fda " + file("a.img") + " --fdb-empty --fdb-type 720", "cli drives");
     EXPECT_NE(output.find("A:  3.5-inch 1.44 MB   /dev/fd0"), std::string::npos) << output;
     EXPECT_NE(output.find("B:  3.5-inch 720 KB    /dev/fd1"), std::string::npos) << output;
 
@@ -69,11 +72,11 @@ TEST_F(LinuxFloppyTest, ReadsWholeDisksOfStandardAndExtendedLayouts) {
     // 820 KB needs its geometry set on the driver: detection takes it for 720 KB.
     ASSERT_TRUE(makeFloppyFile(file("a.img"), "-f 1440", 400000, folder, 11));
     ASSERT_TRUE(makeFloppyFile(file("b.img"), "-t 82 -h 2 -s 10", 400000, folder, 12));
-    std::string output = runInMachine(
-        "--fda " + file("a.img") + " --fdb " + file("b.img"),
-        "cli read --drive a /host/a.out 2>/dev/null; echo a=$?;"
-        "cli read --drive b --used-tracks /host/b.out 2>/dev/null; echo b=$?;"
-        "cli compare --drive b --used-tracks /host/b.out 2>&1 | tail -1");
+    std::string output =
+        runInMachine("--fda " + file("a.img") + " --fdb " + file("b.img"),
+                     "cli read --drive a /host/a.out 2>/dev/null; echo a=$?;"
+                     "cli read --drive b --used-tracks /host/b.out 2>/dev/null; echo b=$?;"
+                     "cli compare --drive b --used-tracks /host/b.out 2>&1 | tail -1");
     EXPECT_NE(output.find("a=0"), std::string::npos) << output;
     EXPECT_NE(output.find("b=0"), std::string::npos) << output;
     EXPECT_EQ(readHostFile(file("a.out")), readHostFile(file("a.img")));
@@ -81,7 +84,7 @@ TEST_F(LinuxFloppyTest, ReadsWholeDisksOfStandardAndExtendedLayouts) {
     std::vector<uint8_t> disk = readHostFile(file("b.img"));
     std::vector<uint8_t> read = readHostFile(file("b.out"));
     ASSERT_EQ(read.size(), 839680u);
-    uint32_t usedEnd = 79 * 5120;  // the file's last cluster is on track 79
+    uint32_t usedEnd = 79 * 5120; // the file's last cluster is on track 79
     EXPECT_TRUE(std::equal(read.begin(), read.begin() + usedEnd, disk.begin()));
     EXPECT_EQ(read.back(), 0xF6);
     EXPECT_NE(output.find("no difference"), std::string::npos) << output;
@@ -117,8 +120,7 @@ TEST_F(LinuxFloppyTest, WritesAndVerifiesAndRefusesWhatItMustNotWrite) {
         "cli write --drive a --verify /host/image.img 2>/dev/null; echo written=$?;"
         "cli format-write --drive a --no --verify /host/image.img 2>&1 | grep -v %;"
         "echo kept=$?");
-    EXPECT_NE(output.find("The disk has different format from image"), std::string::npos)
-        << output;
+    EXPECT_NE(output.find("The disk has different format from image"), std::string::npos) << output;
     EXPECT_NE(output.find("written=0"), std::string::npos) << output;
     EXPECT_NE(output.find("The disk isn't empty. Do you want continue? no"), std::string::npos)
         << output;
@@ -131,13 +133,13 @@ TEST_F(LinuxFloppyTest, ProtectedAndMissingDisksSayWhyAndExitWithTheirStatus) {
     ASSERT_TRUE(makeFloppyFile(file("image.img"), "-f 1440", 30000, folder, 31));
     ASSERT_TRUE(makeFloppyFile(file("a.img"), "-f 1440", 0, folder));
     std::vector<uint8_t> before = readHostFile(file("a.img"));
-    std::string output = runInMachine(
-        "--fda " + file("a.img") + " --fda-ro --fdb-empty",
-        "cli write --drive a /host/image.img 2>&1; echo write=$?;"
-        "cli format-write --drive a --yes /host/image.img 2>&1; echo format=$?;"
-        "cli read --drive a /host/a.out 2>/dev/null; echo protected-read=$?;"
-        "cli read --drive b /host/b.out 2>&1; echo empty-read=$?;"
-        "cli write --drive b /host/image.img 2>&1; echo empty-write=$?");
+    std::string output =
+        runInMachine("--fda " + file("a.img") + " --fda-ro --fdb-empty",
+                     "cli write --drive a /host/image.img 2>&1; echo write=$?;"
+                     "cli format-write --drive a --yes /host/image.img 2>&1; echo format=$?;"
+                     "cli read --drive a /host/a.out 2>/dev/null; echo protected-read=$?;"
+                     "cli read --drive b /host/b.out 2>&1; echo empty-read=$?;"
+                     "cli write --drive b /host/image.img 2>&1; echo empty-write=$?");
     // The write is refused on its first track (after the silent second try), the format
     // on its first format; the disk is still readable.
     EXPECT_NE(output.find("Disk error n.3 on track 0, head 0 (the disk is write-protected): "
@@ -176,10 +178,10 @@ TEST_F(LinuxFloppyTest, VerifyFindsADiskThatLostTheWrite) {
     ASSERT_TRUE(makeFloppyFile(file("a.img"), "-f 1440", 0, folder));
     ASSERT_TRUE(makeFloppyFile(file("blank.img"), "-f 1440", 0, folder));
     std::vector<uint8_t> blank = readHostFile(file("blank.img"));
-    std::string output = runInMachine(
-        "--fda " + file("a.img") + " --fdb-lossy " + file("blank.img"),
-        "cli write --drive b --verify /host/image.img 2>&1; echo lossy=$?;"
-        "cli write --drive a --verify /host/image.img 2>&1; echo normal=$?");
+    std::string output =
+        runInMachine("--fda " + file("a.img") + " --fdb-lossy " + file("blank.img"),
+                     "cli write --drive b --verify /host/image.img 2>&1; echo lossy=$?;"
+                     "cli write --drive a --verify /host/image.img 2>&1; echo normal=$?");
     EXPECT_NE(output.find("Disk error n.7 on track 0, head 0 (the disk does not hold the bytes "
                           "of the image): Abort, Retry, Ignore? abort"),
               std::string::npos)
@@ -190,4 +192,4 @@ TEST_F(LinuxFloppyTest, VerifyFindsADiskThatLostTheWrite) {
     EXPECT_EQ(readHostFile(file("blank.img")), blank) << "the lossy disk's image is never changed";
 }
 
-}  // namespace
+} // namespace

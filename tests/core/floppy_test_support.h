@@ -16,15 +16,16 @@
 
 // A FAT12 floppy image made by mformat ("-f 1440", "-t 82 -h 2 -s 10", ...), with one
 // file of fileBytes pseudo-random bytes (none for 0), allocated from cluster 2 on.
-inline bool makeFloppyFile(const std::string& path, const std::string& geometry,
-                           uint32_t fileBytes, const ScratchFolder& folder, uint32_t seed = 1) {
+inline bool makeFloppyFile(const std::string& path, const std::string& geometry, uint32_t fileBytes,
+                           const ScratchFolder& folder, uint32_t seed = 1) {
     std::string image = shellQuote(path);
     if (runCommand("mformat -C " + geometry + " -i " + image + " :: >/dev/null 2>&1") != 0)
         return false;
     if (fileBytes == 0) return true;
     std::vector<uint8_t> bytes(fileBytes);
     std::mt19937 random(seed);
-    for (uint8_t& b : bytes) b = uint8_t(random());
+    for (uint8_t& b : bytes)
+        b = uint8_t(random());
     std::string host = folder.file("content.bin");
     writeHostFile(host, bytes);
     return runCommand("mcopy -i " + image + " " + shellQuote(host) + " ::DATA.BIN") == 0;
@@ -53,7 +54,7 @@ inline size_t journalCount(SimulatedRequest kind, uint32_t cylinder, uint32_t he
 }
 
 class RecordingObserver : public TransferObserver {
-public:
+  public:
     struct Question {
         uint32_t cylinder, head;
         uint8_t code;
@@ -68,11 +69,11 @@ public:
     uint32_t cancelAtPump = 0;
 
     std::vector<Question> questions;
-    std::vector<std::string> questionMessages;  // the text the GUI would show
-    std::vector<uint32_t> messages;  // string ids; 0 for "zero"
+    std::vector<std::string> questionMessages; // the text the GUI would show
+    std::vector<uint32_t> messages;            // string ids; 0 for "zero"
     std::vector<std::string> messageTexts;
     std::vector<uint32_t> percents;
-    std::vector<std::string> lines;  // "310 Formatting", in the order they were set
+    std::vector<std::string> lines; // "310 Formatting", in the order they were set
     std::string caption;
     uint32_t colour = 0;
     char driveLetter = 0;

@@ -25,7 +25,8 @@ struct HostTreeItem {
 };
 
 std::string lowerCase(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -36,15 +37,18 @@ std::map<std::string, HostTreeItem> hostTree(const std::string& root) {
         std::string name = lowerCase(fs::relative(item.path(), root).string());
         struct stat info;
         ::stat(item.path().c_str(), &info);
-        if (item.is_directory()) items[name] = {true, {}, 0};
-        else items[name] = {false, readHostFile(item.path()), info.st_mtime};
+        if (item.is_directory())
+            items[name] = {true, {}, 0};
+        else
+            items[name] = {false, readHostFile(item.path()), info.st_mtime};
     }
     return items;
 }
 
 void makeHostFile(const std::string& path, size_t length, time_t modified, uint8_t seed) {
     std::vector<uint8_t> bytes(length);
-    for (size_t i = 0; i < length; ++i) bytes[i] = uint8_t(i * 7 + seed + i / 251);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = uint8_t(i * 7 + seed + i / 251);
     writeHostFile(path, bytes);
     struct utimbuf times = {modified, modified};
     utime(path.c_str(), &times);
@@ -60,7 +64,7 @@ bool fsckClean(const std::string& image, std::string* report = nullptr) {
 }
 
 class FsPeers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         source = scratch.file("source");
         fs::create_directories(source + "/docs/many");
@@ -69,21 +73,24 @@ protected:
         makeHostFile(source + "/empty.dat", 0, 840000000, 2);
         makeHostFile(source + "/exact.bin", 2048, 850000000, 3);
         makeHostFile(source + "/docs/big.bin", 200000, 860000000, 4);
-        for (int i = 0; i < 20; ++i)  // more than one cluster of entries: the directory grows
-            makeHostFile(source + "/docs/many/f" + std::to_string(i) + ".txt", 100 + i, 870000000 + 2 * i, uint8_t(i));
-        for (int i = 0; i < 11; ++i)  // and past the next cluster, by directory creation
+        for (int i = 0; i < 20; ++i) // more than one cluster of entries: the directory grows
+            makeHostFile(source + "/docs/many/f" + std::to_string(i) + ".txt", 100 + i,
+                         870000000 + 2 * i, uint8_t(i));
+        for (int i = 0; i < 11; ++i) // and past the next cluster, by directory creation
             fs::create_directory(source + "/docs/many/d" + std::to_string(i));
     }
 
     // Puts the source tree into the image with our commands.
     void fillWithOurCommands(const std::string& image) {
         ASSERT_EQ(runCli("inject " + q(image) + " " + q(source + "/readme.txt") + " " +
-                         q(source + "/empty.dat") + " " + q(source + "/exact.bin")), 0);
+                         q(source + "/empty.dat") + " " + q(source + "/exact.bin")),
+                  0);
         ASSERT_EQ(runCli("mkdir " + q(image) + " docs"), 0);
         ASSERT_EQ(runCli("mkdir " + q(image) + " docs/many"), 0);
         ASSERT_EQ(runCli("inject --dir docs " + q(image) + " " + q(source + "/docs/big.bin")), 0);
         std::string files;
-        for (int i = 0; i < 20; ++i) files += " " + q(source + "/docs/many/f" + std::to_string(i) + ".txt");
+        for (int i = 0; i < 20; ++i)
+            files += " " + q(source + "/docs/many/f" + std::to_string(i) + ".txt");
         ASSERT_EQ(runCli("inject --dir /docs/many " + q(image) + files), 0);
         for (int i = 0; i < 11; ++i)
             ASSERT_EQ(runCli("mkdir " + q(image) + " docs/many/d" + std::to_string(i)), 0);
@@ -126,7 +133,9 @@ TEST_F(FsPeers, ChangesToAnMtoolsImageReadBack) {
     std::string image = scratch.file("mtools.img");
     ASSERT_EQ(runCommand("mformat -C -f 720 -v THEIRS -i " + q(image) + " ::"), 0);
     makeHostFile(scratch.file("Long Name File.text"), 3000, 880000000, 9);
-    ASSERT_EQ(runCommand("mcopy -m -i " + q(image) + " " + q(scratch.file("Long Name File.text")) + " ::"), 0);
+    ASSERT_EQ(runCommand("mcopy -m -i " + q(image) + " " + q(scratch.file("Long Name File.text")) +
+                         " ::"),
+              0);
     fillWithOurCommands(image);
     std::string report;
     EXPECT_TRUE(fsckClean(image, &report)) << report;
@@ -156,7 +165,8 @@ TEST_F(FsPeers, OurExtractionEqualsMtools) {
     ASSERT_EQ(runCommand("mformat -C -f 1440 -i " + q(image) + " ::"), 0);
     ASSERT_EQ(runCommand("mcopy -s -m -i " + q(image) + " " + q(source + "/readme.txt") + " " +
                          q(source + "/empty.dat") + " " + q(source + "/exact.bin") + " " +
-                         q(source + "/docs") + " ::"), 0);
+                         q(source + "/docs") + " ::"),
+              0);
     std::string ours = scratch.file("ours");
     fs::create_directory(ours);
     ASSERT_EQ(runCli("extract -m create -d " + q(ours) + " " + q(image)), 0);
@@ -183,9 +193,11 @@ TEST(FsPeersNew, EveryOfferedCapacityPassesFsckAndMinfo) {
         EXPECT_TRUE(fsckClean(image, &report)) << row.option << "\n" << report;
         std::string info;
         ASSERT_EQ(runCommand("minfo -i " + q(image) + " :: 2>&1", &info), 0) << row.option;
-        EXPECT_NE(info.find("sectors per track: " + std::to_string(row.sectors)), std::string::npos) << info;
+        EXPECT_NE(info.find("sectors per track: " + std::to_string(row.sectors)), std::string::npos)
+            << info;
         EXPECT_NE(info.find("heads: " + std::to_string(row.heads)), std::string::npos) << info;
-        EXPECT_NE(info.find("cylinders: " + std::to_string(row.cylinders)), std::string::npos) << info;
+        EXPECT_NE(info.find("cylinders: " + std::to_string(row.cylinders)), std::string::npos)
+            << info;
     }
     // An existing file is never replaced by a new image.
     std::string existing = scratch.file("1.44M.img");
@@ -194,4 +206,4 @@ TEST(FsPeersNew, EveryOfferedCapacityPassesFsckAndMinfo) {
     EXPECT_EQ(readHostFile(existing), before);
 }
 
-}  // namespace
+} // namespace

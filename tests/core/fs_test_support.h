@@ -11,7 +11,7 @@
 
 // Answers every Yes/No question with one scripted answer and records every message.
 class ScriptedQuestions : public UserQuestions {
-public:
+  public:
     explicit ScriptedQuestions(MessageAnswer yesNoAnswer = MessageAnswer::Yes)
         : yesNoAnswer(yesNoAnswer) {}
     MessageAnswer showMessage(uint32_t stringId, const std::string& text,

@@ -4,9 +4,9 @@
 #include "image/image_file.h"
 #include "image/memory_image.h"
 
+#include "image/cluster_chain.h"
 #include "image_builder.h"
 #include "test_support.h"
-#include "image/cluster_chain.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ struct Damage {
     const char* name;
     std::function<void(TestImage&)> apply;
     Outcome outcome;
-    std::function<void(std::vector<uint8_t>&)> cut = nullptr;  // change the file bytes
+    std::function<void(std::vector<uint8_t>&)> cut = nullptr; // change the file bytes
 };
 
 void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
@@ -39,16 +39,15 @@ TestImage withSubdirectory() {
 
 const Damage damages[] = {
     {"directoryChainLoops", [](TestImage& t) { t.setFat(2, 2); }, Outcome::MountFails},
-    {"directoryChainReachesFreeCluster", [](TestImage& t) { t.setFat(2, 9); },
-     Outcome::MountFails},
+    {"directoryChainReachesFreeCluster", [](TestImage& t) { t.setFat(2, 9); }, Outcome::MountFails},
     {"subdirectoryPointsBackToItsAncestor",
      [](TestImage& t) {
          // SUB\LOOP is SUB itself again.
          t.putEntry(t.clusterOffset(2) + 96, "LOOP       ", 0x10, 2, 0);
      },
      Outcome::MountFails},
-    {"twoDirectoriesShareAChain",
-     [](TestImage& t) { t.putRootEntry(1, "TWIN       ", 0x10, 2); }, Outcome::MountFails},
+    {"twoDirectoriesShareAChain", [](TestImage& t) { t.putRootEntry(1, "TWIN       ", 0x10, 2); },
+     Outcome::MountFails},
     {"directoryStartsPastTheEnd",
      [](TestImage& t) { t.putRootEntry(1, "FAR        ", 0x10, 4000); }, Outcome::MountFails},
     {"directoryStartsAtClusterZero",
@@ -70,12 +69,14 @@ const Damage damages[] = {
     {"randomBytesAfterABootSector", [](TestImage&) {}, Outcome::MountFails,
      [](std::vector<uint8_t>& bytes) {
          std::mt19937 random(1234);
-         for (size_t i = 512; i < bytes.size(); ++i) bytes[i] = uint8_t(random());
+         for (size_t i = 512; i < bytes.size(); ++i)
+             bytes[i] = uint8_t(random());
      }},
     {"randomBytes", [](TestImage&) {}, Outcome::LoadFails,
      [](std::vector<uint8_t>& bytes) {
          std::mt19937 random(99);
-         for (uint8_t& b : bytes) b = uint8_t(random());
+         for (uint8_t& b : bytes)
+             b = uint8_t(random());
      }},
 };
 
@@ -169,14 +170,11 @@ TEST(CommandLineListing, DamagedNamesAndDirectoriesListUnderTheirOwnPaths) {
     std::string output;
     ASSERT_EQ(runCli("ls -R " + shellQuote(folder.file("names.img")), &output), 0);
     const std::string day = "2001-01-01 00:00:00 ";
-    EXPECT_EQ(output, day + "     <DIR>  \\aaa\n" +
-                          day + "         1  \\aaa\\one.txt\n" +
-                          day + "     <DIR>  \\bbb\n" +
-                          day + "     <DIR>  \\bbb\\.x\n" +
-                          day + "         2  \\bbb\\two.txt\n" +
-                          day + "         5  \\\xC3\x95lef\n" +  // O tilde, 0xE5 in CP850
-                          day + "         3  \\nl_hack\n" +
-                          day + "         4  \\x_[31my\n");
+    EXPECT_EQ(output, day + "     <DIR>  \\aaa\n" + day + "         1  \\aaa\\one.txt\n" + day +
+                          "     <DIR>  \\bbb\n" + day + "     <DIR>  \\bbb\\.x\n" + day +
+                          "         2  \\bbb\\two.txt\n" + day +
+                          "         5  \\\xC3\x95lef\n" + // O tilde, 0xE5 in CP850
+                          day + "         3  \\nl_hack\n" + day + "         4  \\x_[31my\n");
 }
 
 TEST(CommandLineErrors, UnknownDirectoryInsideAnImage) {
@@ -190,7 +188,7 @@ TEST(CommandLineErrors, UnknownDirectoryInsideAnImage) {
     EXPECT_NE(output.find("700  \\sub\\file.txt"), std::string::npos) << output;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -221,7 +219,9 @@ void checkTree(FatVolume& image, int depth, std::set<uint16_t>& directoryCluster
         uint16_t cluster = node.startCluster;
         for (uint32_t i = 0; i < clusters; ++i, cluster = image.fat().entry(cluster).value_or(0)) {
             ASSERT_TRUE(image.fat().isDataCluster(cluster));
-            EXPECT_LE(image.geometry().dataOffset + (cluster - 2u + 1u) * image.geometry().clusterBytes, image.size())
+            EXPECT_LE(image.geometry().dataOffset +
+                          (cluster - 2u + 1u) * image.geometry().clusterBytes,
+                      image.size())
                 << "directory cluster " << cluster << " past the end of the image";
             EXPECT_TRUE(directoryClusters.insert(cluster).second)
                 << "cluster " << cluster << " in two directories";
@@ -278,4 +278,4 @@ TEST(HostileImages, RandomDamageToTheSystemAreaFailsOrLeavesASoundTree) {
     EXPECT_GT(mounted, 30);
 }
 
-}  // namespace
+} // namespace

@@ -5,10 +5,10 @@
 #include "image_builder.h"
 #include "test_support.h"
 
+#include "image/extract.h"
 #include "image/memory_image.h"
 #include "platform/host_names.h"
 #include "shell/settings.h"
-#include "image/extract.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@ namespace {
 
 struct HostNameCase {
     const char* rowName;
-    const char* name;  // 8 bytes
-    const char* ext;   // 3 bytes
+    const char* name; // 8 bytes
+    const char* ext;  // 3 bytes
     const char* host;
 };
 
@@ -40,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HostNameCase{"dot", ".       ", "   ", "_"},
                       HostNameCase{"dot_dot", "..      ", "   ", "__"},
                       HostNameCase{"blank", "        ", "   ", "_"},
-                      HostNameCase{"control", "\x01" "BAD\x1B   ", "\x7F  ", "_bad_._"},
+                      HostNameCase{"control",
+                                   "\x01"
+                                   "BAD\x1B   ",
+                                   "\x7F  ", "_bad_._"},
                       HostNameCase{"nul", "A\0B     ", "   ", "a_b"},
                       // CP850 0x82 is e acute: two UTF-8 bytes, never cut.
                       HostNameCase{"accent", "CAF\x82    ", "TXT", "caf\xC3\xA9.txt"},
@@ -62,7 +65,7 @@ TEST(HostileNames, ExtractionStaysInsideTheChosenFolder) {
     test.setFat(2, 0xFFF);
     test.putRootEntry(1, "A/B     TXT", 0, 3, 3);
     test.setFat(3, 0xFFF);
-    test.putRootEntry(2, "..         ", 0, 4, 3);  // a file calling itself ".."
+    test.putRootEntry(2, "..         ", 0, 4, 3); // a file calling itself ".."
     test.setFat(4, 0xFFF);
     // A directory named ".." in the root and one named "." (its children would be the
     // root itself): neither may be walked.
@@ -83,7 +86,8 @@ TEST(HostileNames, ExtractionStaysInsideTheChosenFolder) {
     settings.confirmOverwrite = false;
     for (ExtractMethod method : {ExtractMethod::CREATE, ExtractMethod::FLAT}) {
         for (const FileEntry& record : listOf(image))
-            extractEntry(image, questions, record, ExtractOptions{inside, method, settings.confirmOverwrite});
+            extractEntry(image, questions, record,
+                         ExtractOptions{inside, method, settings.confirmOverwrite});
     }
     EXPECT_EQ(filesBelow(scratch.path()),
               (std::set<std::string>{"a", "a/b", "a/b/target", "a/b/target/.._.._x",
@@ -111,4 +115,4 @@ TEST(HostileNames, CommandLineExtractStaysInside) {
               (std::set<std::string>{"hostile.img", "x", "x/y", "x/y/.._.._x", "x/y/a_b.txt"}));
 }
 
-}  // namespace
+} // namespace

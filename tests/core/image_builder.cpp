@@ -13,10 +13,10 @@ TestImage::TestImage(const TestLayout& l) : bytes(size_t(l.totalSectors) * 512, 
     b[2] = 0x90;
     std::memcpy(b + 3, "TESTIMG ", 8);
     b[11] = 0x00;
-    b[12] = 0x02;  // 512 bytes per sector
+    b[12] = 0x02; // 512 bytes per sector
     b[13] = l.sectorsPerCluster;
-    b[14] = 1;  // reserved sectors
-    b[16] = 2;  // FATs
+    b[14] = 1; // reserved sectors
+    b[16] = 2; // FATs
     b[17] = uint8_t(l.rootEntries);
     b[18] = uint8_t(l.rootEntries >> 8);
     b[19] = uint8_t(l.totalSectors);
@@ -59,7 +59,8 @@ void TestImage::putEntry(uint32_t offset, const std::string& name11, uint8_t att
     e[25] = uint8_t(date >> 8);
     e[26] = uint8_t(cluster);
     e[27] = uint8_t(cluster >> 8);
-    for (int i = 0; i < 4; ++i) e[28 + i] = uint8_t(size >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        e[28 + i] = uint8_t(size >> (8 * i));
 }
 
 void TestImage::putRootEntry(uint32_t index, const std::string& name11, uint8_t attributes,

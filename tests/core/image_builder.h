@@ -21,7 +21,7 @@ constexpr TestLayout layout1440 = {2880, 1, 224, 9, 18, 2, 0xF0};
 constexpr TestLayout layout720 = {1440, 2, 112, 3, 9, 2, 0xF9};
 
 class TestImage {
-public:
+  public:
     explicit TestImage(const TestLayout& layout = layout1440);
 
     std::vector<uint8_t> bytes;
@@ -38,8 +38,8 @@ public:
     // Sets a 12-bit entry in both FAT copies.
     void setFat(uint16_t cluster, uint16_t value);
     // Writes a 32-byte entry; name11 is the 8+3 space-padded name ("README  TXT").
-    void putEntry(uint32_t offset, const std::string& name11, uint8_t attributes,
-                  uint16_t cluster, uint32_t size, uint16_t date = 0x2A21, uint16_t time = 0);
+    void putEntry(uint32_t offset, const std::string& name11, uint8_t attributes, uint16_t cluster,
+                  uint32_t size, uint16_t date = 0x2A21, uint16_t time = 0);
     void putRootEntry(uint32_t index, const std::string& name11, uint8_t attributes,
                       uint16_t cluster = 0, uint32_t size = 0, uint16_t date = 0x2A21,
                       uint16_t time = 0);

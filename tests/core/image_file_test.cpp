@@ -23,8 +23,7 @@ std::vector<uint8_t> candidateAt(size_t offset, uint16_t bytesPerSector = 512,
     image.bytes[12] = uint8_t(bytesPerSector >> 8);
     if (!signature) image.bytes[510] = image.bytes[511] = 0;
     if (offset < length)
-        std::copy(image.bytes.begin(),
-                  image.bytes.begin() + std::min<size_t>(512, length - offset),
+        std::copy(image.bytes.begin(), image.bytes.begin() + std::min<size_t>(512, length - offset),
                   bytes.begin() + offset);
     return bytes;
 }
@@ -89,7 +88,7 @@ TEST(ImageFile, ShortFilesLoadOnlyWhenTheyHoldEveryAllocatedCluster) {
     TestImage test;
     test.setFat(2, 3);
     test.setFat(3, 0xFFF);
-    uint32_t end = test.clusterOffset(4);  // just past the last allocated cluster
+    uint32_t end = test.clusterOffset(4); // just past the last allocated cluster
     std::vector<uint8_t> cut(test.bytes.begin(), test.bytes.begin() + end);
     writeHostFile(folder.file("cut.img"), cut);
     MemoryImage image;
@@ -196,7 +195,7 @@ TEST(ImageFile, SaveRefusesTargetsItMustNotReplace) {
     }
     std::string listing;
     runCommand("ls " + shellQuote(folder.path()), &listing);
-    EXPECT_EQ(listing, "locked.img\npipe\n");  // no temporary file left behind
+    EXPECT_EQ(listing, "locked.img\npipe\n"); // no temporary file left behind
 }
 
 TEST(ImageFile, NothingToSaveWithoutAnImage) {
@@ -206,4 +205,4 @@ TEST(ImageFile, NothingToSaveWithoutAnImage) {
     EXPECT_FALSE(std::ifstream(folder.file("none.img")).good());
 }
 
-}  // namespace
+} // namespace

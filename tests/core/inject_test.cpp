@@ -4,14 +4,14 @@
 #include "image_builder.h"
 #include "test_support.h"
 
-#include "image/memory_image.h"
-#include "platform/dos_time.h"
 #include "image/cluster_chain.h"
 #include "image/directory_create.h"
 #include "image/directory_entries.h"
 #include "image/inject.h"
+#include "image/memory_image.h"
 #include "image/new_image.h"
 #include "image/short_name.h"
+#include "platform/dos_time.h"
 
 #include <gtest/gtest.h>
 
@@ -41,34 +41,34 @@ TEST_P(ShortNameTest, Converts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ShortNameTest,
-    ::testing::Values(
-        ShortNameCase{"plain", "/tmp/x/readme.txt", "README  ", "TXT"},
-        ShortNameCase{"long", "longfilename.text", "LONGFILE", "TEX"},
-        // The last dot separates the extension; the others become '_'.
-        ShortNameCase{"two_dots", "archive.tar.gz", "ARCHIVE_", "GZ "},
-        ShortNameCase{"dot_in_ext", "a.b.c", "A_B     ", "C  "},
-        ShortNameCase{"no_ext", "noext", "NOEXT   ", "   "},
-        ShortNameCase{"digits", "projects.2024", "PROJECTS", "202"},
-        ShortNameCase{"leading_dot", ".profile", "PROFILE ", "   "},
-        ShortNameCase{"trailing_dot", "name.", "NAME    ", "   "},
-        // Blanks are dropped; + , ; = [ ] belong to long names only.
-        ShortNameCase{"blank_and_plus", "my file+1.txt", "MYFILE_1", "TXT"},
-        ShortNameCase{"long_name_only", "[a];b=c,d.t+t", "_A__B_C_", "T_T"},
-        // CP850: e acute (0x82) has its capital (0x90); a whole character per byte.
-        ShortNameCase{"accent", "caf\xC3\xA9.txt", "CAF\x90    ", "TXT"},
-        ShortNameCase{"nine_accents", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
-                                      "\xC3\xA9\xC3\xA9.a",
-                      "\x90\x90\x90\x90\x90\x90\x90\x90", "A  "},
-        // O tilde is 0xE5 in CP850, the deleted mark: stored as 0x05.
-        ShortNameCase{"deleted_mark", "\xC3\x95x.txt", "\x05X      ", "TXT"},
-        ShortNameCase{"no_mapping", "\xE2\x82\xAC.txt", "_       ", "TXT"},
-        // Characters a Linux name may hold but no FAT name can.
-        ShortNameCase{"reserved", "a\\b:c*d?.<|>", "A_B_C_D_", "___"},
-        ShortNameCase{"quote_control", "say\"hi\n\x7F.t\tx", "SAY_HI__", "T_X"}),
+    ::testing::Values(ShortNameCase{"plain", "/tmp/x/readme.txt", "README  ", "TXT"},
+                      ShortNameCase{"long", "longfilename.text", "LONGFILE", "TEX"},
+                      // The last dot separates the extension; the others become '_'.
+                      ShortNameCase{"two_dots", "archive.tar.gz", "ARCHIVE_", "GZ "},
+                      ShortNameCase{"dot_in_ext", "a.b.c", "A_B     ", "C  "},
+                      ShortNameCase{"no_ext", "noext", "NOEXT   ", "   "},
+                      ShortNameCase{"digits", "projects.2024", "PROJECTS", "202"},
+                      ShortNameCase{"leading_dot", ".profile", "PROFILE ", "   "},
+                      ShortNameCase{"trailing_dot", "name.", "NAME    ", "   "},
+                      // Blanks are dropped; + , ; = [ ] belong to long names only.
+                      ShortNameCase{"blank_and_plus", "my file+1.txt", "MYFILE_1", "TXT"},
+                      ShortNameCase{"long_name_only", "[a];b=c,d.t+t", "_A__B_C_", "T_T"},
+                      // CP850: e acute (0x82) has its capital (0x90); a whole character per byte.
+                      ShortNameCase{"accent", "caf\xC3\xA9.txt", "CAF\x90    ", "TXT"},
+                      ShortNameCase{"nine_accents",
+                                    "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+                                    "\xC3\xA9\xC3\xA9.a",
+                                    "\x90\x90\x90\x90\x90\x90\x90\x90", "A  "},
+                      // O tilde is 0xE5 in CP850, the deleted mark: stored as 0x05.
+                      ShortNameCase{"deleted_mark", "\xC3\x95x.txt", "\x05X      ", "TXT"},
+                      ShortNameCase{"no_mapping", "\xE2\x82\xAC.txt", "_       ", "TXT"},
+                      // Characters a Linux name may hold but no FAT name can.
+                      ShortNameCase{"reserved", "a\\b:c*d?.<|>", "A_B_C_D_", "___"},
+                      ShortNameCase{"quote_control", "say\"hi\n\x7F.t\tx", "SAY_HI__", "T_X"}),
     [](const ::testing::TestParamInfo<ShortNameCase>& info) { return info.param.rowName; });
 
 class InjectTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(newImage(image, 13)); }
 
     std::string hostFile(const std::string& name, const std::vector<uint8_t>& bytes,
@@ -109,7 +109,8 @@ TEST_F(InjectTest, FileGoesToLowestClustersWithHostTime) {
 
 TEST_F(InjectTest, HolesAreFilledFirst) {
     image.loadFat();
-    for (uint16_t c = 2; c <= 9; ++c) image.fat().setEntry(c, fatEndOfChain);
+    for (uint16_t c = 2; c <= 9; ++c)
+        image.fat().setEntry(c, fatEndOfChain);
     image.fat().setEntry(4, 0);
     image.fat().setEntry(7, 0);
     ASSERT_TRUE(injectFile(image, hostFile("a.bin", patternBytes(1500))));
@@ -153,12 +154,15 @@ TEST_F(InjectTest, NotEnoughRoomChangesNothing) {
 TEST_F(InjectTest, RoomCheckCountsClusterTwo) {
     // Exactly five clusters free, cluster 2 among them.
     image.loadFat();
-    for (uint16_t c = 2; c < 2849; ++c) image.fat().setEntry(c, fatEndOfChain);
-    for (uint16_t c : {2, 100, 200, 300, 400}) image.fat().setEntry(c, 0);
+    for (uint16_t c = 2; c < 2849; ++c)
+        image.fat().setEntry(c, fatEndOfChain);
+    for (uint16_t c : {2, 100, 200, 300, 400})
+        image.fat().setEntry(c, 0);
     EXPECT_TRUE(roomFor(image, 5 * 512));
     EXPECT_EQ(roomFor(image, 5 * 512 + 1).failure, Failure::diskFull);
     // With only cluster 2 free, a file of one cluster goes there.
-    for (uint16_t c : {100, 200, 300, 400}) image.fat().setEntry(c, fatEndOfChain);
+    for (uint16_t c : {100, 200, 300, 400})
+        image.fat().setEntry(c, fatEndOfChain);
     ASSERT_TRUE(injectFile(image, hostFile("last.bin", patternBytes(512))));
     EXPECT_EQ(image.fat().entry(2), fatEndOfChain);
     EXPECT_FALSE(injectFile(image, hostFile("more.bin", patternBytes(1))));
@@ -269,7 +273,7 @@ TEST(InjectSlots, DotEntryPointingElsewhereIsRefused) {
     EXPECT_EQ(imageBytes(image), before);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -299,4 +303,4 @@ TEST(InjectCauses, EachRefusalSaysWhy) {
     EXPECT_EQ(makeDirectory(crowded, "new").failure, Failure::directoryFull);
 }
 
-}  // namespace
+} // namespace

@@ -9,17 +9,17 @@
 #include "shell/settings.h"
 
 #include "fs_test_support.h"
-#include "image_builder.h"
-#include "test_support.h"
 #include "image/directory_create.h"
 #include "image/extract.h"
 #include "image/inject.h"
+#include "image_builder.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -39,8 +39,8 @@ bool peersPresent() {
 
 struct FillCase {
     std::string name;
-    std::string mkfsSizeKb;  // made by mkfs.fat -C with this size, or
-    int newRow;              // by our own new image of this row
+    std::string mkfsSizeKb; // made by mkfs.fat -C with this size, or
+    int newRow;             // by our own new image of this row
 };
 
 void PrintTo(const FillCase& c, std::ostream* out) { *out << c.name; }
@@ -67,13 +67,15 @@ TEST_P(FilledLayouts, FillToTheLastClusterAndReadBackInThePeers) {
     if (c.newRow >= 0) {
         ASSERT_TRUE(newImage(image, uint32_t(c.newRow)));
     } else {
-        ASSERT_EQ(runCommand("mkfs.fat -C " + q(imagePath) + " " + c.mkfsSizeKb + " >/dev/null 2>&1"), 0);
+        ASSERT_EQ(
+            runCommand("mkfs.fat -C " + q(imagePath) + " " + c.mkfsSizeKb + " >/dev/null 2>&1"), 0);
         Result loaded = readImageFile(image, imagePath);
         ASSERT_TRUE(loaded) << failureText(loaded);
     }
     ASSERT_TRUE(image.mount());
     // The counted clusters end inside the disk.
-    EXPECT_LE(uint64_t(image.geometry().dataOffset) + uint64_t(image.geometry().dataClusters) * image.geometry().clusterBytes,
+    EXPECT_LE(uint64_t(image.geometry().dataOffset) +
+                  uint64_t(image.geometry().dataClusters) * image.geometry().clusterBytes,
               image.size());
 
     // A subdirectory (it grows as it fills), then files of uneven sizes in the root until
@@ -116,7 +118,8 @@ TEST_P(FilledLayouts, FillToTheLastClusterAndReadBackInThePeers) {
         << report;
     for (const auto& [name, bytes] : written) {
         std::string upper = name;
-        for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        for (char& ch : upper)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
         std::string path = fs::exists(out + "/" + name) ? out + "/" + name : out + "/" + upper;
         EXPECT_EQ(readHostFile(path), bytes) << name;
     }
@@ -167,7 +170,7 @@ std::vector<uint8_t> firstDosDisk(uint8_t media, uint32_t sectors, uint32_t sect
         f[0] = media;
         f[1] = 0xFF;
         f[2] = 0xFF;
-        f[3] = 0xFF;  // cluster 2: end of chain
+        f[3] = 0xFF; // cluster 2: end of chain
         f[4] = 0x0F;
     }
     std::memcpy(&bytes[root], "README  TXT", 11);
@@ -205,14 +208,16 @@ TEST(ForeignBootSectors, ConsistentFormsLoadListAndReadAsMtoolsReadsThem) {
         fs::remove_all(scratch.file("out"));
         fs::create_directory(scratch.file("out"));
         std::string output;
-        ASSERT_EQ(runCli("extract -d " + q(scratch.file("out")) + " " + q(path) + " 2>&1", &output), 0)
+        ASSERT_EQ(runCli("extract -d " + q(scratch.file("out")) + " " + q(path) + " 2>&1", &output),
+                  0)
             << c.what << ": " << output;
         EXPECT_EQ(readHostFile(scratch.file("out/readme.txt")),
                   std::vector<uint8_t>({'h', 'e', 'l', 'l', 'o'}))
             << c.what;
         if (peersPresent()) {
             std::string contents;
-            EXPECT_EQ(runCommand("mtype -i " + q(path) + " ::README.TXT 2>&1", &contents), 0) << c.what;
+            EXPECT_EQ(runCommand("mtype -i " + q(path) + " ::README.TXT 2>&1", &contents), 0)
+                << c.what;
             EXPECT_EQ(contents, "hello") << c.what;
         }
     }
@@ -233,12 +238,15 @@ TEST(ForeignBootSectors, EachBadFieldIsRefusedWithItsOwnReason) {
          "only 512-byte sectors can be held"},
         {"three sectors a cluster", [](TestImage& t) { t.bytes[13] = 3; },
          "sectors per cluster 3 is not a power of two"},
-        {"no reserved sector", [](TestImage& t) { writeLe16(&t.bytes[14], 0); }, "no reserved sector"},
+        {"no reserved sector", [](TestImage& t) { writeLe16(&t.bytes[14], 0); },
+         "no reserved sector"},
         {"no FAT", [](TestImage& t) { t.bytes[16] = 0; }, "the number of FATs is 0"},
         {"no root entries", [](TestImage& t) { writeLe16(&t.bytes[17], 0); }, "no entries"},
         {"media byte", [](TestImage& t) { t.bytes[21] = 0x12; }, "media byte 0x12"},
-        {"no sectors per FAT", [](TestImage& t) { writeLe16(&t.bytes[22], 0); }, "sectors per FAT is 0"},
-        {"no total sectors", [](TestImage& t) { writeLe16(&t.bytes[19], 0); }, "total number of sectors is 0"},
+        {"no sectors per FAT", [](TestImage& t) { writeLe16(&t.bytes[22], 0); },
+         "sectors per FAT is 0"},
+        {"no total sectors", [](TestImage& t) { writeLe16(&t.bytes[19], 0); },
+         "total number of sectors is 0"},
         {"system area past the disk", [](TestImage& t) { writeLe16(&t.bytes[19], 30); },
          "end past the disk's 30 sectors"},
         {"FAT too small for the clusters", [](TestImage& t) { writeLe16(&t.bytes[22], 1); },
@@ -301,13 +309,15 @@ TEST(DeepTree, NineLevelsListExtractAndReadBackLikeMtools) {
     ASSERT_EQ(runCli("extract -m create -d " + q(out) + " " + q(saved) + " 2>&1", &output), 0)
         << output;
     std::string hostPath = out;
-    for (int level = 1; level <= 9; ++level) hostPath += "/level00" + std::to_string(level) + ".dir";
+    for (int level = 1; level <= 9; ++level)
+        hostPath += "/level00" + std::to_string(level) + ".dir";
     EXPECT_EQ(readHostFile(hostPath + "/deep.txt").size(), 13u);
     if (peersPresent()) {
         std::string report, contents;
         EXPECT_EQ(runCommand("fsck.fat -n " + q(saved) + " 2>&1", &report), 0) << report;
         std::string mpath = "::";
-        for (int level = 1; level <= 9; ++level) mpath += "/LEVEL00" + std::to_string(level) + ".DIR";
+        for (int level = 1; level <= 9; ++level)
+            mpath += "/LEVEL00" + std::to_string(level) + ".DIR";
         EXPECT_EQ(runCommand("mtype -i " + q(saved) + " " + q(mpath + "/DEEP.TXT"), &contents), 0);
         EXPECT_EQ(contents, "at the bottom");
     }
@@ -323,25 +333,29 @@ TEST(DeepTree, AHostPathPastTheHostsLimitIsNamedAndTheRestGoesOn) {
     test.loadInto(image);
     ScriptedQuestions questions;
     std::string tooLong = "/tmp/" + std::string(PATH_MAX, 'x');
-    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme.txt"), ExtractOptions{tooLong, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_FALSE(
+        extractEntry(image, questions, recordNamed(image, "readme.txt"),
+                     ExtractOptions{tooLong, ExtractMethod::NONE, settings.confirmOverwrite}));
     ASSERT_EQ(questions.texts.size(), 1u);
     EXPECT_NE(questions.texts[0].find(": the host path would be longer than the host allows"),
               std::string::npos);
     ScratchFolder scratch;
-    EXPECT_TRUE(extractEntry(image, questions, recordNamed(image, "other.txt"), ExtractOptions{scratch.path(), ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_TRUE(extractEntry(
+        image, questions, recordNamed(image, "other.txt"),
+        ExtractOptions{scratch.path(), ExtractMethod::NONE, settings.confirmOverwrite}));
 }
 
 // ---------------------------------------------------------------------------------------
 // Writes that fail at a chosen point: every change is undone byte for byte.
 
 class FailingImage : public MemoryImage {
-public:
+  public:
     bool writeBytes(uint32_t offset, uint32_t length, const void* buffer) override {
         if (++writes == failAt) return false;
         return MemoryImage::writeBytes(offset, length, buffer);
     }
     int writes = 0;
-    int failAt = 0;  // the write that fails (counted from 1); 0: none
+    int failAt = 0; // the write that fails (counted from 1); 0: none
 };
 
 // Runs the operation with its first, second, ... write failing until it runs through;
@@ -398,4 +412,4 @@ TEST(FailingWrites, DirectoryCreationIsUndoneWhole) {
                         [](FatVolume& image) { return bool(makeDirectory(image, "newdir")); });
 }
 
-}  // namespace
+} // namespace

@@ -27,19 +27,24 @@ std::string q(const std::string& text) { return shellQuote(text); }
 
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
+    for (const auto& item : fs::directory_iterator(folder))
+        names.insert(item.path().filename().string());
     return names;
 }
 
-std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // The pieces of a long name, written by hand so that the reader is not checked against
 // our own writer: ordinal, 13 UTF-16 units (0x0000 then 0xFFFF after the name), 0x0F,
 // the checksum.
-std::vector<std::vector<uint8_t>> handMadePieces(const std::u16string& name, const std::string& name11) {
+std::vector<std::vector<uint8_t>> handMadePieces(const std::u16string& name,
+                                                 const std::string& name11) {
     static const int offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
     uint8_t sum = 0;
-    for (char c : name11) sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + uint8_t(c));
+    for (char c : name11)
+        sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + uint8_t(c));
     size_t count = (name.size() + 12) / 13;
     std::vector<std::vector<uint8_t>> pieces;
     for (size_t k = count; k >= 1; --k) {
@@ -70,7 +75,8 @@ std::vector<FileEntry> listedWith(const std::u16string& name,
     std::vector<std::vector<uint8_t>> pieces = handMadePieces(name, shortName);
     if (damage) damage(pieces);
     uint32_t slot = 0;
-    for (const auto& piece : pieces) putRaw(test, slot++, piece);
+    for (const auto& piece : pieces)
+        putRaw(test, slot++, piece);
     test.putRootEntry(slot, shortName, 0x20, 2, 3);
     test.setFat(2, 0xFFF);
     MemoryImage image;
@@ -91,20 +97,23 @@ TEST(LongNamesRead, WholeSetsGiveTheirNameAndDamagedOnesTheShortName) {
         {"surrogate pair", u"note \U0001F600.txt", nullptr, "note \xF0\x9F\x98\x80.txt"},
         {"latin letters", u"caf\u00E9 cr\u00E8me.doc", nullptr, "caf\xC3\xA9 cr\xC3\xA8me.doc"},
         {"wrong checksum", u"Long name of a letter.txt",
-         [](auto& p) { for (auto& piece : p) piece[13] ^= 1; }, "LONGNA~1.TXT"},
-        {"pieces swapped", u"Long name of a letter.txt",
-         [](auto& p) { std::swap(p[0], p[1]); }, "LONGNA~1.TXT"},
-        {"first piece lost", u"Long name of a letter.txt",
-         [](auto& p) { p[0][0] = 0xE5; }, "LONGNA~1.TXT"},
+         [](auto& p) {
+             for (auto& piece : p)
+                 piece[13] ^= 1;
+         },
+         "LONGNA~1.TXT"},
+        {"pieces swapped", u"Long name of a letter.txt", [](auto& p) { std::swap(p[0], p[1]); },
+         "LONGNA~1.TXT"},
+        {"first piece lost", u"Long name of a letter.txt", [](auto& p) { p[0][0] = 0xE5; },
+         "LONGNA~1.TXT"},
         {"middle piece lost", u"A name long enough for three pieces.txt",
          [](auto& p) { p[1][0] = 0xE5; }, "LONGNA~1.TXT"},
-        {"no end flag", u"Long name of a letter.txt",
-         [](auto& p) { p[0][0] &= ~0x40; }, "LONGNA~1.TXT"},
+        {"no end flag", u"Long name of a letter.txt", [](auto& p) { p[0][0] &= ~0x40; },
+         "LONGNA~1.TXT"},
         {"lone surrogate", u"bad \xD800 half", nullptr, "LONGNA~1.TXT"},
         {"slash inside", u"a/b", nullptr, "LONGNA~1.TXT"},
         {"dot dot", u"..", nullptr, "LONGNA~1.TXT"},
-        {"ordinal past twenty", u"x",
-         [](auto& p) { p[0][0] = 0x40 | 21; }, "LONGNA~1.TXT"},
+        {"ordinal past twenty", u"x", [](auto& p) { p[0][0] = 0x40 | 21; }, "LONGNA~1.TXT"},
     };
     for (const Case& c : cases) {
         std::vector<FileEntry> list = listedWith(c.name, c.damage);
@@ -141,9 +150,9 @@ TEST(LongNamesRead, ASetNeverPassesToTheNextFile) {
 TEST(LongNamesRead, CaseBitsAndSortingByGivenNames) {
     TestImage test;
     test.putRootEntry(0, "README  TXT", 0x20);
-    test.bytes[test.rootOffset() + 12] = 0x18;  // both parts in small letters
+    test.bytes[test.rootOffset() + 12] = 0x18; // both parts in small letters
     test.putRootEntry(1, "LOWER   TXT", 0x20);
-    test.bytes[test.rootOffset() + 32 + 12] = 0x08;  // the base only
+    test.bytes[test.rootOffset() + 32 + 12] = 0x08; // the base only
     test.putRootEntry(2, "ZETA    TXT", 0x20);
     std::vector<std::vector<uint8_t>> pieces = handMadePieces(u"alpha file.txt", "ALPHAF~1TXT");
     putRaw(test, 3, pieces[0]);
@@ -152,19 +161,22 @@ TEST(LongNamesRead, CaseBitsAndSortingByGivenNames) {
     MemoryImage image;
     test.loadInto(image);
     std::vector<std::string> names;
-    for (const FileEntry& entry : image.fileList(sortByName, true)) names.push_back(entry.givenName);
-    EXPECT_EQ(names, (std::vector<std::string>{"alpha file.txt", "lower.TXT", "readme.txt", "ZETA.TXT"}));
+    for (const FileEntry& entry : image.fileList(sortByName, true))
+        names.push_back(entry.givenName);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"alpha file.txt", "lower.TXT", "readme.txt", "ZETA.TXT"}));
     // Without long names: short names, sorted by them, no given names.
     names.clear();
     for (const FileEntry& entry : image.fileList(sortByName)) {
         EXPECT_TRUE(entry.givenName.empty());
         names.push_back(entry.displayName);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"alphaf~1.txt", "lower.txt", "readme.txt", "zeta.txt"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"alphaf~1.txt", "lower.txt", "readme.txt", "zeta.txt"}));
 }
 
 class LongNamesPeers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         source = scratch.file("source");
         fs::create_directories(source + "/My Documents/Old Letters");
@@ -175,8 +187,9 @@ protected:
         writeHostFile(source + "/.hidden settings", "leading dot");
         writeHostFile(source + "/caf\xC3\xA9 cr\xC3\xA8me.doc", "latin");
         writeHostFile(source + "/My Documents/Letter to the editor.doc", "letter");
-        for (int i = 0; i < 14; ++i)  // more entries than the directory's first cluster holds
-            writeHostFile(source + "/My Documents/Old Letters/Letter number " + std::to_string(i) + ".txt",
+        for (int i = 0; i < 14; ++i) // more entries than the directory's first cluster holds
+            writeHostFile(source + "/My Documents/Old Letters/Letter number " + std::to_string(i) +
+                              ".txt",
                           "letter " + std::to_string(i));
     }
 
@@ -192,7 +205,8 @@ protected:
         std::set<std::string> items;
         for (const auto& item : fs::recursive_directory_iterator(folder)) {
             std::string name = fs::relative(item.path(), folder).string();
-            items.insert(item.is_directory() ? name + "/" : name + "=" + text(readHostFile(item.path())));
+            items.insert(item.is_directory() ? name + "/"
+                                             : name + "=" + text(readHostFile(item.path())));
         }
         return items;
     }
@@ -204,7 +218,8 @@ protected:
 TEST_F(LongNamesPeers, AnMtoolsDiskExtractsUnderTheNamesMtoolsShows) {
     std::string image = scratch.file("mtools.img");
     ASSERT_EQ(runCommand("mformat -C -f 1440 -i " + q(image) + " ::"), 0);
-    ASSERT_EQ(runCommand("cd " + q(source) + " && mcopy -s -m -i " + q(image) + " * .hidden* ::"), 0);
+    ASSERT_EQ(runCommand("cd " + q(source) + " && mcopy -s -m -i " + q(image) + " * .hidden* ::"),
+              0);
     std::set<std::string> theirs = extractedByMtools(image, scratch.file("theirs"));
 
     std::string ours = scratch.file("ours");
@@ -215,8 +230,10 @@ TEST_F(LongNamesPeers, AnMtoolsDiskExtractsUnderTheNamesMtoolsShows) {
 
     // Listed by long name, into directories named so; without the option, as before.
     std::string listing;
-    ASSERT_EQ(runCli("ls -R --long-names " + q(image) + " '/my documents/old letters'", &listing), 0);
-    EXPECT_NE(listing.find("\\My Documents\\Old Letters\\Letter number 13.txt"), std::string::npos) << listing;
+    ASSERT_EQ(runCli("ls -R --long-names " + q(image) + " '/my documents/old letters'", &listing),
+              0);
+    EXPECT_NE(listing.find("\\My Documents\\Old Letters\\Letter number 13.txt"), std::string::npos)
+        << listing;
     std::string plainListing;
     ASSERT_EQ(runCli("ls " + q(image), &plainListing), 0);
     EXPECT_NE(plainListing.find("\\mydocu~1"), std::string::npos) << plainListing;
@@ -233,18 +250,21 @@ TEST_F(LongNamesPeers, InjectedLongNamesReadBackInMtoolsAndPassFsck) {
     std::string image = scratch.file("ours.img");
     ASSERT_EQ(runCli("new -f 720K " + q(image)), 0);
     std::string files;
-    for (const char* name : {"A long name for a file.text", "readme.txt", "ReadMe2.Txt", "PLAIN.TXT",
-                             ".hidden settings", "caf\xC3\xA9 cr\xC3\xA8me.doc"})
+    for (const char* name : {"A long name for a file.text", "readme.txt", "ReadMe2.Txt",
+                             "PLAIN.TXT", ".hidden settings", "caf\xC3\xA9 cr\xC3\xA8me.doc"})
         files += " " + q(source + "/" + name);
     ASSERT_EQ(runCli("inject --long-names " + q(image) + files), 0);
     ASSERT_EQ(runCli("mkdir --long-names " + q(image) + " 'My Documents'"), 0);
     ASSERT_EQ(runCli("mkdir --long-names " + q(image) + " 'my documents/Old Letters'"), 0);
     ASSERT_EQ(runCli("inject --long-names --dir 'My Documents' " + q(image) + " " +
-                     q(source + "/My Documents/Letter to the editor.doc")), 0);
+                     q(source + "/My Documents/Letter to the editor.doc")),
+              0);
     std::string letters;
     for (int i = 0; i < 14; ++i)
-        letters += " " + q(source + "/My Documents/Old Letters/Letter number " + std::to_string(i) + ".txt");
-    ASSERT_EQ(runCli("inject --long-names --dir '/My Documents/Old Letters' " + q(image) + letters), 0);
+        letters += " " + q(source + "/My Documents/Old Letters/Letter number " + std::to_string(i) +
+                           ".txt");
+    ASSERT_EQ(runCli("inject --long-names --dir '/My Documents/Old Letters' " + q(image) + letters),
+              0);
 
     std::string report;
     EXPECT_EQ(runCommand("fsck.fat -n " + q(image) + " 2>&1", &report), 0) << report;
@@ -254,9 +274,9 @@ TEST_F(LongNamesPeers, InjectedLongNamesReadBackInMtoolsAndPassFsck) {
     // alone take the case bits, as mtools writes them.
     std::string listing;
     ASSERT_EQ(runCommand("mdir -i " + q(image) + " ::", &listing), 0);
-    for (const char* shown : {"ALONGN~1 TEX", "A long name for a file.text", "readme   txt",
-                              "README2  TXT", "ReadMe2.Txt", "PLAIN    TXT", "HIDDEN~1",
-                              "MYDOCU~1     <DIR>", "My Documents"})
+    for (const char* shown :
+         {"ALONGN~1 TEX", "A long name for a file.text", "readme   txt", "README2  TXT",
+          "ReadMe2.Txt", "PLAIN    TXT", "HIDDEN~1", "MYDOCU~1     <DIR>", "My Documents"})
         EXPECT_NE(listing.find(shown), std::string::npos) << shown << "\n" << listing;
     ASSERT_EQ(runCommand("mdir -i " + q(image) + " '::My Documents/Old Letters'", &listing), 0);
     EXPECT_NE(listing.find("LETTER~9 TXT"), std::string::npos) << listing;
@@ -304,7 +324,7 @@ TEST(LongNamesWrite, TakenNamesTooLongNamesAndFullRoots) {
     EXPECT_EQ(injectFile(image, host(std::string(250, 'm') + ".doc"), true).failure,
               Failure::directoryFull);
     EXPECT_EQ(imageBytes(image), before);
-    EXPECT_TRUE(injectFile(image, host("short name"), true));  // 2 slots still fit
+    EXPECT_TRUE(injectFile(image, host("short name"), true)); // 2 slots still fit
 }
 
 TEST(LongNamesExtract, NamesTheHostTakesForOneAreNumberedAndTold) {
@@ -313,7 +333,8 @@ TEST(LongNamesExtract, NamesTheHostTakesForOneAreNumberedAndTold) {
     auto file = [&](const std::u16string& longName, const std::string& name11, uint16_t cluster,
                     const std::string& content) {
         if (!longName.empty())
-            for (const auto& piece : handMadePieces(longName, name11)) putRaw(test, slot++, piece);
+            for (const auto& piece : handMadePieces(longName, name11))
+                putRaw(test, slot++, piece);
         test.putRootEntry(slot++, name11, 0x20, cluster, uint32_t(content.size()));
         test.setFat(cluster, 0xFFF);
         std::copy(content.begin(), content.end(), test.bytes.begin() + test.clusterOffset(cluster));
@@ -341,7 +362,8 @@ TEST(LongNamesExtract, NamesTheHostTakesForOneAreNumberedAndTold) {
 
 // The kernel's own long names, where this machine lets a test mount an image.
 TEST(LongNamesKernel, VfatWrittenNamesListAndExtract) {
-    if (geteuid() != 0 || runCommand("command -v mount >/dev/null && test -e /dev/loop-control") != 0)
+    if (geteuid() != 0 ||
+        runCommand("command -v mount >/dev/null && test -e /dev/loop-control") != 0)
         GTEST_SKIP() << "mounting an image needs root and loop devices";
     ScratchFolder scratch;
     std::string image = scratch.file("kernel.img");
@@ -362,4 +384,4 @@ TEST(LongNamesKernel, VfatWrittenNamesListAndExtract) {
     EXPECT_EQ(text(readHostFile(ours + "/MixedCase.Doc")), "mixed");
 }
 
-}  // namespace
+} // namespace

@@ -79,4 +79,4 @@ TEST(MemoryImage, ClearLeavesAnEmptyImage) {
     EXPECT_EQ(byte, 0xF6);
 }
 
-}  // namespace
+} // namespace

@@ -74,4 +74,4 @@ TEST(MountsTest, ReadsThisMachine) {
     EXPECT_GE(mountHolding(mounts, "/"), 0);
 }
 
-}  // namespace
+} // namespace

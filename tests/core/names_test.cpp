@@ -6,16 +6,16 @@
 #include "image_builder.h"
 #include "test_support.h"
 
+#include "image/directory_create.h"
+#include "image/extract.h"
 #include "image/image_file.h"
+#include "image/inject.h"
 #include "image/memory_image.h"
+#include "image/new_image.h"
+#include "image/volume_label.h"
 #include "platform/host_file_time.h"
 #include "platform/host_names.h"
 #include "shell/settings.h"
-#include "image/directory_create.h"
-#include "image/extract.h"
-#include "image/inject.h"
-#include "image/new_image.h"
-#include "image/volume_label.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,9 @@ std::set<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
-std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // A root with "WITH SPA.TXT" beside a real "WITH.TXT", and directories "MY DOCS" and
 // "MY", each holding a file of its own.
@@ -67,14 +69,17 @@ TEST(InnerBlanks, ListExtractAndLookUpKeepThem) {
     blanksImage().loadInto(image);
     ASSERT_TRUE(image.mount());
     std::vector<std::string> shown;
-    for (const FileEntry& record : listOf(image)) shown.push_back(record.displayName);
+    for (const FileEntry& record : listOf(image))
+        shown.push_back(record.displayName);
     EXPECT_EQ(shown, (std::vector<std::string>{"with spa.txt", "with.txt", "my docs", "my"}));
 
     ScratchFolder scratch;
     ScriptedQuestions questions;
     settings.confirmOverwrite = false;
     for (const FileEntry& record : listOf(image))
-        extractEntry(image, questions, record, ExtractOptions{scratch.path(), ExtractMethod::CREATE, settings.confirmOverwrite});
+        extractEntry(
+            image, questions, record,
+            ExtractOptions{scratch.path(), ExtractMethod::CREATE, settings.confirmOverwrite});
     EXPECT_TRUE(questions.texts.empty());
     EXPECT_EQ(text(readHostFile(scratch.file("with spa.txt"))), "space");
     EXPECT_EQ(text(readHostFile(scratch.file("with.txt"))), "real");
@@ -97,17 +102,19 @@ TEST(InnerBlanks, CommandLineListsAndExtractsByTheWholeName) {
     std::filesystem::create_directory(out);
     writeHostFile(out + "/with.txt", std::string("keep"));
     ASSERT_EQ(runCli("extract -d " + q(out) + " -n " + q(path) + " " + q("with spa.txt") +
-                     " 2>/dev/null </dev/null"), 0);
+                     " 2>/dev/null </dev/null"),
+              0);
     EXPECT_EQ(text(readHostFile(out + "/with spa.txt")), "space");
     EXPECT_EQ(text(readHostFile(out + "/with.txt")), "keep");
     ASSERT_EQ(runCli("extract -d " + q(out) + " --dir " + q("MY DOCS") + " " + q(path) +
-                     " 2>/dev/null </dev/null"), 0);
+                     " 2>/dev/null </dev/null"),
+              0);
     EXPECT_EQ(text(readHostFile(out + "/inner.txt")), "inner");
 }
 
 struct CollisionCase {
     const char* rowName;
-    std::vector<std::string> names;  // 11 bytes each
+    std::vector<std::string> names; // 11 bytes each
     std::vector<std::string> hostNames;
 };
 
@@ -116,9 +123,11 @@ class HostNameCollision : public ::testing::TestWithParam<CollisionCase> {};
 TEST_P(HostNameCollision, EveryEntryGetsItsOwnHostName) {
     const CollisionCase& c = GetParam();
     std::vector<ImageName> directory;
-    for (const std::string& name : c.names) directory.push_back({name.data(), name.data() + 8});
+    for (const std::string& name : c.names)
+        directory.push_back({name.data(), name.data() + 8});
     std::vector<std::string> got;
-    for (size_t i = 0; i < directory.size(); ++i) got.push_back(hostNameInDirectory(directory, i));
+    for (size_t i = 0; i < directory.size(); ++i)
+        got.push_back(hostNameInDirectory(directory, i));
     EXPECT_EQ(got, c.hostNames);
 }
 
@@ -133,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"A\x01      TXT", "A\x02      TXT", "A\x03      TXT"},
                       {"a_.txt", "a_~1.txt", "a_~2.txt"}},
         // A tail never takes the name of another entry.
-        CollisionCase{"tail_taken", {"X\x01         ", "X_         ", "X_~1       "}, {"x_~2", "x_", "x_~1"}},
+        CollisionCase{
+            "tail_taken", {"X\x01         ", "X_         ", "X_~1       "}, {"x_~2", "x_", "x_~1"}},
         CollisionCase{"dot_in_name", {"A.B        ", "A       B  "}, {"a~1.b", "a.b"}}),
     [](const ::testing::TestParamInfo<CollisionCase>& info) { return info.param.rowName; });
 
@@ -151,13 +161,15 @@ TEST(HostNameCollision, ExtractionKeepsBothFiles) {
     ScriptedQuestions questions;
     settings.confirmOverwrite = false;
     for (const FileEntry& record : listOf(image))
-        EXPECT_TRUE(extractEntry(image, questions, record, ExtractOptions{scratch.path(), ExtractMethod::NONE, settings.confirmOverwrite}));
+        EXPECT_TRUE(extractEntry(
+            image, questions, record,
+            ExtractOptions{scratch.path(), ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(text(readHostFile(scratch.file("ab_.txt"))), "two");
     EXPECT_EQ(text(readHostFile(scratch.file("ab_~1.txt"))), "one");
 }
 
 class ShortNames : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(newImage(image, 13)); }
     bool inject(const std::string& name, const std::string& content) {
         std::string folder = scratch.file(std::to_string(++count));
@@ -219,7 +231,7 @@ TEST_F(ShortNames, TailsOnlyWhereAMadeNameIsTaken) {
 struct LabelCase {
     const char* rowName;
     const char* text;
-    const char* stored;  // null: refused
+    const char* stored; // null: refused
 };
 
 class LabelRule : public ::testing::TestWithParam<LabelCase> {};
@@ -260,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A memory image whose writes at one offset fail.
 class FailingWrites : public MemoryImage {
-public:
+  public:
     bool writeBytes(uint32_t offset, uint32_t length, const void* buffer) override {
         if (offset == failingOffset) return false;
         return MemoryImage::writeBytes(offset, length, buffer);
@@ -334,4 +346,4 @@ TEST(FailureReports, AHostFileTimeThatCantBeSetSaysSo) {
     EXPECT_EQ(setHostFileTime(scratch.file("missing"), 0, 0), 1u);
 }
 
-}  // namespace
+} // namespace

@@ -33,8 +33,9 @@ TEST(NewImage, HighDensityBytes) {
     EXPECT_EQ(b[38], 0x29);
     EXPECT_EQ(std::string(b.begin() + 43, b.begin() + 54), "NO NAME    ");
     EXPECT_EQ(std::string(b.begin() + 54, b.begin() + 62), "FAT12   ");
-    const uint8_t program[] = {0x31, 0xC0, 0x8E, 0xD8, 0xBF, 0x60, 0x7C, 0x31, 0xDB, 0x8A, 0x05, 0x08,
-                               0xC0, 0x74, 0x07, 0xB4, 0x0E, 0xCD, 0x10, 0x47, 0xEB, 0xF1, 0xEB, 0xFE};
+    const uint8_t program[] = {0x31, 0xC0, 0x8E, 0xD8, 0xBF, 0x60, 0x7C, 0x31,
+                               0xDB, 0x8A, 0x05, 0x08, 0xC0, 0x74, 0x07, 0xB4,
+                               0x0E, 0xCD, 0x10, 0x47, 0xEB, 0xF1, 0xEB, 0xFE};
     EXPECT_EQ(0, std::memcmp(&b[62], program, sizeof program));
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[96]),
                  "Morvel 0.82 from ZANTREK\r\nRemove this disk and press CTRL-ALT-SUP");
@@ -80,18 +81,19 @@ TEST_P(NewImageRows, DerivedParameters) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Offered, NewImageRows,
-    ::testing::Values(FormatCase{"k160", 0, 2, 112, 0xFD, 1, 0},
-                      FormatCase{"k180", 1, 2, 112, 0xFD, 1, 0},
-                      FormatCase{"k320", 4, 2, 112, 0xFD, 1, 0},
-                      FormatCase{"k360", 5, 2, 112, 0xFD, 2, 0},
-                      FormatCase{"k720", 8, 2, 112, 0xF9, 3, 713 * 1024},
-                      FormatCase{"k820", 10, 2, 112, 0xF9, 3, 0},
-                      FormatCase{"m1_2", 11, 1, 224, 0xF9, 7, 0},
-                      FormatCase{"m1_44", 13, 1, 224, 0xF0, 9, 2847 * 512},
-                      FormatCase{"m1_72", 19, 1, 224, 0xF0, 10, 0}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.rowName; });
+INSTANTIATE_TEST_SUITE_P(Offered, NewImageRows,
+                         ::testing::Values(FormatCase{"k160", 0, 2, 112, 0xFD, 1, 0},
+                                           FormatCase{"k180", 1, 2, 112, 0xFD, 1, 0},
+                                           FormatCase{"k320", 4, 2, 112, 0xFD, 1, 0},
+                                           FormatCase{"k360", 5, 2, 112, 0xFD, 2, 0},
+                                           FormatCase{"k720", 8, 2, 112, 0xF9, 3, 713 * 1024},
+                                           FormatCase{"k820", 10, 2, 112, 0xF9, 3, 0},
+                                           FormatCase{"m1_2", 11, 1, 224, 0xF9, 7, 0},
+                                           FormatCase{"m1_44", 13, 1, 224, 0xF0, 9, 2847 * 512},
+                                           FormatCase{"m1_72", 19, 1, 224, 0xF0, 10, 0}),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) {
+                             return info.param.rowName;
+                         });
 
 TEST(NewImage, EveryRowMountsAndRowsOutsideFail) {
     for (uint32_t row = 0; row < diskFormatCount; ++row) {
@@ -120,4 +122,4 @@ TEST(NewImage, SerialNumberFromTheTime) {
     EXPECT_EQ(0, std::memcmp(first, second, 512));
 }
 
-}  // namespace
+} // namespace

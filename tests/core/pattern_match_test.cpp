@@ -11,7 +11,7 @@ namespace {
 
 struct PatternCase {
     const char* pattern;
-    const char* entry;  // 11 bytes: the name and extension fields as stored
+    const char* entry; // 11 bytes: the name and extension fields as stored
     bool matches;
 };
 
@@ -74,4 +74,4 @@ TEST(PatternMatchTest, UpperCasesAccentedLettersByTheLocale) {
     std::setlocale(LC_CTYPE, previous.c_str());
 }
 
-}  // namespace
+} // namespace

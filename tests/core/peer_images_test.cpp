@@ -17,15 +17,15 @@ namespace {
 
 struct PeerFormat {
     const char* name;
-    const char* makeCommand;  // %s is the image path
+    const char* makeCommand; // %s is the image path
 };
 
 void PrintTo(const PeerFormat& f, std::ostream* out) { *out << f.name; }
 
 // One line of a directory listing, in the form both sides can produce.
 struct Listed {
-    std::string name;  // "readme.txt", lower case
-    std::string size;  // bytes, or "<DIR>"
+    std::string name; // "readme.txt", lower case
+    std::string size; // bytes, or "<DIR>"
     int year, month, day, hour, minute;
     bool operator<(const Listed& o) const { return name < o.name; }
     bool operator==(const Listed& o) const {
@@ -35,12 +35,13 @@ struct Listed {
 };
 
 std::ostream& operator<<(std::ostream& out, const Listed& l) {
-    return out << l.name << " " << l.size << " " << l.year << "-" << l.month << "-" << l.day
-               << " " << l.hour << ":" << l.minute;
+    return out << l.name << " " << l.size << " " << l.year << "-" << l.month << "-" << l.day << " "
+               << l.hour << ":" << l.minute;
 }
 
 std::string lower(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -60,7 +61,8 @@ std::set<Listed> mdirListing(const std::string& image, const std::string& direct
     while (std::getline(lines, line)) {
         if (line.rfind(" Volume in drive : is ", 0) == 0 && label) {
             *label = line.substr(22);
-            while (!label->empty() && label->back() == ' ') label->pop_back();
+            while (!label->empty() && label->back() == ' ')
+                label->pop_back();
             continue;
         }
         if (line.find("bytes free") != std::string::npos && freeBytes) {
@@ -72,8 +74,10 @@ std::set<Listed> mdirListing(const std::string& image, const std::string& direct
         }
         if (line.size() < 30 || line[0] == ' ' || line.rfind("Directory for", 0) == 0) continue;
         std::string name = line.substr(0, 8), ext = line.substr(9, 3);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        while (!ext.empty() && ext.back() == ' ')
+            ext.pop_back();
         if (name == "." || name == "..") continue;
         Listed l;
         l.name = lower(ext.empty() ? name : name + "." + ext);
@@ -95,8 +99,8 @@ void ourListing(FatVolume& image, const std::string& path,
     for (const FileEntry& e : entries) {
         if (!std::strcmp(e.displayName, "..") || !std::strcmp(e.displayName, ".")) continue;
         DosDateTime when = decodeDosDateTime(e.date, e.time);
-        here.insert({e.displayName, e.isDirectory ? "<DIR>" : std::to_string(e.size),
-                     when.year, when.month, when.day, when.hour, when.minute});
+        here.insert({e.displayName, e.isDirectory ? "<DIR>" : std::to_string(e.size), when.year,
+                     when.month, when.day, when.hour, when.minute});
         if (e.isDirectory) {
             ASSERT_TRUE(image.enterDirectory(e.nodeIndex));
             ourListing(image, path + "/" + e.displayName, out);
@@ -106,7 +110,7 @@ void ourListing(FatVolume& image, const std::string& path,
 }
 
 class PeerImages : public testing::TestWithParam<PeerFormat> {
-protected:
+  protected:
     void SetUp() override {
         if (runCommand("command -v mformat mkfs.fat >/dev/null") != 0)
             GTEST_SKIP() << "mtools or dosfstools missing";
@@ -130,10 +134,11 @@ protected:
                                     shellQuote(folder.file("empty.dat")) + " " +
                                     shellQuote(folder.file("A long file name.txt")) + " ::")),
                   0);
-        ASSERT_EQ(runCommand(mtools("mcopy -m" + i + shellQuote(folder.file("big.bin")) + " ::a")), 0);
-        ASSERT_EQ(runCommand(mtools("mcopy -m" + i + shellQuote(folder.file("deep.txt")) +
-                                    " ::a/b/c")),
+        ASSERT_EQ(runCommand(mtools("mcopy -m" + i + shellQuote(folder.file("big.bin")) + " ::a")),
                   0);
+        ASSERT_EQ(
+            runCommand(mtools("mcopy -m" + i + shellQuote(folder.file("deep.txt")) + " ::a/b/c")),
+            0);
         ASSERT_EQ(runCommand(mtools("mlabel" + i + "::MYLABEL")), 0);
     }
     ScratchFolder folder;
@@ -146,7 +151,7 @@ TEST_P(PeerImages, ListAsMtoolsDoes) {
     ASSERT_TRUE(ours.mount());
     std::map<std::string, std::set<Listed>> listing;
     ourListing(ours, "", listing);
-    ASSERT_EQ(listing.size(), 5u);  // the root, a, a/b, a/b/c, other
+    ASSERT_EQ(listing.size(), 5u); // the root, a, a/b, a/b/c, other
     for (const auto& [path, entries] : listing)
         EXPECT_EQ(entries, mdirListing(image, path)) << "directory " << path;
 
@@ -178,14 +183,13 @@ TEST_P(PeerImages, SecondsAndTheCommandLineAgree) {
     EXPECT_NE(info.find("label:              MYLABEL\n"), std::string::npos) << info;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tools, PeerImages,
-    testing::Values(PeerFormat{"mformat1440", "mformat -C -f 1440 -i %s ::"},
-                    PeerFormat{"mformat720", "mformat -C -f 720 -i %s ::"},
-                    PeerFormat{"mformat1200", "mformat -C -f 1200 -i %s ::"},
-                    PeerFormat{"mformat360", "mformat -C -f 360 -i %s ::"},
-                    PeerFormat{"mkfs1440", "mkfs.fat -C %s 1440"},
-                    PeerFormat{"mkfs720", "mkfs.fat -C %s 720"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tools, PeerImages,
+                         testing::Values(PeerFormat{"mformat1440", "mformat -C -f 1440 -i %s ::"},
+                                         PeerFormat{"mformat720", "mformat -C -f 720 -i %s ::"},
+                                         PeerFormat{"mformat1200", "mformat -C -f 1200 -i %s ::"},
+                                         PeerFormat{"mformat360", "mformat -C -f 360 -i %s ::"},
+                                         PeerFormat{"mkfs1440", "mkfs.fat -C %s 1440"},
+                                         PeerFormat{"mkfs720", "mkfs.fat -C %s 720"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -10,11 +10,13 @@
 namespace {
 
 TEST(CodePage, ImageNamesBecomeUtf8AndBack) {
-    EXPECT_EQ(imageTextToHost("CAF\x90", 4), "CAF\xC3\x89");  // É in code page 850
-    EXPECT_EQ(hostTextToImage("caf\xC3\xA9"), "caf\x82");      // é
+    EXPECT_EQ(imageTextToHost("CAF\x90", 4), "CAF\xC3\x89"); // É in code page 850
+    EXPECT_EQ(hostTextToImage("caf\xC3\xA9"), "caf\x82");    // é
     // No mapping: one '_' per character, however many bytes it takes in UTF-8.
-    EXPECT_EQ(hostTextToImage("a\xE2\x82\xAC" "b"), "a_b");   // the euro sign
-    EXPECT_EQ(hostTextToImage("x\xFFy"), "x_y");              // not UTF-8 at all
+    EXPECT_EQ(hostTextToImage("a\xE2\x82\xAC"
+                              "b"),
+              "a_b");                            // the euro sign
+    EXPECT_EQ(hostTextToImage("x\xFFy"), "x_y"); // not UTF-8 at all
     EXPECT_FALSE(setImageCodePage("NO-SUCH-CODE-PAGE"));
     EXPECT_EQ(imageCodePage(), "CP850");
 }
@@ -42,8 +44,12 @@ TEST(CodePage, BuiltInTablesAgreeWithIconv) {
     ASSERT_TRUE(setImageCodePage("CP850"));
     // A sequence cut short, an overlong form and a surrogate are one '_' each.
     EXPECT_EQ(hostTextToImage("a\xC3"), "a_");
-    EXPECT_EQ(hostTextToImage("\xC0\xAF" "b"), "_b");
-    EXPECT_EQ(hostTextToImage("\xED\xA0\x80" "c"), "_c");
+    EXPECT_EQ(hostTextToImage("\xC0\xAF"
+                              "b"),
+              "_b");
+    EXPECT_EQ(hostTextToImage("\xED\xA0\x80"
+                              "c"),
+              "_c");
 }
 
 TEST(DosTime, LocalTimeRoundTrip) {
@@ -56,24 +62,26 @@ TEST(DosTime, LocalTimeRoundTrip) {
     EXPECT_EQ(parts.tm_hour, 14);
     EXPECT_EQ(parts.tm_sec, 8);
     uint16_t backDate, backTime;
-    timeToDosDateTime(moment + 1, backDate, backTime);  // odd seconds round down
+    timeToDosDateTime(moment + 1, backDate, backTime); // odd seconds round down
     EXPECT_EQ(backDate, date);
     EXPECT_EQ(backTime, time);
 
-    timeToDosDateTime(0, backDate, backTime);  // before 1980
+    timeToDosDateTime(0, backDate, backTime); // before 1980
     EXPECT_EQ(backDate, (1 << 5) | 1);
     EXPECT_EQ(backTime, 0);
-    EXPECT_EQ(dosDateTimeToTime(0, 0), -1);  // month 0 is no date
+    EXPECT_EQ(dosDateTimeToTime(0, 0), -1); // month 0 is no date
 }
 
 TEST(IniProfile, NamesIgnoreCaseAndIntegersTakeTheLeadingDecimal) {
     ScratchFolder folder;
     std::string file = folder.file("test.ini");
-    writeHostFile(file, std::string("; comment\n[Main]\r\nSize = -42abc\r\nplus=+5\r\nname=Value with spaces  \r\n"
-                                    "[other]\nsize=7\n"));
+    writeHostFile(
+        file,
+        std::string("; comment\n[Main]\r\nSize = -42abc\r\nplus=+5\r\nname=Value with spaces  \r\n"
+                    "[other]\nsize=7\n"));
     EXPECT_EQ(getPrivateProfileInt("MAIN", "SIZE", 5, file), -42);
     EXPECT_EQ(getPrivateProfileInt("Other", "Size", 5, file), 7);
-    EXPECT_EQ(getPrivateProfileInt("main", "plus", 5, file), 0);  // no digit or minus first
+    EXPECT_EQ(getPrivateProfileInt("main", "plus", 5, file), 0); // no digit or minus first
     EXPECT_EQ(getPrivateProfileInt("main", "missing", 5, file), 5);
     EXPECT_EQ(getPrivateProfileString("main", "NAME", "d", file), "Value with spaces");
     EXPECT_EQ(getPrivateProfileString("none", "name", "d", file), "d");
@@ -89,4 +97,4 @@ TEST(IniProfile, NamesIgnoreCaseAndIntegersTakeTheLeadingDecimal) {
     EXPECT_EQ(getPrivateProfileString("NEW", "KEY", "", file), "v");
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,7 @@ uint32_t sectorNumber(uint32_t cylinder, uint32_t head, uint32_t sector) {
 }
 
 class SalvageReadTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         savedDevice = settings.driveDevice[0];
         disk = folder.file("disk.img");
@@ -149,8 +149,9 @@ TEST(DamageNamesTest, NamesSystemAreasFilesDirectoriesAndFreeSpace) {
     std::string host = folder.file("a.bin");
     writeHostFile(host, std::vector<uint8_t>(1500, 0x41));
     ASSERT_EQ(runCommand("mmd -i " + shellQuote(image) + " ::GAMES && mcopy -i " +
-                         shellQuote(image) + " " + shellQuote(host) + " ::GAMES/ONE.BIN && mcopy -i " +
-                         shellQuote(image) + " " + shellQuote(host) + " ::TWO.BIN"),
+                         shellQuote(image) + " " + shellQuote(host) +
+                         " ::GAMES/ONE.BIN && mcopy -i " + shellQuote(image) + " " +
+                         shellQuote(host) + " ::TWO.BIN"),
               0);
     MemoryImage volume;
     ASSERT_TRUE(loadImageFile(volume, image));
@@ -173,4 +174,4 @@ TEST(DamageNamesTest, NamesSystemAreasFilesDirectoriesAndFreeSpace) {
         EXPECT_EQ(names.namesOf(c.sector * 512, c.count * 512), c.names) << c.sector;
 }
 
-}  // namespace
+} // namespace

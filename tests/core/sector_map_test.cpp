@@ -19,7 +19,8 @@ TEST(SectorMapTest, WrittenMapReadsBackSectorForSector) {
     SectorMap back;
     ASSERT_TRUE(parseMapfile(text, back));
     ASSERT_EQ(back.sectorCount(), 2880u);
-    for (uint32_t s = 0; s < 2880; ++s) ASSERT_EQ(back.state(s), map.state(s)) << s;
+    for (uint32_t s = 0; s < 2880; ++s)
+        ASSERT_EQ(back.state(s), map.state(s)) << s;
     EXPECT_EQ(back.sectorsToRead().size(), 21u);
     EXPECT_FALSE(back.complete());
 }
@@ -31,15 +32,16 @@ TEST(SectorMapTest, BlocksOfOtherSizesAndStatusesGiveTheWorstStateOfEachSector) 
     ASSERT_TRUE(parseMapfile("# a comment\n"
                              "  0x800  ?  2\n"
                              "0 1000 +\n"
-                             "1000 24 ?\n"          // sector 1 partly read: not read
-                             "0x400 0x200 *\n"      // sector 2: bad
-                             "0x600 0x200 /\r\n"    // sector 3: bad
-                             "0x800 0x300 +\n",     // sector 4 whole, sector 5 only half
+                             "1000 24 ?\n"       // sector 1 partly read: not read
+                             "0x400 0x200 *\n"   // sector 2: bad
+                             "0x600 0x200 /\r\n" // sector 3: bad
+                             "0x800 0x300 +\n",  // sector 4 whole, sector 5 only half
                              map));
     ASSERT_EQ(map.sectorCount(), 6u);
     const SectorState expected[] = {SectorState::good, SectorState::untried, SectorState::bad,
                                     SectorState::bad,  SectorState::good,    SectorState::untried};
-    for (uint32_t s = 0; s < 6; ++s) EXPECT_EQ(map.state(s), expected[s]) << s;
+    for (uint32_t s = 0; s < 6; ++s)
+        EXPECT_EQ(map.state(s), expected[s]) << s;
 }
 
 TEST(SectorMapTest, DamagedMapsAreRefusedWithTheLine) {
@@ -62,8 +64,9 @@ TEST(SectorMapTest, DamagedMapsAreRefusedWithTheLine) {
         SectorMap map;
         Result result = parseMapfile(c.text, map);
         EXPECT_EQ(result.failure, Failure::badSectorMap) << c.what;
-        EXPECT_NE(result.detail.find(c.detail), std::string::npos) << c.what << ": " << result.detail;
+        EXPECT_NE(result.detail.find(c.detail), std::string::npos)
+            << c.what << ": " << result.detail;
     }
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,7 @@ namespace {
 
 // Each test gets its own configuration and cache folders.
 class SettingsFile : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
         setenv("XDG_CACHE_HOME", (folder.path() + "/cache").c_str(), 1);
@@ -70,7 +70,7 @@ TEST_F(SettingsFile, AFolderNameWithALineBreakAddsNoKeys) {
     Settings again = loaded();
     EXPECT_EQ(again.driveDevice[0], "/dev/fd0");
     EXPECT_EQ(again.extractPath, defaultSettings().extractPath);
-    EXPECT_TRUE(again.verifyWrite);  // the other keys were written
+    EXPECT_TRUE(again.verifyWrite); // the other keys were written
     EXPECT_NE(readIni().find("VERIFY=TRUE\n"), std::string::npos);
 }
 
@@ -78,9 +78,8 @@ TEST_F(SettingsFile, BooleanValues) {
     const struct {
         const char* value;
         bool expected;
-    } cases[] = {{"No", false}, {"0", false},   {"False", false}, {"2", false},
-                 {"", false},   {"Oui", true},  {"yes", true},    {"1", true},
-                 {"True", true}, {"t", true}};
+    } cases[] = {{"No", false}, {"0", false},  {"False", false}, {"2", false},   {"", false},
+                 {"Oui", true}, {"yes", true}, {"1", true},      {"True", true}, {"t", true}};
     for (const auto& c : cases) {
         writeIni(std::string("[QUORVANE]\nUSECTL3D=") + c.value + "\nVERIFY=" + c.value + "\n");
         Settings s = loaded();
@@ -151,7 +150,8 @@ TEST_F(SettingsFile, LongNamesAreOffUnlessTheFileTurnsThemOn) {
 
 TEST_F(SettingsFile, NumbersAndOverlongTexts) {
     writeIni("[QUORVANE]\nHEIGHTFONT=-20px\nWEIGHTFONT=bold\nITALICFONT=300\n"
-             "PATHEXTRACT=/" + std::string(100, 'x') + "\n");
+             "PATHEXTRACT=/" +
+             std::string(100, 'x') + "\n");
     Settings s = loaded();
     EXPECT_EQ(s.listFontDescription.height, -20);
     EXPECT_EQ(s.listFontDescription.weight, 0);
@@ -160,4 +160,4 @@ TEST_F(SettingsFile, NumbersAndOverlongTexts) {
     EXPECT_EQ(s.extractPath, defaultSettings().extractPath);
 }
 
-}  // namespace
+} // namespace

@@ -20,10 +20,14 @@ TEST(SimulatedDelayTest, AcceptsMillisecondsUpToTenSeconds) {
         uint32_t delay;
     };
     const Case cases[] = {
-        {"disk.img", true, 0},          {"disk.img,delay=0", true, 0},
-        {"disk.img,delay=150", true, 150}, {"disk.img,type=720,delay=10000", true, 10000},
-        {"disk.img,delay=10001", false, 0}, {"disk.img,delay=", false, 0},
-        {"disk.img,delay=-5", false, 0},  {"disk.img,delay=1s", false, 0},
+        {"disk.img", true, 0},
+        {"disk.img,delay=0", true, 0},
+        {"disk.img,delay=150", true, 150},
+        {"disk.img,type=720,delay=10000", true, 10000},
+        {"disk.img,delay=10001", false, 0},
+        {"disk.img,delay=", false, 0},
+        {"disk.img,delay=-5", false, 0},
+        {"disk.img,delay=1s", false, 0},
     };
     for (const Case& c : cases) {
         SimulatedDriveOptions options;
@@ -55,9 +59,8 @@ TEST(SimulatedDelayTest, EveryTrackCallTakesTheDelay) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     };
     EXPECT_GE(takes([&] { return drive->read(0, track.data(), 4608); }).count(), 25);
-    EXPECT_GE(takes([&] { return drive->write(4608, track.data(), 4608); }).count(),
-              25);
+    EXPECT_GE(takes([&] { return drive->write(4608, track.data(), 4608); }).count(), 25);
     EXPECT_GE(takes([&] { return drive->formatTrack(medium, 1, 0); }).count(), 25);
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,8 @@ int runCommand(const std::string& command, std::string* output) {
 
 std::string shellQuote(const std::string& value) {
     std::string quoted = "'";
-    for (char c : value) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    for (char c : value)
+        quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 

@@ -8,7 +8,7 @@
 
 // A fresh folder under the temporary directory, removed with everything in it.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder();
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
@@ -16,7 +16,7 @@ public:
     const std::string& path() const { return folder; }
     std::string file(const std::string& name) const { return folder + "/" + name; }
 
-private:
+  private:
     std::string folder;
 };
 

@@ -13,14 +13,16 @@
 #include <cstdio>
 
 class Sender : public QWidget {
-public:
+  public:
     explicit Sender(QList<QUrl> files) : files(std::move(files)) {}
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override { pressed = event->position().toPoint(); }
     void mouseMoveEvent(QMouseEvent* event) override {
         if (!(event->buttons() & Qt::LeftButton) || dragging) return;
-        if ((event->position().toPoint() - pressed).manhattanLength() < QApplication::startDragDistance()) return;
+        if ((event->position().toPoint() - pressed).manhattanLength() <
+            QApplication::startDragDistance())
+            return;
         dragging = true;
         auto* drag = new QDrag(this);
         auto* data = new QMimeData;
@@ -31,7 +33,7 @@ protected:
         std::fflush(stdout);
     }
 
-private:
+  private:
     QList<QUrl> files;
     QPoint pressed;
     bool dragging = false;
@@ -41,7 +43,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 6) return 2;
     QList<QUrl> files;
-    for (int i = 5; i < argc; ++i) files << QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i]));
+    for (int i = 5; i < argc; ++i)
+        files << QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i]));
     Sender window(files);
     window.setWindowTitle(QStringLiteral("sender"));
     window.setGeometry(atoi(argv[1]), atoi(argv[2]), atoi(argv[3]), atoi(argv[4]));

@@ -11,10 +11,10 @@
 #include <QWidget>
 
 class Receiver : public QWidget {
-public:
+  public:
     explicit Receiver(QString report) : report(std::move(report)) { setAcceptDrops(true); }
 
-protected:
+  protected:
     void dragEnterEvent(QDragEnterEvent* event) override {
         if (event->mimeData()->hasUrls()) event->acceptProposedAction();
     }
@@ -22,7 +22,8 @@ protected:
         QByteArray lines;
         for (const QUrl& url : event->mimeData()->urls()) {
             QFile file(url.toLocalFile());
-            QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll().toHex() : QByteArray("missing");
+            QByteArray bytes =
+                file.open(QIODevice::ReadOnly) ? file.readAll().toHex() : QByteArray("missing");
             lines += url.toEncoded() + ' ' + bytes + '\n';
         }
         event->acceptProposedAction();
@@ -31,7 +32,7 @@ protected:
         QTimer::singleShot(0, qApp, &QApplication::quit);
     }
 
-private:
+  private:
     QString report;
 };
 

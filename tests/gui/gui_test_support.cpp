@@ -5,13 +5,13 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QPixmap>
-#include <QScreen>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <cstdio>
 
@@ -103,27 +103,39 @@ int runShell(const std::string& command, std::string* output) {
 
 std::string shellQuoted(const std::string& text) {
     std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
 std::string makeSampleImage(const std::string& folder, const std::string& name) {
     std::string image = folder + "/" + name;
     std::string work = folder + "/sample-files";
-    std::string script =
-        "set -e; mkdir -p " + shellQuoted(work) + "; cd " + shellQuoted(work) + ";"
-        " rm -f " + shellQuoted(image) + ";"
-        " mformat -C -f 1440 -v SAMPLE -i " + shellQuoted(image) + " ::;"
-        " printf 'Sample disk.\\r\\n' > readme.txt;"
-        " printf '@echo off\\r\\n' > hello.bat;"
-        " head -c 20000 /dev/zero > data.bin;"
-        " touch -d '1994-01-02 00:05:06' readme.txt;"
-        " touch -d '1994-01-02 12:00:00' hello.bat;"
-        " touch -d '1994-01-02 13:30:58' data.bin;"
-        " mcopy -m -i " + shellQuoted(image) + " readme.txt hello.bat ::;"
-        " mmd -i " + shellQuoted(image) + " ::docs ::docs/old;"
-        " mcopy -m -i " + shellQuoted(image) + " data.bin ::docs;"
-        " mcopy -m -i " + shellQuoted(image) + " readme.txt ::docs/old";
+    std::string script = "set -e; mkdir -p " + shellQuoted(work) + "; cd " + shellQuoted(work) +
+                         ";"
+                         " rm -f " +
+                         shellQuoted(image) +
+                         ";"
+                         " mformat -C -f 1440 -v SAMPLE -i " +
+                         shellQuoted(image) +
+                         " ::;"
+                         " printf 'Sample disk.\\r\\n' > readme.txt;"
+                         " printf '@echo off\\r\\n' > hello.bat;"
+                         " head -c 20000 /dev/zero > data.bin;"
+                         " touch -d '1994-01-02 00:05:06' readme.txt;"
+                         " touch -d '1994-01-02 12:00:00' hello.bat;"
+                         " touch -d '1994-01-02 13:30:58' data.bin;"
+                         " mcopy -m -i " +
+                         shellQuoted(image) +
+                         " readme.txt hello.bat ::;"
+                         " mmd -i " +
+                         shellQuoted(image) +
+                         " ::docs ::docs/old;"
+                         " mcopy -m -i " +
+                         shellQuoted(image) +
+                         " data.bin ::docs;"
+                         " mcopy -m -i " +
+                         shellQuoted(image) + " readme.txt ::docs/old";
     if (runShell("sh -c " + shellQuoted(script)) != 0) return {};
     return image;
 }

@@ -17,7 +17,7 @@ class QWidget;
 // the answer left the dialog open, rejects it. Arm it before the action that opens the
 // dialog, keep it scoped, and check answered() afterwards.
 class ModalAnswerer {
-public:
+  public:
     // With a class name, only a dialog of that class is answered ("QMessageBox").
     explicit ModalAnswerer(std::function<void(QWidget* dialog)> answer,
                            const char* dialogClassName = nullptr);
@@ -30,7 +30,7 @@ public:
     const QString& dialogTitle() const { return title; }
     const QString& dialogClass() const { return className; }
 
-private:
+  private:
     QTimer timer;
     std::function<void(QWidget*)> answer;
     bool done = false;

@@ -20,7 +20,7 @@
 class DialogScreenshotTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void eachFileDialog() {
         QTemporaryDir scratch;
         QVERIFY(scratch.isValid());
@@ -57,14 +57,19 @@ private slots:
 
         // The browser, opened from the Extract dialog's Browse... button.
         bool saved = false;
-        ModalAnswerer browser([&](QWidget* shown) {
-            (void)QTest::qWaitForWindowExposed(shown);
-            saved = saveWindowShot(shown, QStringLiteral("directory-browser.png"));
-        }, "DirectoryBrowser");
-        ModalAnswerer extract([](QWidget* shown) {
-            auto* box = qobject_cast<TemplateDialog*>(shown);
-            if (auto* button = qobject_cast<QAbstractButton*>(box->control(controlBrowse))) button->click();
-        }, "TemplateDialog");
+        ModalAnswerer browser(
+            [&](QWidget* shown) {
+                (void)QTest::qWaitForWindowExposed(shown);
+                saved = saveWindowShot(shown, QStringLiteral("directory-browser.png"));
+            },
+            "DirectoryBrowser");
+        ModalAnswerer extract(
+            [](QWidget* shown) {
+                auto* box = qobject_cast<TemplateDialog*>(shown);
+                if (auto* button = qobject_cast<QAbstractButton*>(box->control(controlBrowse)))
+                    button->click();
+            },
+            "TemplateDialog");
         dispatchCommand(window, commandExtractAs);
         QVERIFY(extract.answered());
         QVERIFY(browser.answered());

@@ -58,17 +58,17 @@ std::string workingDirectory() {
     return getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
-}  // namespace
+} // namespace
 
 Q_DECLARE_METATYPE(Row)
 
 class DirectoryBrowserTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir scratch;
-    QString base;  // scratch/data/letters holds A, b and c; "link" is a symbolic link
-    QList<Row> pathRows;  // the rows from "/" down to base's parent
+    QString base;        // scratch/data/letters holds A, b and c; "link" is a symbolic link
+    QList<Row> pathRows; // the rows from "/" down to base's parent
 
     void makeFolders() {
         QDir().mkpath(base + QStringLiteral("/c"));
@@ -80,7 +80,7 @@ private:
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
         QVERIFY(scratch.isValid());
@@ -114,7 +114,8 @@ private slots:
         QList<Row> rows = rowsOf(browser);
         QVERIFY(!rows.isEmpty());
         QCOMPARE(rows[0], (Row{QStringLiteral("/"), DirectoryBrowser::currentKind, 0}));
-        for (int i = 1; i < rows.size(); ++i) QCOMPARE(rows[i].kind, int(DirectoryBrowser::subfolderKind));
+        for (int i = 1; i < rows.size(); ++i)
+            QCOMPARE(rows[i].kind, int(DirectoryBrowser::subfolderKind));
     }
 
     void movesDownAndUp() {
@@ -129,12 +130,14 @@ private slots:
         doubleClickRow(browser, rowNamed(browser, QStringLiteral("A")));
         QCOMPARE(QString::fromStdString(browser.currentFolder()), base + QStringLiteral("/A"));
         doubleClickRow(browser, rowNamed(browser, QStringLiteral("deeper")));
-        QCOMPARE(QString::fromStdString(browser.currentFolder()), base + QStringLiteral("/A/deeper"));
+        QCOMPARE(QString::fromStdString(browser.currentFolder()),
+                 base + QStringLiteral("/A/deeper"));
         // Up to a folder on the path: the path is cut after it.
         doubleClickRow(browser, rowNamed(browser, QStringLiteral("data")));
         QCOMPARE(QString::fromStdString(browser.currentFolder()), QFileInfo(base).path());
-        QCOMPARE(rowsOf(browser).last(), (Row{QStringLiteral("letters"), DirectoryBrowser::subfolderKind,
-                                               int(pathRows.size())}));
+        QCOMPARE(rowsOf(browser).last(),
+                 (Row{QStringLiteral("letters"), DirectoryBrowser::subfolderKind,
+                      int(pathRows.size())}));
         // The root.
         doubleClickRow(browser, 0);
         QCOMPARE(browser.currentFolder(), std::string("/"));
@@ -145,21 +148,25 @@ private slots:
         std::string before = workingDirectory();
         std::string path = base.toStdString();
         {
-            ModalAnswerer answerer([](QWidget* dialog) {
-                auto* browser = static_cast<DirectoryBrowser*>(dialog);
-                browser->openFolderRow(rowNamed(*browser, QStringLiteral("b")));
-                browser->reject();
-            }, "DirectoryBrowser");
+            ModalAnswerer answerer(
+                [](QWidget* dialog) {
+                    auto* browser = static_cast<DirectoryBrowser*>(dialog);
+                    browser->openFolderRow(rowNamed(*browser, QStringLiteral("b")));
+                    browser->reject();
+                },
+                "DirectoryBrowser");
             QVERIFY(!browseDirectory(nullptr, path));
             QVERIFY(answerer.answered());
         }
         QCOMPARE(QString::fromStdString(path), base);
         {
-            ModalAnswerer answerer([](QWidget* dialog) {
-                auto* browser = static_cast<DirectoryBrowser*>(dialog);
-                browser->openFolderRow(rowNamed(*browser, QStringLiteral("b")));
-                qobject_cast<QPushButton*>(browser->control(controlOk))->click();
-            }, "DirectoryBrowser");
+            ModalAnswerer answerer(
+                [](QWidget* dialog) {
+                    auto* browser = static_cast<DirectoryBrowser*>(dialog);
+                    browser->openFolderRow(rowNamed(*browser, QStringLiteral("b")));
+                    qobject_cast<QPushButton*>(browser->control(controlOk))->click();
+                },
+                "DirectoryBrowser");
             QVERIFY(browseDirectory(nullptr, path));
             QVERIFY(answerer.answered());
         }
@@ -179,7 +186,8 @@ private slots:
         DirectoryBrowser browser(base.toStdString(), nullptr);
         ModalAnswerer answerer([](QWidget* dialog) {
             auto* box = qobject_cast<TemplateDialog*>(dialog);
-            QTest::keyClicks(qobject_cast<QLineEdit*>(box->control(controlCreateDirName)), QStringLiteral("made"));
+            QTest::keyClicks(qobject_cast<QLineEdit*>(box->control(controlCreateDirName)),
+                             QStringLiteral("made"));
             box->accept();
         });
         qobject_cast<QPushButton*>(browser.control(controlBrowserMake))->click();
@@ -193,7 +201,7 @@ private slots:
 
     void makeRefusesWhatCantBeAFolder_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("taken") << "C";  // made below for each row
+        QTest::newRow("taken") << "C"; // made below for each row
         QTest::newRow("dot dot") << "..";
         QTest::newRow("slash") << "X/Y";
     }
@@ -202,16 +210,19 @@ private slots:
         QDir().mkpath(base + QStringLiteral("/C"));
         DirectoryBrowser browser(base.toStdString(), nullptr);
         int rowsBefore = browser.folderList()->count();
-        ModalAnswerer answerer([&](QWidget* dialog) {
-            auto* box = qobject_cast<TemplateDialog*>(dialog);
-            qobject_cast<QLineEdit*>(box->control(controlCreateDirName))->setText(name);
-            box->accept();
-        }, "TemplateDialog");
+        ModalAnswerer answerer(
+            [&](QWidget* dialog) {
+                auto* box = qobject_cast<TemplateDialog*>(dialog);
+                qobject_cast<QLineEdit*>(box->control(controlCreateDirName))->setText(name);
+                box->accept();
+            },
+            "TemplateDialog");
         ModalAnswerer failure(clickMessageButton(QMessageBox::Ok), "QMessageBox");
         qobject_cast<QPushButton*>(browser.control(controlBrowserMake))->click();
         QVERIFY(answerer.answered());
         QTRY_VERIFY(failure.answered());
-        QVERIFY(failure.dialogText().startsWith(QStringLiteral("The directorie %1 can't be created: ").arg(name)));
+        QVERIFY(failure.dialogText().startsWith(
+            QStringLiteral("The directorie %1 can't be created: ").arg(name)));
         QCOMPARE(browser.folderList()->count(), rowsBefore);
         QVERIFY(!QFileInfo::exists(base + QStringLiteral("/X")));
         QDir(base + QStringLiteral("/C")).removeRecursively();
@@ -221,19 +232,23 @@ private slots:
         QString odd = scratch.filePath(QStringLiteral("odd"));
         QDir().mkpath(odd);
         std::string folder = QFileInfo(odd).canonicalFilePath().toStdString();
-        std::string latin1 = folder + "/caf\xe9";     // not UTF-8
-        std::string control = folder + "/two\nlines";  // a control character
-        std::string flipped = folder + "/\xe2\x80\xaeright";  // turns the text around
-        for (const std::string& path : {latin1, control, flipped}) QCOMPARE(::mkdir(path.c_str(), 0755), 0);
+        std::string latin1 = folder + "/caf\xe9";            // not UTF-8
+        std::string control = folder + "/two\nlines";        // a control character
+        std::string flipped = folder + "/\xe2\x80\xaeright"; // turns the text around
+        for (const std::string& path : {latin1, control, flipped})
+            QCOMPARE(::mkdir(path.c_str(), 0755), 0);
         DirectoryBrowser browser(folder, nullptr);
         QStringList names;
-        for (int i = rowNamed(browser, QStringLiteral("odd")) + 1; i < browser.folderList()->count(); ++i)
+        for (int i = rowNamed(browser, QStringLiteral("odd")) + 1;
+             i < browser.folderList()->count(); ++i)
             names << browser.folderList()->item(i)->text();
         QCOMPARE(names, (QStringList{"caf_", "two_lines", "_right"}));
         browser.openFolderRow(rowNamed(browser, QStringLiteral("caf_")));
         QCOMPARE(browser.currentFolder(), latin1);
         QCOMPARE(rowsOf(browser).last().text, QStringLiteral("caf_"));
-        QVERIFY(!qobject_cast<QLabel*>(browser.control(controlBrowserPath))->toolTip().contains(QLatin1Char('\n')));
+        QVERIFY(!qobject_cast<QLabel*>(browser.control(controlBrowserPath))
+                     ->toolTip()
+                     .contains(QLatin1Char('\n')));
     }
 
     void driveBoxGoesToMountPoints() {
@@ -253,7 +268,7 @@ private slots:
         QCOMPARE(box->count(), 3);
         QCOMPARE(box->itemText(0), QStringLiteral("/  SYSTEM"));
         QCOMPARE(box->itemText(2), QStringLiteral("/no/such/mount"));
-        QCOMPARE(box->currentIndex(), 1);  // base lies below the second mount
+        QCOMPARE(box->currentIndex(), 1); // base lies below the second mount
         // A mount that can't be entered: the box goes back.
         box->setCurrentIndex(2);
         emit box->activated(2);

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr uint32_t trackBytes = 18 * 512;  // of a 1.44 MB disk
+constexpr uint32_t trackBytes = 18 * 512; // of a 1.44 MB disk
 
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
@@ -63,7 +63,7 @@ size_t readsFrom(size_t start) {
 // transfer lets events through. It notes what the dialog shows and, once the gauge has
 // reached a percentage, can act on the dialog (press Cancel, say).
 class TransferWatcher {
-public:
+  public:
     explicit TransferWatcher(MainWindow& window) : window(window) {
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
@@ -76,7 +76,7 @@ public:
     }
 
     bool sawDialog = false;
-    bool windowWasEnabled = false;  // at any look while the dialog was up
+    bool windowWasEnabled = false; // at any look while the dialog was up
     QString caption, drive;
     QStringList formattingLines, transferLines, verifyLines;
     QColor gaugeColour;
@@ -84,7 +84,7 @@ public:
     bool acted = false;
     size_t journalAtAction = 0;
 
-private:
+  private:
     void look() {
         auto* dialog = window.findChild<DiskDialog*>();
         if (!dialog || !dialog->isVisible()) return;
@@ -114,15 +114,15 @@ private:
     std::function<void(DiskDialog*)> action;
 };
 
-}  // namespace
+} // namespace
 
 class DiskDialogTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir scratch;
-    QString sample;  // a 1.44 MB image with files and directories, made by mtools
-    QString disk;    // the simulated drive's disk
+    QString sample; // a 1.44 MB image with files and directories, made by mtools
+    QString disk;   // the simulated drive's disk
 
     std::unique_ptr<MainWindow> openWindow(const QString& image = {},
                                            const std::string& driveOptions = {}) {
@@ -142,7 +142,7 @@ private:
         return bytes;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
         QVERIFY(scratch.isValid());
@@ -237,11 +237,11 @@ private slots:
             {commandCompareDisk, "compare", "", false},
         };
         for (const auto& c : commands) {
-            QTest::addRow("%s from the menu", c.name) << int(c.command) << false
-                                                      << QString::fromLatin1(c.caption);
+            QTest::addRow("%s from the menu", c.name)
+                << int(c.command) << false << QString::fromLatin1(c.caption);
             if (c.onToolbar)
-                QTest::addRow("%s from the toolbar", c.name) << int(c.command) << true
-                                                             << QString::fromLatin1(c.caption);
+                QTest::addRow("%s from the toolbar", c.name)
+                    << int(c.command) << true << QString::fromLatin1(c.caption);
         }
     }
     void everyTransferRunsFromMenuAndToolbar() {
@@ -412,7 +412,7 @@ private slots:
     }
 
     void writeWithVerifyOntoABlankDiskGivesTheSameBytes() {
-        QFile::remove(disk);  // an unformatted disk in a new file
+        QFile::remove(disk); // an unformatted disk in a new file
         settings.verifyWrite = true;
         auto window = openWindow(sample, "unformatted");
         QVERIFY(window);
@@ -441,7 +441,8 @@ private slots:
         ModalAnswerer question(clickMessageButton(QMessageBox::Ignore), "QMessageBox");
         dispatchCommand(*window, commandWriteDisk);
         QVERIFY(question.answered());
-        QVERIFY(question.dialogText().startsWith(QStringLiteral("Disk error n.3 on track 20, head 0\n")));
+        QVERIFY(question.dialogText().startsWith(
+            QStringLiteral("Disk error n.3 on track 20, head 0\n")));
         QVERIFY(window->state().modified);
     }
 
@@ -460,12 +461,12 @@ private slots:
     // The messages before a write: a disk of another layout is refused, a disk holding
     // files is asked about; neither is written unless the user says so.
     void messagesBeforeWriting_data() {
-        QTest::addColumn<QString>("diskLayout");  // an mformat size, or empty: files
+        QTest::addColumn<QString>("diskLayout"); // an mformat size, or empty: files
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("written");
-        QTest::newRow("720 KB disk") << "720" << int(QMessageBox::Ok)
-                                     << "The disk has different format from image" << false;
+        QTest::newRow("720 KB disk")
+            << "720" << int(QMessageBox::Ok) << "The disk has different format from image" << false;
         QTest::newRow("disk with files, no")
             << "" << int(QMessageBox::No) << "The disk isn't empty. Do you want continue" << false;
         QTest::newRow("disk with files, yes")
@@ -524,7 +525,7 @@ private slots:
         QVERIFY(!window->state().modified);
     }
 
-private:
+  private:
     static bool journalHasWrites() {
         for (const SimulatedOperation& op : simulatedDriveJournal())
             if (op.request == SimulatedRequest::Write || op.request == SimulatedRequest::Format)

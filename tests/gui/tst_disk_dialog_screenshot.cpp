@@ -22,7 +22,7 @@
 class DiskDialogScreenshotTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir scratch;
     std::string sample;
 
@@ -39,7 +39,7 @@ private:
         QObject::connect(&watcher, &QTimer::timeout, [&] {
             auto* dialog = window.findChild<DiskDialog*>();
             if (busy || saved || !dialog || dialog->gauge()->percent() < 40) return;
-            busy = true;  // the wait below lets this timer fire again
+            busy = true; // the wait below lets this timer fire again
             if (dialog->gauge()->isThreeDimensional() == threeDimensional &&
                 QTest::qWaitForWindowExposed(dialog)) {
                 QPixmap shot = shotOnceShown(dialog);
@@ -53,7 +53,7 @@ private:
         return saved;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(scratch.isValid());
         QVERIFY2(!qgetenv("QUORVANE_ARTIFACTS").isEmpty(), "QUORVANE_ARTIFACTS is not set");

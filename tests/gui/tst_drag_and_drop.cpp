@@ -42,7 +42,7 @@ struct ReceivingWindow : DropTargets {
     bool takes = true;
     int asked = 0;
     QList<QUrl> delivered;
-    QList<QByteArray> contents;  // each file's bytes at the moment of the drop; empty: missing
+    QList<QByteArray> contents; // each file's bytes at the moment of the drop; empty: missing
     QList<QDateTime> times;
 
     Window windowAt(const QPoint&) override { return present ? 7 : 0; }
@@ -63,7 +63,8 @@ struct ReceivingWindow : DropTargets {
 
 // Sends a drag over the list and its drop, as a file manager's drag arrives; true when
 // the window took the drop.
-bool dropUrls(MainWindow& window, const QList<QUrl>& urls, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+bool dropUrls(MainWindow& window, const QList<QUrl>& urls,
+              Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
     QWidget* target = window.listBox()->viewport();
     QMimeData data;
     data.setUrls(urls);
@@ -80,7 +81,8 @@ std::function<void(QWidget*)> extractInto(const QString& folder, int method = co
     return [folder, method](QWidget* dialog) {
         auto* box = qobject_cast<TemplateDialog*>(dialog);
         if (!box) return;
-        if (auto* edit = qobject_cast<QLineEdit*>(box->control(controlExtractPath))) edit->setText(folder);
+        if (auto* edit = qobject_cast<QLineEdit*>(box->control(controlExtractPath)))
+            edit->setText(folder);
         if (auto* button = qobject_cast<QAbstractButton*>(box->control(method))) button->click();
         box->accept();
     };
@@ -109,12 +111,12 @@ QString writeFile(const QString& path, const QByteArray& bytes) {
     return path;
 }
 
-}  // namespace
+} // namespace
 
 class DragAndDropTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir scratch;
     std::string sampleImage;
     MainWindow* shown = nullptr;
@@ -177,7 +179,7 @@ private:
         return rows;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
         QVERIFY(scratch.isValid());
@@ -203,7 +205,8 @@ private slots:
         QTest::newRow("4 left") << at << at - QPoint(4, 0) << false;
         QTest::newRow("4 up") << at << at - QPoint(0, 4) << false;
         QTest::newRow("by the screen's corner") << QPoint(1, 1) << QPoint(0, 0) << true;
-        QTest::newRow("on a screen left of the first") << QPoint(-500, 10) << QPoint(-501, 11) << true;
+        QTest::newRow("on a screen left of the first")
+            << QPoint(-500, 10) << QPoint(-501, 11) << true;
     }
 
     void thresholdTellsClickFromDrag() {
@@ -219,16 +222,18 @@ private slots:
         QTest::addColumn<QString>("path");
         QString folder = scratch.path();
         QString file = writeFile(scratch.filePath(QStringLiteral("été.txt")), "x");
-        QTest::newRow("local file") << QUrl::fromLocalFile(file) << int(DroppedFile::hostFile) << file;
-        QTest::newRow("localhost") << QUrl(QStringLiteral("file://localhost") + file) << int(DroppedFile::hostFile)
-                                   << file;
-        QTest::newRow("folder") << QUrl::fromLocalFile(folder) << int(DroppedFile::folder) << folder;
-        QTest::newRow("web") << QUrl(QStringLiteral("https://example.org/a.img")) << int(DroppedFile::notLocal)
-                             << QString();
+        QTest::newRow("local file")
+            << QUrl::fromLocalFile(file) << int(DroppedFile::hostFile) << file;
+        QTest::newRow("localhost") << QUrl(QStringLiteral("file://localhost") + file)
+                                   << int(DroppedFile::hostFile) << file;
+        QTest::newRow("folder") << QUrl::fromLocalFile(folder) << int(DroppedFile::folder)
+                                << folder;
+        QTest::newRow("web") << QUrl(QStringLiteral("https://example.org/a.img"))
+                             << int(DroppedFile::notLocal) << QString();
         QTest::newRow("other machine") << QUrl(QStringLiteral("file://server/share/a.img"))
                                        << int(DroppedFile::notLocal) << QString();
-        QTest::newRow("not UTF-8") << QUrl(QStringLiteral("file:///tmp/caf%E9.txt")) << int(DroppedFile::notUtf8)
-                                   << QString();
+        QTest::newRow("not UTF-8") << QUrl(QStringLiteral("file:///tmp/caf%E9.txt"))
+                                   << int(DroppedFile::notUtf8) << QString();
     }
 
     void droppedUrlsBecomeHostPathsOrReasons() {
@@ -247,7 +252,8 @@ private slots:
         QVERIFY(window);
         QVERIFY(dropUrls(*window, {QUrl::fromLocalFile(QString::fromStdString(sampleImage))}));
         QTRY_COMPARE(listedNames(), (QStringList{"docs", "hello.bat", "readme.txt"}));
-        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - ") + QString::fromStdString(sampleImage));
+        QCOMPARE(window->windowTitle(),
+                 QStringLiteral("Quorvane - ") + QString::fromStdString(sampleImage));
         QVERIFY(!window->state().modified);
     }
 
@@ -283,7 +289,8 @@ private slots:
         QFile::remove(image);
         QCOMPARE(runShell("mformat -C -f 160 -i " + shellQuoted(image.toStdString()) + " ::"), 0);
         QVERIFY(dropUrls(*window, {QUrl::fromLocalFile(notes), QUrl::fromLocalFile(image)}));
-        QTRY_COMPARE(listedNames(), (QStringList{"docs", "hello.bat", "notes", "readme.txt", "two.img"}));
+        QTRY_COMPARE(listedNames(),
+                     (QStringList{"docs", "hello.bat", "notes", "readme.txt", "two.img"}));
         QVERIFY(window->state().modified);
         QCOMPARE(imageFileBytes(QStringLiteral("notes")), QByteArray("no extension\n"));
         QFile original(image);
@@ -306,9 +313,14 @@ private slots:
         QTRY_COMPARE(answers.told.size(), 2);
         QStringList told = answers.told;
         handlePostedEvents();
-        QCOMPARE(told, (QStringList{
-            QStringLiteral("The file ") + folder + QStringLiteral(" can't be injected: it is a folder, and only files can be dropped."),
-            QStringLiteral("The file ") + taken + QStringLiteral(" can't be injected: an entry of that name exists: readme.txt.")}));
+        QCOMPARE(told,
+                 (QStringList{
+                     QStringLiteral("The file ") + folder +
+                         QStringLiteral(
+                             " can't be injected: it is a folder, and only files can be dropped."),
+                     QStringLiteral("The file ") + taken +
+                         QStringLiteral(
+                             " can't be injected: an entry of that name exists: readme.txt.")}));
         // What came before the Cancel is in; what came after is not.
         QCOMPARE(listedNames(), (QStringList{"docs", "first.txt", "hello.bat", "readme.txt"}));
         QCOMPARE(imageFileBytes(QStringLiteral("readme.txt")), QByteArray("Sample disk.\r\n"));
@@ -320,21 +332,24 @@ private slots:
         ModalAnswerer ok(clickMessageButton(QMessageBox::Ok), "QMessageBox");
         QVERIFY(dropUrls(*window, {QUrl(QStringLiteral("https://example.org/disk.img"))}));
         QTRY_VERIFY(ok.answered());
-        QCOMPARE(ok.dialogText(), QStringLiteral("The file https://example.org/disk.img can't be injected: "
-                                                 "it is not a file of this computer."));
+        QCOMPARE(ok.dialogText(),
+                 QStringLiteral("The file https://example.org/disk.img can't be injected: "
+                                "it is not a file of this computer."));
         QVERIFY(!window->state().modified);
     }
 
     void nonImageOnEmptyWindowSaysWhy() {
         auto window = openWindow();
         QVERIFY(window);
-        QString small = writeFile(scratch.filePath(QStringLiteral("small.img")), QByteArray(1000, '\0'));
+        QString small =
+            writeFile(scratch.filePath(QStringLiteral("small.img")), QByteArray(1000, '\0'));
         QString second = QString::fromStdString(sampleImage);
         ModalAnswerer ok(clickMessageButton(QMessageBox::Ok), "QMessageBox");
         // The first file is the one to open; the second is left alone.
         QVERIFY(dropUrls(*window, {QUrl::fromLocalFile(small), QUrl::fromLocalFile(second)}));
         QTRY_VERIFY(ok.answered());
-        QVERIFY(ok.dialogText().startsWith(QStringLiteral("Error reading file ") + small + QStringLiteral(": ")));
+        QVERIFY(ok.dialogText().startsWith(QStringLiteral("Error reading file ") + small +
+                                           QStringLiteral(": ")));
         QVERIFY(!theImage.isPresent());
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
     }
@@ -358,7 +373,7 @@ private slots:
         int row = rowOf(QStringLiteral("readme.txt"));
         pressAndMove(row, QPoint(2, 2));
         QVERIFY(!window->dragOut()->isDragging());
-        QVERIFY(selectedRows().empty());  // nothing happens before the release
+        QVERIFY(selectedRows().empty()); // nothing happens before the release
         releaseAt(row, QPoint(2, 2));
         QCOMPARE(selectedRows(), std::vector<int>{row});
         QCOMPARE(window->fileList().selectedCount(), 1u);
@@ -384,7 +399,8 @@ private slots:
         QCOMPARE(selectedRows(), std::vector<int>{row});
         // Over a window that takes files, the pointer says so.
         QVERIFY(QApplication::overrideCursor());
-        QCOMPARE(QApplication::overrideCursor()->pixmap().toImage(), dropSingleCursor().pixmap().toImage());
+        QCOMPARE(QApplication::overrideCursor()->pixmap().toImage(),
+                 dropSingleCursor().pixmap().toImage());
 
         QString folder = freshFolder(QStringLiteral("dragged"));
         QSignalSpy ended(window->dragOut(), &FileDragOut::dragEnded);
@@ -397,10 +413,12 @@ private slots:
             QVERIFY(extract.answered());
         }
         QCOMPARE(ended.at(0).at(0).toBool(), true);
-        QCOMPARE(receiver->delivered, (QList<QUrl>{QUrl::fromLocalFile(folder + QStringLiteral("/notes"))}));
+        QCOMPARE(receiver->delivered,
+                 (QList<QUrl>{QUrl::fromLocalFile(folder + QStringLiteral("/notes"))}));
         QCOMPARE(receiver->contents, (QList<QByteArray>{"no extension\n"}));
-        QCOMPARE(settings.extractMethod, ExtractMethod::CREATE);  // the choice is kept
-        QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"notes"});
+        QCOMPARE(settings.extractMethod, ExtractMethod::CREATE); // the choice is kept
+        QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{"notes"});
     }
 
     void dragOfSelectionKeepsItAndGivesTheDates() {
@@ -409,7 +427,8 @@ private slots:
         auto* receiver = new ReceivingWindow;
         window->dragOut()->setTargets(std::unique_ptr<DropTargets>(receiver));
         int docs = rowOf(QStringLiteral("docs")), readme = rowOf(QStringLiteral("readme.txt"));
-        window->listBox()->setRowsSelected({docs, rowOf(QStringLiteral("hello.bat")), readme}, true);
+        window->listBox()->setRowsSelected({docs, rowOf(QStringLiteral("hello.bat")), readme},
+                                           true);
         QTRY_COMPARE(window->fileList().selectedCount(), 3u);
         pressAndMove(readme, QPoint(0, -4));
         QVERIFY(window->dragOut()->isDragging());
@@ -421,8 +440,9 @@ private slots:
             releaseAt(readme, QPoint(0, -30));
             QTRY_COMPARE(ended.size(), 1);
         }
-        QCOMPARE(receiver->delivered, (QList<QUrl>{QUrl::fromLocalFile(folder + QStringLiteral("/hello.bat")),
-                                                   QUrl::fromLocalFile(folder + QStringLiteral("/readme.txt"))}));
+        QCOMPARE(receiver->delivered,
+                 (QList<QUrl>{QUrl::fromLocalFile(folder + QStringLiteral("/hello.bat")),
+                              QUrl::fromLocalFile(folder + QStringLiteral("/readme.txt"))}));
         QCOMPARE(receiver->contents, (QList<QByteArray>{"@echo off\r\n", "Sample disk.\r\n"}));
         QCOMPARE(receiver->times.at(1), QDateTime(QDate(1994, 1, 2), QTime(0, 5, 6)));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/docs")));
@@ -465,7 +485,8 @@ private slots:
         releaseAt(row, QPoint(10, 0));
         handlePostedEvents();
 
-        for (const QList<QVariant>& delivered : ended) QCOMPARE(delivered.at(0).toBool(), false);
+        for (const QList<QVariant>& delivered : ended)
+            QCOMPARE(delivered.at(0).toBool(), false);
         QVERIFY(receiver->delivered.isEmpty());
         QCOMPARE(receiver->asked, 2);
         QVERIFY(QDir(folder).isEmpty());

@@ -35,14 +35,15 @@ bool xdotool(const QStringList& words) {
 
 // Whether a window of that title is shown.
 bool windowShown(const QString& title) {
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^") + title + QStringLiteral("$")});
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")});
 }
 
 // A drag from one point to another with the short pauses a drag between programs needs.
 QStringList dragWords(const QPoint& from, const QPoint& to) {
     auto move = [](const QPoint& p) {
-        return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+        return QStringList{QStringLiteral("mousemove"), QString::number(p.x()),
+                           QString::number(p.y())};
     };
     QString pause = QStringLiteral("0.05");
     QStringList words = move(from);
@@ -55,12 +56,12 @@ QStringList dragWords(const QPoint& from, const QPoint& to) {
     return words;
 }
 
-}  // namespace
+} // namespace
 
 class DragBetweenProgramsTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir scratch;
     std::string sampleImage;
 
@@ -85,7 +86,7 @@ private:
         return list->viewport()->mapToGlobal(list->itemRect(row).center());
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(scratch.isValid());
         sampleImage = makeSampleImage(scratch.path().toStdString());
@@ -99,35 +100,41 @@ private slots:
         QString report = scratch.filePath(QStringLiteral("received.txt"));
         QProcess receiver;
         receiver.start(QStringLiteral(QUORVANE_DROP_RECEIVER),
-                       {QStringLiteral("520"), QStringLiteral("40"), QStringLiteral("300"), QStringLiteral("300"),
-                        report});
+                       {QStringLiteral("520"), QStringLiteral("40"), QStringLiteral("300"),
+                        QStringLiteral("300"), report});
         QVERIFY(receiver.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(windowShown(QStringLiteral("receiver")), 10000);
 
         int readme = rowOf(*window, QStringLiteral("readme.txt"));
-        window->listBox()->setRowsSelected({rowOf(*window, QStringLiteral("hello.bat")), readme}, true);
+        window->listBox()->setRowsSelected({rowOf(*window, QStringLiteral("hello.bat")), readme},
+                                           true);
         QTRY_COMPARE(window->fileList().selectedCount(), 2u);
         QString folder = scratch.filePath(QStringLiteral("dropped"));
         QDir().mkpath(folder);
 
-        ModalAnswerer extract([folder](QWidget* dialog) {
-            auto* box = qobject_cast<TemplateDialog*>(dialog);
-            if (!box) return;
-            if (auto* edit = qobject_cast<QLineEdit*>(box->control(controlExtractPath))) edit->setText(folder);
-            box->accept();
-        }, "TemplateDialog");
+        ModalAnswerer extract(
+            [folder](QWidget* dialog) {
+                auto* box = qobject_cast<TemplateDialog*>(dialog);
+                if (!box) return;
+                if (auto* edit = qobject_cast<QLineEdit*>(box->control(controlExtractPath)))
+                    edit->setText(folder);
+                box->accept();
+            },
+            "TemplateDialog");
         QProcess hand;
-        hand.start(QStringLiteral("xdotool"), dragWords(rowPoint(*window, readme), QPoint(670, 190)));
+        hand.start(QStringLiteral("xdotool"),
+                   dragWords(rowPoint(*window, readme), QPoint(670, 190)));
         QTRY_VERIFY_WITH_TIMEOUT(receiver.state() == QProcess::NotRunning, 20000);
         QVERIFY(extract.answered());
         hand.waitForFinished(5000);
 
         QFile received(report);
         QVERIFY(received.open(QIODevice::ReadOnly));
-        QByteArray expected = QUrl::fromLocalFile(folder + QStringLiteral("/hello.bat")).toEncoded() + ' ' +
-                              QByteArray("@echo off\r\n").toHex() + '\n' +
-                              QUrl::fromLocalFile(folder + QStringLiteral("/readme.txt")).toEncoded() + ' ' +
-                              QByteArray("Sample disk.\r\n").toHex() + '\n';
+        QByteArray expected =
+            QUrl::fromLocalFile(folder + QStringLiteral("/hello.bat")).toEncoded() + ' ' +
+            QByteArray("@echo off\r\n").toHex() + '\n' +
+            QUrl::fromLocalFile(folder + QStringLiteral("/readme.txt")).toEncoded() + ' ' +
+            QByteArray("Sample disk.\r\n").toHex() + '\n';
         QCOMPARE(received.readAll(), expected);
     }
 
@@ -142,7 +149,8 @@ private slots:
         }
         QProcess sender;
         sender.start(QStringLiteral(QUORVANE_DRAG_SENDER),
-                     {QStringLiteral("520"), QStringLiteral("40"), QStringLiteral("200"), QStringLiteral("200"), gift});
+                     {QStringLiteral("520"), QStringLiteral("40"), QStringLiteral("200"),
+                      QStringLiteral("200"), gift});
         QVERIFY(sender.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(windowShown(QStringLiteral("sender")), 10000);
 

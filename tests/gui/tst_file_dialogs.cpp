@@ -45,7 +45,8 @@ void clickControl(QWidget* dialog, int id) {
 // The answer of a multi-selection file dialog: the names typed in quotes, as a user does.
 std::function<void(QWidget*)> chooseFiles(const QString& folder, const QStringList& names) {
     QStringList quoted;
-    for (const QString& name : names) quoted << QLatin1Char('"') + name + QLatin1Char('"');
+    for (const QString& name : names)
+        quoted << QLatin1Char('"') + name + QLatin1Char('"');
     return [folder, text = quoted.join(QLatin1Char(' '))](QWidget* dialog) {
         auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
         if (!fileDialog) return;
@@ -61,9 +62,10 @@ QStringList filesBelow(const QString& folder) {
     QStringList found;
     QDir base(folder);
     std::function<void(const QString&)> walk = [&](const QString& path) {
-        for (const QFileInfo& info : QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
-                                                             QDir::Name)) {
-            found << base.relativeFilePath(info.filePath()) + (info.isDir() ? QStringLiteral("/") : QString());
+        for (const QFileInfo& info : QDir(path).entryInfoList(
+                 QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+            found << base.relativeFilePath(info.filePath()) +
+                         (info.isDir() ? QStringLiteral("/") : QString());
             if (info.isDir() && !info.isSymLink()) walk(info.filePath());
         }
     };
@@ -71,12 +73,12 @@ QStringList filesBelow(const QString& folder) {
     return found;
 }
 
-}  // namespace
+} // namespace
 
 class FileDialogsTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir scratch;
     std::string sampleImage;
     MainWindow* shown = nullptr;
@@ -104,7 +106,7 @@ private:
         return path;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
         QVERIFY(scratch.isValid());
@@ -186,20 +188,26 @@ private slots:
         Settings before = settings;
         QString browsed = freshFolder(QStringLiteral("browsed"));
         // The browser confirms a folder: only the field changes, until OK.
-        ModalAnswerer browser([&](QWidget* dialog) {
-            static_cast<DirectoryBrowser*>(dialog)->enterFolder(browsed.toStdString());
-            clickControl(dialog, controlOk);
-        }, "DirectoryBrowser");
+        ModalAnswerer browser(
+            [&](QWidget* dialog) {
+                static_cast<DirectoryBrowser*>(dialog)->enterFolder(browsed.toStdString());
+                clickControl(dialog, controlOk);
+            },
+            "DirectoryBrowser");
         QString fieldAfterBrowse;
-        ModalAnswerer answerer([&](QWidget* dialog) {
-            for (int id = controlIgnoreUnusedOnRead; id <= controlLongNames; ++id)
-                clickControl(dialog, id);
-            clickControl(dialog, controlMethodCreate);
-            clickControl(dialog, controlBrowse);
-            fieldAfterBrowse = editOf(dialog, controlExtractPath)->text();
-            if (escape) QTest::keyClick(dialog, Qt::Key_Escape);
-            else clickControl(dialog, controlCancel);
-        }, "TemplateDialog");
+        ModalAnswerer answerer(
+            [&](QWidget* dialog) {
+                for (int id = controlIgnoreUnusedOnRead; id <= controlLongNames; ++id)
+                    clickControl(dialog, id);
+                clickControl(dialog, controlMethodCreate);
+                clickControl(dialog, controlBrowse);
+                fieldAfterBrowse = editOf(dialog, controlExtractPath)->text();
+                if (escape)
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                else
+                    clickControl(dialog, controlCancel);
+            },
+            "TemplateDialog");
         chooseMenuItem(*window, commandPreference);
         QTRY_VERIFY(answerer.answered());
         QVERIFY(browser.answered());
@@ -218,11 +226,13 @@ private slots:
         settings.extractPath = "typed/by hand";
         ModalAnswerer browser(rejectDialog(), "DirectoryBrowser");
         QString fieldAfterBrowse;
-        ModalAnswerer answerer([&](QWidget* dialog) {
-            clickControl(dialog, controlBrowse);
-            fieldAfterBrowse = editOf(dialog, controlExtractPath)->text();
-            clickControl(dialog, controlCancel);
-        }, "TemplateDialog");
+        ModalAnswerer answerer(
+            [&](QWidget* dialog) {
+                clickControl(dialog, controlBrowse);
+                fieldAfterBrowse = editOf(dialog, controlExtractPath)->text();
+                clickControl(dialog, controlCancel);
+            },
+            "TemplateDialog");
         chooseMenuItem(*window, commandExtractAs);
         QTRY_VERIFY(answerer.answered());
         QVERIFY(browser.answered());
@@ -285,8 +295,8 @@ private slots:
                               << QStringList{"data.bin", "hello.bat", "readme.txt"};
         QTest::newRow("with pathname")
             << ExtractMethod::CREATE << int(controlMethodCreate)
-            << QStringList{"docs/", "docs/data.bin", "docs/old/", "docs/old/readme.txt", "hello.bat",
-                           "readme.txt"};
+            << QStringList{"docs/",     "docs/data.bin", "docs/old/", "docs/old/readme.txt",
+                           "hello.bat", "readme.txt"};
     }
     void extractAsIntoAChosenFolder() {
         QFETCH(ExtractMethod, method);
@@ -310,7 +320,8 @@ private slots:
         QCOMPARE(bat.readAll(), QByteArray("@echo off\r\n"));
         for (const QString& file : files) {
             struct stat info {};
-            QCOMPARE(::lstat(QString(target + QLatin1Char('/') + file).toUtf8().constData(), &info), 0);
+            QCOMPARE(::lstat(QString(target + QLatin1Char('/') + file).toUtf8().constData(), &info),
+                     0);
             if (S_ISREG(info.st_mode)) QCOMPARE(info.st_mode & 0111, 0u);
         }
         // Extract afterwards goes the same way without asking.
@@ -326,7 +337,8 @@ private slots:
         QString target = freshFolder(QStringLiteral("untouched"));
         settings.extractPath = target.toStdString();
         ModalAnswerer answerer([&](QWidget* dialog) {
-            editOf(dialog, controlExtractPath)->setText(scratch.filePath(QStringLiteral("elsewhere")));
+            editOf(dialog, controlExtractPath)
+                ->setText(scratch.filePath(QStringLiteral("elsewhere")));
             clickControl(dialog, controlMethodCreate);
             clickControl(dialog, controlCancel);
         });
@@ -342,10 +354,12 @@ private slots:
     void injectSeveralFilesOneFailing_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("ok goes on") << int(QMessageBox::Ok)
-                                    << QStringList{"docs", "alpha.dat", "gamma.dat", "hello.bat", "readme.txt"};
-        QTest::newRow("cancel stops") << int(QMessageBox::Cancel)
-                                      << QStringList{"docs", "alpha.dat", "hello.bat", "readme.txt"};
+        QTest::newRow("ok goes on")
+            << int(QMessageBox::Ok)
+            << QStringList{"docs", "alpha.dat", "gamma.dat", "hello.bat", "readme.txt"};
+        QTest::newRow("cancel stops")
+            << int(QMessageBox::Cancel)
+            << QStringList{"docs", "alpha.dat", "hello.bat", "readme.txt"};
     }
     void injectSeveralFilesOneFailing() {
         QFETCH(int, answer);
@@ -359,7 +373,8 @@ private slots:
             file.write(QByteArray(700, 'q'));
         }
         // readme.txt is in the image already: it is never replaced.
-        ModalAnswerer files(chooseFiles(source, {"alpha.dat", "readme.txt", "gamma.dat"}), "QFileDialog");
+        ModalAnswerer files(chooseFiles(source, {"alpha.dat", "readme.txt", "gamma.dat"}),
+                            "QFileDialog");
         ModalAnswerer failure(clickMessageButton(answer), "QMessageBox");
         clickToolbarButton(*window, commandInject);
         QTRY_VERIFY(files.answered());
@@ -383,11 +398,13 @@ private slots:
         file.close();
         ModalAnswerer files(chooseFiles(source, {"hello.bat"}), "QFileDialog");
         bool onlyOk = false;
-        ModalAnswerer failure([&](QWidget* dialog) {
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            onlyOk = box->standardButtons() == QMessageBox::Ok;
-            box->button(QMessageBox::Ok)->click();
-        }, "QMessageBox");
+        ModalAnswerer failure(
+            [&](QWidget* dialog) {
+                auto* box = qobject_cast<QMessageBox*>(dialog);
+                onlyOk = box->standardButtons() == QMessageBox::Ok;
+                box->button(QMessageBox::Ok)->click();
+            },
+            "QMessageBox");
         chooseMenuItem(*window, commandInject);
         QTRY_VERIFY(failure.answered());
         QVERIFY(onlyOk);
@@ -412,7 +429,7 @@ private slots:
         ModalAnswerer answerer([&](QWidget* dialog) {
             QLineEdit* edit = editOf(dialog, controlCreateDirName);
             QTest::keyClicks(edit, QStringLiteral("letters.oldx"));
-            QTest::keyClicks(edit, QStringLiteral("y"));  // a 13th character can't be typed
+            QTest::keyClicks(edit, QStringLiteral("y")); // a 13th character can't be typed
             typed = edit->text();
             clickControl(dialog, controlOk);
         });
@@ -427,20 +444,26 @@ private slots:
     void createDirectoryRefused_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("taken") << "DOCS" << "an entry of that name exists";
-        QTest::newRow("taken by a file") << "HELLO.BAT" << "an entry of that name exists";
-        QTest::newRow("only dots") << "..." << "the name can't be stored in a FAT directory";
-        QTest::newRow("blank") << "   " << "the name can't be stored in a FAT directory";
+        QTest::newRow("taken") << "DOCS"
+                               << "an entry of that name exists";
+        QTest::newRow("taken by a file") << "HELLO.BAT"
+                                         << "an entry of that name exists";
+        QTest::newRow("only dots") << "..."
+                                   << "the name can't be stored in a FAT directory";
+        QTest::newRow("blank") << "   "
+                               << "the name can't be stored in a FAT directory";
     }
     void createDirectoryRefused() {
         QFETCH(QString, name);
         QFETCH(QString, cause);
         auto window = openWindow(sampleImage);
         QVERIFY(window);
-        ModalAnswerer answerer([&](QWidget* dialog) {
-            editOf(dialog, controlCreateDirName)->setText(name);
-            clickControl(dialog, controlOk);
-        }, "TemplateDialog");
+        ModalAnswerer answerer(
+            [&](QWidget* dialog) {
+                editOf(dialog, controlCreateDirName)->setText(name);
+                clickControl(dialog, controlOk);
+            },
+            "TemplateDialog");
         ModalAnswerer failure(clickMessageButton(QMessageBox::Ok), "QMessageBox");
         chooseMenuItem(*window, commandCreateDirectory);
         QTRY_VERIFY(failure.answered());

@@ -8,8 +8,8 @@
 
 namespace {
 
-const QColor white(255, 255, 255), lightGrey(192, 192, 192), grey(128, 128, 128),
-    black(0, 0, 0), green(0, 255, 0);
+const QColor white(255, 255, 255), lightGrey(192, 192, 192), grey(128, 128, 128), black(0, 0, 0),
+    green(0, 255, 0);
 // What the parent paints: the plain frame leaves its outer ring to it.
 const QColor parentBackground(255, 0, 255);
 
@@ -30,12 +30,12 @@ struct GaugeOnParent {
     QImage pixels() { return parent.grab(gauge->geometry()).toImage(); }
 };
 
-}  // namespace
+} // namespace
 
 class GaugeTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
     }
@@ -59,13 +59,18 @@ private slots:
         std::vector<Pixel> expected;
         if (threeDimensional) {
             expected = {
-                {mid, 0, grey, "outer top"},        {mid, h - 1, white, "outer bottom"},
-                {0, row, grey, "outer left"},       {w - 1, row, white, "outer right"},
+                {mid, 0, grey, "outer top"},
+                {mid, h - 1, white, "outer bottom"},
+                {0, row, grey, "outer left"},
+                {w - 1, row, white, "outer right"},
                 {w - 1, 0, white, "top right: the right column covers the top row"},
                 {0, h - 1, grey, "bottom left: the left column covers the bottom row"},
-                {mid, 1, black, "inner top"},       {mid, h - 2, lightGrey, "inner bottom"},
-                {1, row, black, "inner left"},      {w - 2, row, lightGrey, "inner right"},
-                {w - 2, 1, lightGrey, "inner top right"}, {1, h - 2, black, "inner bottom left"},
+                {mid, 1, black, "inner top"},
+                {mid, h - 2, lightGrey, "inner bottom"},
+                {1, row, black, "inner left"},
+                {w - 2, row, lightGrey, "inner right"},
+                {w - 2, 1, lightGrey, "inner top right"},
+                {1, h - 2, black, "inner bottom left"},
             };
         } else {
             expected = {
@@ -73,8 +78,10 @@ private slots:
                 {mid, h - 1, parentBackground, "outer bottom"},
                 {0, row, parentBackground, "outer left"},
                 {w - 1, row, parentBackground, "outer right"},
-                {mid, 1, black, "inner top"},   {mid, h - 2, black, "inner bottom"},
-                {1, row, black, "inner left"},  {w - 2, row, black, "inner right"},
+                {mid, 1, black, "inner top"},
+                {mid, h - 2, black, "inner bottom"},
+                {1, row, black, "inner left"},
+                {w - 2, row, black, "inner right"},
             };
         }
         for (const Pixel& p : expected)
@@ -90,7 +97,7 @@ private slots:
         QTest::addColumn<bool>("threeDimensional");
         QTest::addColumn<uint>("percent");
         QTest::addColumn<bool>("coloured");
-        QTest::addColumn<int>("fillEnd");  // exclusive
+        QTest::addColumn<int>("fillEnd"); // exclusive
         for (bool threeDimensional : {true, false}) {
             const char* frame = threeDimensional ? "3d" : "plain";
             QTest::addRow("%s 0 %%", frame) << threeDimensional << 0u << true << 2;
@@ -98,7 +105,8 @@ private slots:
             QTest::addRow("%s 50 %%", frame) << threeDimensional << 50u << true << 49;
             QTest::addRow("%s 100 %%", frame) << threeDimensional << 100u << true << 98;
             QTest::addRow("%s 50 %% grey", frame) << threeDimensional << 50u << false << 49;
-            QTest::addRow("%s 250 %% stays inside", frame) << threeDimensional << 250u << true << 98;
+            QTest::addRow("%s 250 %% stays inside", frame)
+                << threeDimensional << 250u << true << 98;
         }
     }
     void bar() {
@@ -113,10 +121,11 @@ private slots:
         QCOMPARE(shown.gauge->fillEnd(percent), fillEnd);
         QImage image = shown.pixels();
         const QColor fill = coloured ? green : grey;
-        const int y = 55;  // below the text
+        const int y = 55; // below the text
         for (int x = 2; x < 98; ++x)
-            QVERIFY2(image.pixelColor(x, y) == (x < fillEnd ? fill : white),
-                     qPrintable(QStringLiteral("x %1 is %2").arg(x).arg(image.pixelColor(x, y).name())));
+            QVERIFY2(
+                image.pixelColor(x, y) == (x < fillEnd ? fill : white),
+                qPrintable(QStringLiteral("x %1 is %2").arg(x).arg(image.pixelColor(x, y).name())));
         // The frame is never painted over.
         QCOMPARE(image.pixelColor(1, y), black);
         QCOMPARE(image.pixelColor(98, y), threeDimensional ? lightGrey : black);
@@ -132,7 +141,8 @@ private slots:
         auto darkIn = [&](int left, int right, int top, int bottom) {
             int dark = 0;
             for (int y = top; y < bottom; ++y)
-                for (int x = left; x < right; ++x) dark += image.pixelColor(x, y).lightness() < 128;
+                for (int x = left; x < right; ++x)
+                    dark += image.pixelColor(x, y).lightness() < 128;
             return dark;
         };
         QVERIFY(darkIn(30, 70, 2, 2 + textHeight) > 0);

@@ -22,17 +22,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QFontDatabase>
 #include <QMessageBox>
-#include <QFontDialog>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,12 +53,12 @@ std::string labelOfImage() {
     return label->c_str();
 }
 
-}  // namespace
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir scratch;
     std::string folder;
     std::string sampleImage;
@@ -67,7 +67,7 @@ private:
         return scratch.filePath(QStringLiteral("config/quorvane/")).toStdString() + name;
     }
 
-    MainWindow* shown = nullptr;  // the window openWindow made last
+    MainWindow* shown = nullptr; // the window openWindow made last
 
     std::unique_ptr<MainWindow> openWindow(const std::string& commandLine = {}) {
         auto window = std::make_unique<MainWindow>(commandLine);
@@ -83,8 +83,8 @@ private:
         std::string script = "set -e; rm -f " + shellQuoted(image) + "; mformat -C -f 1440 -i " +
                              shellQuoted(image) + " ::; cd " + shellQuoted(folder) +
                              "; for n in 1 2 3 4 5 6 7 8 9 10; do head -c ${n}00 /dev/zero > "
-                             "file$n.dat; mcopy -i " + shellQuoted(image) +
-                             " file$n.dat ::; done";
+                             "file$n.dat; mcopy -i " +
+                             shellQuoted(image) + " file$n.dat ::; done";
         return runShell("sh -c " + shellQuoted(script)) == 0 ? image : std::string();
     }
 
@@ -108,7 +108,7 @@ private:
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(row).center());
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
         QVERIFY(scratch.isValid());
@@ -161,7 +161,8 @@ private slots:
         auto window = openWindow(fileName.toStdString());
         QDir::setCurrent(previous);
         QVERIFY(window);
-        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - ") + QString::fromStdString(path));
+        QCOMPARE(window->windowTitle(),
+                 QStringLiteral("Quorvane - ") + QString::fromStdString(path));
         QCOMPARE(window->state().imageFileName, path);
         QCOMPARE(listedNames(), (QStringList{"docs", "hello.bat", "readme.txt"}));
         QVERIFY(window->labelEdit()->isEnabled());
@@ -189,10 +190,11 @@ private slots:
         std::vector<uint16_t> buttons;
         for (QAction* title : window->menuBar()->actions())
             for (QAction* item : title->menu()->actions())
-                if (!item->isSeparator() && toolbar->entryRect(uint16_t(item->data().toInt())).isValid())
+                if (!item->isSeparator() &&
+                    toolbar->entryRect(uint16_t(item->data().toInt())).isValid())
                     buttons.push_back(uint16_t(item->data().toInt()));
         QVERIFY2(buttons.size() >= 10, "few toolbar buttons have a menu item");
-        QCOMPARE(int(buttons.size()) + 2, toolbar->entryCount());  // with the label's two
+        QCOMPARE(int(buttons.size()) + 2, toolbar->entryCount()); // with the label's two
         const QRect caption = toolbar->entryRect(controlLabelCaption);
         for (uint16_t id : buttons) {
             const QRect button = toolbar->entryRect(id);
@@ -202,7 +204,8 @@ private slots:
             const bool radioDown = toolbar->buttonState(id) == buttonDown;
             if (!radioDown) {
                 QTRY_VERIFY(window->statusPanel()->helpLineShown());
-                QCOMPARE(window->statusPanel()->helpLine(), std::string(loadString(helpStringOf(id))));
+                QCOMPARE(window->statusPanel()->helpLine(),
+                         std::string(loadString(helpStringOf(id))));
             }
             QTest::mouseMove(toolbar, QPoint(button.center().x(), 27));
             QTest::mouseRelease(toolbar, Qt::LeftButton, {}, QPoint(button.center().x(), 27));
@@ -289,7 +292,8 @@ private slots:
         QVERIFY(window);
         QMenu* menu = window->menuOfCommand(commandOpen);
         QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(menu->menuAction()).center());
         QTRY_VERIFY(menu->isVisible());
         // Down to "&New", then to "&Open".
         QTest::keyClick(menu, Qt::Key_Down);
@@ -305,9 +309,11 @@ private slots:
         QVERIFY(window);
         QMenu* menu = window->menuOfCommand(commandOpen);
         QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(menu->menuAction()).center());
         QTRY_VERIFY(menu->isVisible());
-        QTest::mouseMove(menu, menu->actionGeometry(window->commandAction(commandCloseImage)).center());
+        QTest::mouseMove(menu,
+                         menu->actionGeometry(window->commandAction(commandCloseImage)).center());
         QTRY_COMPARE(window->statusPanel()->helpLine(), std::string("Close current image"));
         QAction* separator = nullptr;
         const QList<QAction*> items = menu->actions();
@@ -317,7 +323,8 @@ private slots:
         QTest::mouseMove(menu, menu->actionGeometry(separator).center());
         QTRY_VERIFY(window->statusPanel()->helpLineShown());
         QTRY_COMPARE(window->statusPanel()->helpLine(), std::string());
-        QTest::mouseMove(menu, menu->actionGeometry(window->commandAction(commandCloseImage)).center());
+        QTest::mouseMove(menu,
+                         menu->actionGeometry(window->commandAction(commandCloseImage)).center());
         QTRY_COMPARE(window->statusPanel()->helpLine(), std::string("Close current image"));
         menu->hide();
         QTRY_VERIFY(!window->statusPanel()->helpLineShown());
@@ -325,7 +332,7 @@ private slots:
 
     void statusPanelCapacity_data() {
         QTest::addColumn<int>("formatRow");
-        QTest::addColumn<int>("imageSize");  // 0: as the new image has it
+        QTest::addColumn<int>("imageSize"); // 0: as the new image has it
         QTest::addColumn<QString>("capacity");
         QTest::newRow("1.44 MB") << 13 << 0 << "1.44 Mo, ";
         QTest::newRow("1.2 MB") << 11 << 0 << "1.20 Mo, ";
@@ -371,10 +378,14 @@ private slots:
     void datesAndTimesInUserFormats_data() {
         QTest::addColumn<QString>("shortDate");
         QTest::addColumn<QString>("date");
-        QTest::newRow("M/d/yy") << "M/d/yy" << "01/02/94";
-        QTest::newRow("yy/MM/dd") << "yy/MM/dd" << "94/01/02";
-        QTest::newRow("dd.MM.yyyy") << "dd.MM.yyyy" << "02/01/94";
-        QTest::newRow("empty") << "" << "02/01/94";
+        QTest::newRow("M/d/yy") << "M/d/yy"
+                                << "01/02/94";
+        QTest::newRow("yy/MM/dd") << "yy/MM/dd"
+                                  << "94/01/02";
+        QTest::newRow("dd.MM.yyyy") << "dd.MM.yyyy"
+                                    << "02/01/94";
+        QTest::newRow("empty") << ""
+                               << "02/01/94";
     }
 
     void datesAndTimesInUserFormats() {
@@ -391,11 +402,16 @@ private slots:
         QTest::addColumn<int>("second");
         QTest::addColumn<QString>("iTime");
         QTest::addColumn<QString>("text");
-        QTest::newRow("midnight") << 0 << 5 << 6 << "0" << "00:05:06 AM";
-        QTest::newRow("noon") << 12 << 0 << 0 << "0" << "12:00:00 PM";
-        QTest::newRow("afternoon") << 13 << 30 << 58 << "0" << "01:30:58 PM";
-        QTest::newRow("24-hour") << 13 << 30 << 58 << "1" << "13:30:58";
-        QTest::newRow("iTime empty") << 0 << 5 << 6 << "" << "00:05:06";
+        QTest::newRow("midnight") << 0 << 5 << 6 << "0"
+                                  << "00:05:06 AM";
+        QTest::newRow("noon") << 12 << 0 << 0 << "0"
+                              << "12:00:00 PM";
+        QTest::newRow("afternoon") << 13 << 30 << 58 << "0"
+                                   << "01:30:58 PM";
+        QTest::newRow("24-hour") << 13 << 30 << 58 << "1"
+                                 << "13:30:58";
+        QTest::newRow("iTime empty") << 0 << 5 << 6 << ""
+                                     << "00:05:06";
     }
 
     void twelveHourTimes() {
@@ -423,8 +439,9 @@ private slots:
                                    << "docs\t\t02/01/94  13:30:58" << int(iconFolder);
         QTest::newRow("parent") << QByteArray("..      ") << QByteArray("   ") << true
                                 << "..\t\t02/01/94  13:30:58" << int(iconParent);
-        QTest::newRow("tab in a damaged name") << QByteArray("A\tB     ") << QByteArray("TXT") << false
-                                               << "a_b.txt\t1234\t02/01/94  13:30:58" << int(iconDocument);
+        QTest::newRow("tab in a damaged name")
+            << QByteArray("A\tB     ") << QByteArray("TXT") << false
+            << "a_b.txt\t1234\t02/01/94  13:30:58" << int(iconDocument);
     }
 
     void itemTextAndIcon() {
@@ -454,8 +471,10 @@ private slots:
         auto window = openWindow(sampleImage);
         QVERIFY(window);
         FileListBox* list = window->listBox();
-        QCOMPARE(list->itemText(rowOf("readme.txt")), QStringLiteral("readme.txt\t14\t01/02/94  00:05:06 AM"));
-        QCOMPARE(list->itemText(rowOf("hello.bat")), QStringLiteral("hello.bat\t11\t01/02/94  12:00:00 PM"));
+        QCOMPARE(list->itemText(rowOf("readme.txt")),
+                 QStringLiteral("readme.txt\t14\t01/02/94  00:05:06 AM"));
+        QCOMPARE(list->itemText(rowOf("hello.bat")),
+                 QStringLiteral("hello.bat\t11\t01/02/94  12:00:00 PM"));
         // A directory has no size; its date is the day it was made.
         QVERIFY(list->itemText(rowOf("docs")).startsWith(QStringLiteral("docs\t\t")));
         QCOMPARE(list->itemIconKind(rowOf("docs")), int(iconFolder));
@@ -571,8 +590,9 @@ private slots:
             ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
             QTest::keyClick(edit, Qt::Key_X);
             QVERIFY(answerer.answered());
-            QVERIFY2(answerer.dialogText().contains("The label can't be changed: the directory is full"),
-                     qPrintable(answerer.dialogText()));
+            QVERIFY2(
+                answerer.dialogText().contains("The label can't be changed: the directory is full"),
+                qPrintable(answerer.dialogText()));
         }
         QCOMPARE(edit->text(), QString());
         QCOMPARE(labelOfImage(), std::string());
@@ -703,7 +723,8 @@ private slots:
             if (list->isItemSelected(row)) selected << row;
         QCOMPARE(selected, (QList<int>{2, 3, 4, 5, 6}));
         QCOMPARE(window->fileList().selectedCount(), 5u);
-        QVERIFY(window->fileList().entries()[2].selected && window->fileList().entries()[6].selected);
+        QVERIFY(window->fileList().entries()[2].selected &&
+                window->fileList().entries()[6].selected);
         QVERIFY(!window->fileList().entries()[7].selected);
     }
 
@@ -733,7 +754,8 @@ private slots:
         QCOMPARE(window->state().modified, false);
         std::string listing;
         QCOMPARE(runShell("mdir -b -i " + shellQuoted(copy + ".IMA") + " ::", &listing), 0);
-        QVERIFY2(QString::fromStdString(listing).contains(QStringLiteral("readme.txt"), Qt::CaseInsensitive),
+        QVERIFY2(QString::fromStdString(listing).contains(QStringLiteral("readme.txt"),
+                                                          Qt::CaseInsensitive),
                  listing.c_str());
     }
 
@@ -749,7 +771,8 @@ private slots:
         ModalAnswerer message(clickMessageButton(QMessageBox::Ok), "QMessageBox");
         chooseMenuItem(*window, commandOpen);
         QTRY_VERIFY(message.answered());
-        QCOMPARE(message.dialogText(), QStringLiteral("Error reading file ") + QString::fromStdString(notImage));
+        QCOMPARE(message.dialogText(),
+                 QStringLiteral("Error reading file ") + QString::fromStdString(notImage));
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
         QCOMPARE(theImage.isPresent(), 0u);
         QCOMPARE(window->listBox()->itemCount(), 0);
@@ -806,7 +829,8 @@ private slots:
         QVERIFY(window);
         QDir target(QString::fromStdString(settings.extractPath));
         FileListBox* list = window->listBox();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(rowOf("readme.txt")).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->itemRect(rowOf("readme.txt")).center());
         chooseMenuItem(*window, commandExtract);
         QTRY_COMPARE(target.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
                      QStringList{"readme.txt"});
@@ -825,8 +849,10 @@ private slots:
         QTest::addColumn<QString>("driveA");
         QTest::addColumn<QString>("driveB");
         QTest::addColumn<bool>("buttons");
-        QTest::newRow("both drives") << "sim:%1/a.flp,type=1440" << "sim:%1/b.flp,type=1200" << true;
-        QTest::newRow("only drive B") << "%1/no-such-device" << "sim:%1/b.flp,type=1440" << false;
+        QTest::newRow("both drives") << "sim:%1/a.flp,type=1440"
+                                     << "sim:%1/b.flp,type=1200" << true;
+        QTest::newRow("only drive B") << "%1/no-such-device"
+                                      << "sim:%1/b.flp,type=1440" << false;
     }
 
     void drivesFollowTheMachine() {
@@ -852,7 +878,8 @@ private slots:
             QVERIFY(!useA->isEnabled());
             QVERIFY(useB->isEnabled());
             QCOMPARE(toolbar->buttonState(commandUseDriveA), -1);
-            QCOMPARE(toolbar->entryRect(commandReadDisk).left(), toolbar->entryRect(commandSelect).right() + 1 + 10);
+            QCOMPARE(toolbar->entryRect(commandReadDisk).left(),
+                     toolbar->entryRect(commandSelect).right() + 1 + 10);
             chooseMenuItem(*window, commandUseDriveB);
             QTRY_COMPARE(window->state().currentDrive, uint8_t(1));
             QVERIFY(useB->isChecked() && !useA->isChecked());
@@ -875,7 +902,8 @@ private slots:
         QVERIFY(window);
         auto helpWindow = [] {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->isVisible() && top->windowTitle() == QStringLiteral("Quorvane Help")) return top;
+                if (top->isVisible() && top->windowTitle() == QStringLiteral("Quorvane Help"))
+                    return top;
             return static_cast<QWidget*>(nullptr);
         };
         chooseMenuItem(*window, commandIndex);
@@ -886,7 +914,8 @@ private slots:
         // (asked for by name: what a font says of its own pitch varies between fonts).
         QRect screen = helpWindow()->screen()->availableGeometry();
         QVERIFY2(screen.contains(helpWindow()->frameGeometry()), "help window off the screen");
-        QCOMPARE(text->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+        QCOMPARE(text->font().family(),
+                 QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
         helpWindow()->close();
         QTRY_VERIFY(!helpWindow());
         QTest::keyClick(window->listBox(), Qt::Key_F1);
@@ -914,7 +943,7 @@ private slots:
         QCOMPARE(answerer.dialogTitle(), QStringLiteral("About Quorvane"));
         QVERIFY(texts.contains(QStringLiteral("Quorvane Version 1.00")));
         QRegularExpression kilobytesFree(QStringLiteral("^\\d+ KB free$"));
-        QCOMPARE(texts.filter(kilobytesFree).size(), 2);  // memory and disk space
+        QCOMPARE(texts.filter(kilobytesFree).size(), 2); // memory and disk space
         QVERIFY(iconShown);
     }
 
@@ -933,9 +962,8 @@ private slots:
         chooseMenuItem(*window, commandAbout);
         QTRY_VERIFY(about.answered());
         QVERIFY(checksum.answered());
-        QCOMPARE(checksum.dialogText(),
-                 QStringLiteral("SHA-256 of the image:\n") +
-                     QString::fromStdString(expected).trimmed());
+        QCOMPARE(checksum.dialogText(), QStringLiteral("SHA-256 of the image:\n") +
+                                            QString::fromStdString(expected).trimmed());
     }
 
     void fontChoiceChangesListAndIsSaved() {
@@ -995,7 +1023,8 @@ private slots:
         ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
         chooseMenuItem(*window, commandSave);
         QTRY_VERIFY(answerer.answered());
-        QCOMPARE(answerer.dialogText(), QStringLiteral("Error writing file ") + QString::fromStdString(path));
+        QCOMPARE(answerer.dialogText(),
+                 QStringLiteral("Error writing file ") + QString::fromStdString(path));
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
         QCOMPARE(window->state().imageFileName, std::string());
         QCOMPARE(window->state().modified, true);
@@ -1025,7 +1054,8 @@ private slots:
         QVERIFY(saveAs.answered());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("keep me"));
-        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - ") + QString::fromStdString(sampleImage));
+        QCOMPARE(window->windowTitle(),
+                 QStringLiteral("Quorvane - ") + QString::fromStdString(sampleImage));
     }
 
     void smallFontStillGivesSixteenPixelItems() {
@@ -1064,8 +1094,7 @@ private slots:
         QCOMPARE(window->toolbar()->geometry(), QRect(0, 0, 700, 29));
         QCOMPARE(window->statusRect().height(), statusPanelHeight(window->lineHeight()));
         QCOMPARE(window->statusRect().bottom(), height - 1);
-        QCOMPARE(window->listBox()->geometry(),
-                 QRect(0, 29, 700, window->statusRect().top() - 29));
+        QCOMPARE(window->listBox()->geometry(), QRect(0, 29, 700, window->statusRect().top() - 29));
     }
 };
 

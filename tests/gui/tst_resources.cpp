@@ -17,16 +17,15 @@
 namespace {
 
 // Every command of the command table.
-constexpr uint16_t commands[] = {101, 102, 103, 104, 106, 110, 111, 112, 113, 117, 120, 121,
-                                 122, 123, 124, 125, 126, 127, 131, 132, 133, 134, 140, 141,
-                                 149};
+constexpr uint16_t commands[] = {101, 102, 103, 104, 106, 110, 111, 112, 113, 117, 120, 121, 122,
+                                 123, 124, 125, 126, 127, 131, 132, 133, 134, 140, 141, 149};
 
-}  // namespace
+} // namespace
 
 class ResourcesTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void everyCommandIsInTheMenuWithItsHelpLine() {
         QSet<int> inMenu;
         for (const MenuPopup& popup : mainMenu())
@@ -50,17 +49,19 @@ private slots:
     void formatsExpandTheirFirstPlaceholder_data() {
         QTest::addColumn<QString>("expanded");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("path") << QString::fromStdString(formatString(stringErrorReadingFile, "/tmp/a b.ima"))
+        QTest::newRow("path") << QString::fromStdString(
+                                     formatString(stringErrorReadingFile, "/tmp/a b.ima"))
                               << "Error reading file /tmp/a b.ima";
         QTest::newRow("a name holding percents stays as it is")
             << QString::fromStdString(formatString(stringErrorWritingFile, "100%s%%.txt"))
             << "Error writing file 100%s%%.txt";
-        QTest::newRow("drive letter") << QString::fromStdString(formatString(stringDriveLetter, "B"))
-                                      << "Drive B:";
-        QTest::newRow("escaped percent") << QString::fromStdString(formatString(stringPercentCompleted, 50ul))
-                                         << "50 % compteted";
-        QTest::newRow("kilobytes") << QString::fromStdString(formatString(stringKilobytes, 720ul))
-                                   << "720 Ko";
+        QTest::newRow("drive letter")
+            << QString::fromStdString(formatString(stringDriveLetter, "B")) << "Drive B:";
+        QTest::newRow("escaped percent")
+            << QString::fromStdString(formatString(stringPercentCompleted, 50ul))
+            << "50 % compteted";
+        QTest::newRow("kilobytes")
+            << QString::fromStdString(formatString(stringKilobytes, 720ul)) << "720 Ko";
         QTest::newRow("unknown id") << QString::fromStdString(formatString(999, "x")) << "";
     }
     void formatsExpandTheirFirstPlaceholder() {
@@ -99,9 +100,9 @@ private slots:
     void theCapacityDialogOffersNineRows() {
         const DialogTemplate* capacity = findDialogTemplate(dialogCapacity);
         QVERIFY(capacity != nullptr);
-        const std::pair<int, const char*> rows[] = {{0, "160 Ko"}, {1, "180 Ko"},  {4, "320 Ko"},
-                                                    {5, "360 Ko"}, {8, "720 Ko"},  {10, "820 Ko"},
-                                                    {11, "1.2 Mo"}, {13, "1.44 Mo"}, {19, "1.72 Mo"}};
+        const std::pair<int, const char*> rows[] = {
+            {0, "160 Ko"},  {1, "180 Ko"},  {4, "320 Ko"},   {5, "360 Ko"},  {8, "720 Ko"},
+            {10, "820 Ko"}, {11, "1.2 Mo"}, {13, "1.44 Mo"}, {19, "1.72 Mo"}};
         int radios = 0;
         for (const DialogControl& control : capacity->controls)
             radios += control.kind == DialogControlKind::radioButton;
@@ -176,7 +177,7 @@ private slots:
         const QImage floppy = driveCell(0).toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(floppy.size(), QSize(16, 16));
         QCOMPARE(floppy.pixelColor(0, 0).alpha(), 0);
-        QCOMPARE(floppy.pixelColor(1, 4), QColor(0, 0, 0));  // the drive's outline
+        QCOMPARE(floppy.pixelColor(1, 4), QColor(0, 0, 0)); // the drive's outline
         QVERIFY(driveCell(8).isNull());
     }
 };

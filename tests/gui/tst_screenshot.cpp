@@ -21,7 +21,7 @@
 class ScreenshotTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void mainWindowOnSampleImage() {
         QTemporaryDir scratch;
         QVERIFY(scratch.isValid());
@@ -36,8 +36,8 @@ private slots:
         for (int drive = 0; drive < 2; ++drive) {
             QFile disk(scratch.filePath(QStringLiteral("drive%1.flp").arg(drive)));
             QVERIFY(disk.open(QIODevice::WriteOnly) && disk.resize(1474560));
-            settings.driveDevice[drive] = "sim:" + disk.fileName().toStdString() +
-                                          (drive == 0 ? ",type=1440" : ",type=1200");
+            settings.driveDevice[drive] =
+                "sim:" + disk.fileName().toStdString() + (drive == 0 ? ",type=1440" : ",type=1200");
         }
 
         MainWindow window(image);
@@ -51,7 +51,8 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(2).center());
         QPixmap shot = shotOnceShown(&window);
         QVERIFY2(!shot.isNull(), "the screen never showed the window as painted");
-        QString path = QDir(QString::fromLocal8Bit(artifacts)).filePath(QStringLiteral("main-window.png"));
+        QString path =
+            QDir(QString::fromLocal8Bit(artifacts)).filePath(QStringLiteral("main-window.png"));
         QVERIFY(shot.save(path));
         // A real picture: the toolbar's light grey and the list's white both appear.
         QImage picture = shot.toImage();

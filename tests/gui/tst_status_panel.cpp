@@ -20,12 +20,12 @@ FileEntry entry(const char* name, uint32_t size, bool selected) {
     return result;
 }
 
-}  // namespace
+} // namespace
 
 class StatusPanelTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
     }
@@ -91,7 +91,8 @@ private slots:
         QCOMPARE(texts[2], std::string("\\"));
         // A long path keeps 79 characters, never half of one.
         std::string deep = "\\";
-        for (int level = 0; level < 20; ++level) deep += "\xC3\x89T\xC3\x89\\";
+        for (int level = 0; level < 20; ++level)
+            deep += "\xC3\x89T\xC3\x89\\";
         content.currentPath = deep;
         QString shown = QString::fromStdString(statusFieldTexts(content)[2]);
         QCOMPARE(shown, QString::fromStdString(deep).left(79));

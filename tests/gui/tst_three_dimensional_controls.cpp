@@ -28,10 +28,13 @@ QString styleOf(const QWidget* widget) { return widget->style()->name().toLower(
 // Shows a message box and notes the styles of the box and of its buttons.
 QStringList stylesOfAMessageBox() {
     QStringList styles;
-    ModalAnswerer answer([&](QWidget* dialog) {
-        styles << styleOf(dialog);
-        for (QPushButton* button : dialog->findChildren<QPushButton*>()) styles << styleOf(button);
-    }, "QMessageBox");
+    ModalAnswerer answer(
+        [&](QWidget* dialog) {
+            styles << styleOf(dialog);
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                styles << styleOf(button);
+        },
+        "QMessageBox");
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorvane"), QStringLiteral("text"),
                     QMessageBox::Ok);
     box.exec();
@@ -39,16 +42,16 @@ QStringList stylesOfAMessageBox() {
     return styles;
 }
 
-}  // namespace
+} // namespace
 
 class ThreeDimensionalControlsTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir scratch;
     QString plainStyle;
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
         QVERIFY(scratch.isValid());
@@ -83,11 +86,14 @@ private slots:
         // Not yet subclassing every dialog: only the hook gives the file dialog the look.
         QCOMPARE(stylesOfAMessageBox(), QStringList{plainStyle});
         QStringList styles;
-        ModalAnswerer answer([&](QWidget* dialog) {
-            styles << styleOf(dialog);
-            for (QWidget* child : dialog->findChildren<QLineEdit*>()) styles << styleOf(child);
-            styles.removeDuplicates();
-        }, "QFileDialog");
+        ModalAnswerer answer(
+            [&](QWidget* dialog) {
+                styles << styleOf(dialog);
+                for (QWidget* child : dialog->findChildren<QLineEdit*>())
+                    styles << styleOf(child);
+                styles.removeDuplicates();
+            },
+            "QFileDialog");
         std::string path;
         QVERIFY(!askImageFileToOpen(nullptr, {}, path));
         QVERIFY(answer.answered());

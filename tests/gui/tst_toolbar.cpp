@@ -18,29 +18,35 @@ namespace {
 // window's to test): two push buttons, a radio group of three, another group of two, then
 // a caption and a field.
 enum : uint16_t {
-    pushOne = 1, pushTwo = 2,
-    radioFirst = 10, radioSecond = 11, radioThird = 12,
-    otherFirst = 20, otherSecond = 21,
-    captionId = 30, fieldId = 31,
+    pushOne = 1,
+    pushTwo = 2,
+    radioFirst = 10,
+    radioSecond = 11,
+    radioThird = 12,
+    otherFirst = 20,
+    otherSecond = 21,
+    captionId = 30,
+    fieldId = 31,
 };
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPoint position) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(position), widget->mapToGlobal(QPointF(position)), button,
-                      held, Qt::NoModifier);
+    QMouseEvent event(type, QPointF(position), widget->mapToGlobal(QPointF(position)), button, held,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
-}  // namespace
+} // namespace
 
 class ToolbarTest : public QObject {
     Q_OBJECT
 
     Toolbar* toolbar = nullptr;
-    QStringList posted;  // what the toolbar reported, in order
+    QStringList posted; // what the toolbar reported, in order
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
     }
@@ -66,8 +72,9 @@ private slots:
         posted.clear();
         connect(toolbar, &Toolbar::buttonHeld, this,
                 [this](int id) { posted << QString("held %1").arg(id); });
-        connect(toolbar, &Toolbar::buttonClicked, this,
-                [this](int id, int state) { posted << QString("clicked %1 %2").arg(id).arg(state); });
+        connect(toolbar, &Toolbar::buttonClicked, this, [this](int id, int state) {
+            posted << QString("clicked %1 %2").arg(id).arg(state);
+        });
     }
 
     void cleanup() {
@@ -114,7 +121,7 @@ private slots:
         const QPoint name = toolbar->entryRect(radioFirst).center();
         sendMouse(toolbar, QEvent::MouseButtonPress, name);
         sendMouse(toolbar, QEvent::MouseButtonRelease, name);
-        QCoreApplication::sendPostedEvents();  // what the toolbar posted
+        QCoreApplication::sendPostedEvents(); // what the toolbar posted
         QVERIFY2(posted.isEmpty(), qPrintable(posted.join(", ")));
         QCOMPARE(toolbar->buttonState(radioFirst), int(buttonDown));
         QCOMPARE(toolbar->buttonLook(radioFirst), int(buttonDown));
@@ -122,7 +129,7 @@ private slots:
 
     void draggingOffAPushButtonSendsNoCommand() {
         const QPoint two = toolbar->entryRect(pushTwo).center();
-        const QPoint away(two.x(), 27);  // below the button, still on the bar
+        const QPoint away(two.x(), 27); // below the button, still on the bar
         sendMouse(toolbar, QEvent::MouseButtonPress, two);
         QCOMPARE(toolbar->buttonLook(pushTwo), int(buttonDown));
         sendMouse(toolbar, QEvent::MouseMove, away);
@@ -169,7 +176,7 @@ private slots:
         QFETCH(QPoint, where);
         sendMouse(toolbar, QEvent::MouseButtonPress, where);
         sendMouse(toolbar, QEvent::MouseButtonRelease, where);
-        QCoreApplication::sendPostedEvents();  // what the toolbar posted
+        QCoreApplication::sendPostedEvents(); // what the toolbar posted
         QVERIFY2(posted.isEmpty(), qPrintable(posted.join(", ")));
     }
 
@@ -181,9 +188,11 @@ private slots:
 
     void buttonsAreDrawnRaisedOrPressed() {
         const QImage bar = toolbar->grab().toImage();
-        const QRect up = toolbar->entryRect(pushOne);  // x 6, y 2
+        const QRect up = toolbar->entryRect(pushOne); // x 6, y 2
         const QRect down = toolbar->entryRect(radioFirst);
-        auto at = [&](const QRect& r, int dx, int dy) { return bar.pixelColor(r.x() + dx, r.y() + dy); };
+        auto at = [&](const QRect& r, int dx, int dy) {
+            return bar.pixelColor(r.x() + dx, r.y() + dy);
+        };
         // Black edges, light grey corners on both.
         QCOMPARE(at(up, 0, 0), QColor(192, 192, 192));
         QCOMPARE(at(up, 1, 0), QColor(0, 0, 0));

@@ -60,7 +60,7 @@ QWidget* visibleHelpWindow() {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 class WindowBehaviourTest : public QObject {
     Q_OBJECT
@@ -96,7 +96,7 @@ class WindowBehaviourTest : public QObject {
         QTest::keyClick(list, Qt::Key_Return);
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
         QVERIFY(scratch.isValid());
@@ -126,8 +126,10 @@ private slots:
             uint16_t id;
             const char* text;
             const char* keys;
-        } items[] = {{commandNew, "&New", "Ctrl+N"},  {commandOpen, "&Open", "Ctrl+O"},
-                     {commandSave, "&Save", "Ctrl+S"}, {commandQuit, "&Quit", "Ctrl+Q"},
+        } items[] = {{commandNew, "&New", "Ctrl+N"},
+                     {commandOpen, "&Open", "Ctrl+O"},
+                     {commandSave, "&Save", "Ctrl+S"},
+                     {commandQuit, "&Quit", "Ctrl+Q"},
                      {commandIndex, "&Index", "F1"}};
         for (const auto& item : items) {
             QAction* action = window->commandAction(item.id);
@@ -146,7 +148,8 @@ private slots:
     void keysChooseTheirCommandsWhereverTheFocusIs() {
         QFETCH(bool, inLabelField);
         // Ctrl+S writes the image back: a copy of its own.
-        const QString image = QString::fromStdString(folder) + QStringLiteral("/keys-%1.img").arg(inLabelField);
+        const QString image =
+            QString::fromStdString(folder) + QStringLiteral("/keys-%1.img").arg(inLabelField);
         QFile::remove(image);
         QVERIFY(QFile::copy(QString::fromStdString(sampleImage), image));
         auto window = openWindow(image.toStdString());
@@ -165,7 +168,8 @@ private slots:
         for (int key : {int(Qt::Key_N), int(Qt::Key_O)}) {
             QString asked;
             ModalAnswerer answer([&](QWidget* dialog) {
-                asked = dialog->inherits("QFileDialog") ? QStringLiteral("file") : dialog->objectName();
+                asked =
+                    dialog->inherits("QFileDialog") ? QStringLiteral("file") : dialog->objectName();
                 rejectDialog()(dialog);
             });
             QVERIFY(focusAgain());
@@ -216,10 +220,14 @@ private slots:
     void openAddsTheExtensionOnlyToNamesOfNoFile_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("existing name without extension") << "disk" << "disk";
-        QTest::newRow("missing name, the .IMA exists") << "other" << "other.IMA";
-        QTest::newRow("name with an extension") << "disk.IMA" << "disk.IMA";
-        QTest::newRow("nothing of that name") << "none" << "none";
+        QTest::newRow("existing name without extension") << "disk"
+                                                         << "disk";
+        QTest::newRow("missing name, the .IMA exists") << "other"
+                                                       << "other.IMA";
+        QTest::newRow("name with an extension") << "disk.IMA"
+                                                << "disk.IMA";
+        QTest::newRow("nothing of that name") << "none"
+                                              << "none";
     }
     void openAddsTheExtensionOnlyToNamesOfNoFile() {
         QFETCH(QString, typed);
@@ -227,7 +235,8 @@ private slots:
         QDir dir(QString::fromStdString(folder + "/open-" + QTest::currentDataTag()));
         QVERIFY(dir.mkpath(QStringLiteral(".")));
         for (const char* name : {"disk", "disk.IMA", "other.IMA"})
-            QVERIFY(QFile::copy(QString::fromStdString(sampleImage), dir.filePath(QString::fromLatin1(name))));
+            QVERIFY(QFile::copy(QString::fromStdString(sampleImage),
+                                dir.filePath(QString::fromLatin1(name))));
         QCOMPARE(pathWithDefaultExtension(dir.filePath(typed), QStringLiteral("IMA")),
                  dir.filePath(opened));
         if (opened == QLatin1String("none")) return;
@@ -312,7 +321,8 @@ private slots:
         ModalAnswerer answer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
         openRow(*window, rowOf(*window, QStringLiteral("readme.txt")));
         QTRY_VERIFY(answer.answered());
-        QCOMPARE(answer.dialogText(), QStringLiteral("No application is registered for the file readme.txt"));
+        QCOMPARE(answer.dialogText(),
+                 QStringLiteral("No application is registered for the file readme.txt"));
         QCOMPARE(openedByDesktop.size(), size_t(1));
         // With an application, nothing is said.
         desktopOpens = true;
@@ -324,23 +334,30 @@ private slots:
     }
 
     void registeredApplicationsAreFoundByType_data() {
-        QTest::addColumn<QString>("desktopFile");   // the application's declaration
-        QTest::addColumn<QString>("associations");  // the user's mimeapps.list
+        QTest::addColumn<QString>("desktopFile");  // the application's declaration
+        QTest::addColumn<QString>("associations"); // the user's mimeapps.list
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<bool>("registered");
-        const QString textEditor = QStringLiteral("[Desktop Entry]\nType=Application\nMimeType=text/plain;\n");
+        const QString textEditor =
+            QStringLiteral("[Desktop Entry]\nType=Application\nMimeType=text/plain;\n");
         const QString viewer = QStringLiteral("[Desktop Entry]\nType=Application\n");
         const QString added = QStringLiteral("[Added Associations]\ntext/plain=viewer.desktop;\n");
-        QTest::newRow("no application") << "" << "" << "readme.txt" << false;
-        QTest::newRow("declared type") << textEditor << "" << "readme.txt" << true;
-        QTest::newRow("inherited type") << textEditor << "" << "hello.c" << true;
-        QTest::newRow("another type") << textEditor << "" << "photo.png" << false;
-        QTest::newRow("hidden application")
-            << textEditor + QStringLiteral("Hidden=true\n") << "" << "readme.txt" << false;
+        QTest::newRow("no application") << ""
+                                        << ""
+                                        << "readme.txt" << false;
+        QTest::newRow("declared type") << textEditor << ""
+                                       << "readme.txt" << true;
+        QTest::newRow("inherited type") << textEditor << ""
+                                        << "hello.c" << true;
+        QTest::newRow("another type") << textEditor << ""
+                                      << "photo.png" << false;
+        QTest::newRow("hidden application") << textEditor + QStringLiteral("Hidden=true\n") << ""
+                                            << "readme.txt" << false;
         QTest::newRow("association of the user") << viewer << added << "readme.txt" << true;
         QTest::newRow("association of no installed application")
             << "" << added << "readme.txt" << false;
-        QTest::newRow("no type at all") << textEditor << "" << "noextension" << false;
+        QTest::newRow("no type at all") << textEditor << ""
+                                        << "noextension" << false;
     }
     void registeredApplicationsAreFoundByType() {
         QFETCH(QString, desktopFile);
@@ -351,11 +368,14 @@ private slots:
         QVERIFY(desktop.isValid());
         DesktopFolders folders;
         folders.config = {desktop.filePath(QStringLiteral("config"))};
-        folders.data = {desktop.filePath(QStringLiteral("data")), desktop.filePath(QStringLiteral("system"))};
+        folders.data = {desktop.filePath(QStringLiteral("data")),
+                        desktop.filePath(QStringLiteral("system"))};
         if (!desktopFile.isEmpty())
-            writeFile(desktop.filePath(QStringLiteral("system/applications/viewer.desktop")), desktopFile.toUtf8());
+            writeFile(desktop.filePath(QStringLiteral("system/applications/viewer.desktop")),
+                      desktopFile.toUtf8());
         if (!associations.isEmpty())
-            writeFile(desktop.filePath(QStringLiteral("config/mimeapps.list")), associations.toUtf8());
+            writeFile(desktop.filePath(QStringLiteral("config/mimeapps.list")),
+                      associations.toUtf8());
         QCOMPARE(hasRegisteredApplication(fileName, folders), registered);
     }
 
@@ -375,12 +395,15 @@ private slots:
         QFontMetrics metrics(statusPanelFont());
         QVERIFY(panel->height() >= metrics.height() + 6);
         int maxCharWidth = 0;
-        for (int code = 0x20; code < 0x7F; ++code) maxCharWidth = std::max(maxCharWidth, QFontMetrics(statusPanelFont()).horizontalAdvance(QChar(code)));
+        for (int code = 0x20; code < 0x7F; ++code)
+            maxCharWidth = std::max(maxCharWidth,
+                                    QFontMetrics(statusPanelFont()).horizontalAdvance(QChar(code)));
         const std::array<std::string, 3> texts = {capacityFieldText(1763328, 1763328),
                                                   "9999 files selected (1763328 bytes)", "\\"};
         const auto spans = statusFieldSpans(panel->width(), maxCharWidth, texts);
         for (int field = 0; field < 2; ++field)
-            QVERIFY2(metrics.horizontalAdvance(QString::fromStdString(texts[size_t(field)])) + maxCharWidth <=
+            QVERIFY2(metrics.horizontalAdvance(QString::fromStdString(texts[size_t(field)])) +
+                             maxCharWidth <=
                          spans[size_t(field)].right - spans[size_t(field)].left,
                      texts[size_t(field)].c_str());
         QVERIFY(spans[2].right < panel->width());
@@ -389,9 +412,11 @@ private slots:
 
     void longPathIsShortenedInItsMiddle() {
         const std::string path = "\\level1\\level2\\level3\\level4\\level5\\deepest";
-        const int room = QFontMetrics(statusPanelFont()).horizontalAdvance(QStringLiteral("\\level1\\lev…deepest"));
+        const int room = QFontMetrics(statusPanelFont())
+                             .horizontalAdvance(QStringLiteral("\\level1\\lev…deepest"));
         const QString shown = elidedPathText(path, room);
-        QVERIFY2(shown.startsWith(QStringLiteral("\\le")) && shown.endsWith(QStringLiteral("deepest")),
+        QVERIFY2(shown.startsWith(QStringLiteral("\\le")) &&
+                     shown.endsWith(QStringLiteral("deepest")),
                  qPrintable(shown));
         QVERIFY(shown.contains(QChar(0x2026)));
         QVERIFY(QFontMetrics(statusPanelFont()).horizontalAdvance(shown) <= room);
@@ -444,7 +469,8 @@ private slots:
                     continue;
                 }
                 ++figures;
-                if (figure->y() != caption->y()) problems << QStringLiteral("%1 off its row").arg(row.caption);
+                if (figure->y() != caption->y())
+                    problems << QStringLiteral("%1 off its row").arg(row.caption);
                 if (figure->geometry().right() < caption->geometry().right())
                     problems << QStringLiteral("%1 overlaps its caption").arg(row.caption);
                 if (figure->fontMetrics().horizontalAdvance(figure->text()) > figure->width())
@@ -479,13 +505,15 @@ private slots:
         // styled parts at this scale, so it is no measure.)
         QPixmap shot;
         QImage previous;
-        QVERIFY(QTest::qWaitFor([&] {
-            shot = window->screen()->grabWindow(window->winId());
-            QImage shown = shot.toImage().convertToFormat(QImage::Format_RGB32);
-            bool settled = !shown.isNull() && shown == previous;
-            previous = shown;
-            return settled;
-        }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                shot = window->screen()->grabWindow(window->winId());
+                QImage shown = shot.toImage().convertToFormat(QImage::Format_RGB32);
+                bool settled = !shown.isNull() && shown == previous;
+                previous = shown;
+                return settled;
+            },
+            5000));
         QCOMPARE(shot.size(), window->size() * window->devicePixelRatio());
         QVERIFY(shot.save(shotFile.filePath()));
         qInfo("screenshot: %s", qPrintable(shotFile.filePath()));
