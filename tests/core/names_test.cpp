@@ -144,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A tail never takes the name of another entry.
         CollisionCase{
             "tail_taken", {"X\x01         ", "X_         ", "X_~1       "}, {"x_~2", "x_", "x_~1"}},
-        CollisionCase{"dot_in_name", {"A.B        ", "A       B  "}, {"a~1.b", "a.b"}}),
+        CollisionCase{"dot_in_name", {"A.B        ", "A       B  "}, {"a~1.b", "a.b"}},
+        // A blank name and a lone dot both come out as "_", as the name "_" does.
+        CollisionCase{
+            "blank_and_dot", {"           ", ".          ", "_          "}, {"_~1", "_~2", "_"}}),
     [](const ::testing::TestParamInfo<CollisionCase>& info) { return info.param.rowName; });
 
 TEST(HostNameCollision, ExtractionKeepsBothFiles) {
