@@ -171,6 +171,29 @@ TEST(HostNameCollision, ExtractionKeepsBothFiles) {
     EXPECT_EQ(text(readHostFile(scratch.file("ab_~1.txt"))), "one");
 }
 
+TEST(HostNameCollision, KeptNamesFollowTheDirectoryAndTheKindOfName) {
+    TestImage test;
+    test.putRootEntry(0, "AB\x01     TXT", 0);
+    MemoryImage image;
+    test.loadInto(image);
+    ASSERT_TRUE(image.mount());
+    EXPECT_EQ(image.tree().hostNameOf(0), "ab_.txt");
+    // A new entry that takes the name moves the first one to a tail.
+    ScratchFolder scratch;
+    writeHostFile(scratch.file("ab_.txt"), std::string("new"));
+    ASSERT_TRUE(injectFile(image, scratch.file("ab_.txt")));
+    EXPECT_EQ(image.tree().hostNameOf(0), "ab_~1.txt");
+    EXPECT_EQ(image.tree().hostNameOf(1), "ab_.txt");
+    // Given names are shown with the control character as '_' already: both are plain,
+    // and the first in the directory keeps the name.
+    bool numbered = true;
+    EXPECT_EQ(image.tree().hostNameOf(0, true, &numbered), "AB_.TXT");
+    EXPECT_FALSE(numbered);
+    EXPECT_EQ(image.tree().hostNameOf(1, true, &numbered), "AB_~1.TXT");
+    EXPECT_TRUE(numbered);
+    EXPECT_EQ(image.tree().hostNameOf(1), "ab_.txt");
+}
+
 class ShortNames : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(newImage(image, 13)); }
