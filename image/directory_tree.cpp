@@ -243,12 +243,14 @@ Result DirectoryTree::build(FatVolume& volume) {
     }
     if (!status) return status;
     rootNodes = std::move(nodes);
+    hostNames.valid = false;
     labelBytes = std::move(foundLabel);
     loaded = true;
     return Result::ok();
 }
 
 void DirectoryTree::clear() {
+    hostNames.valid = false;
     rootNodes.clear();
     levels.clear();
     currentPath = "\\";
@@ -267,6 +269,7 @@ const std::vector<DirNode>& DirectoryTree::current() const {
 }
 
 std::vector<DirNode>& DirectoryTree::current() {
+    hostNames.valid = false;
     std::vector<DirNode>* nodes = &rootNodes;
     for (uint32_t index : levels)
         nodes = &(*nodes)[index].children;
@@ -386,18 +389,29 @@ std::string DirectoryTree::hostNameOf(uint32_t index, bool longNames, bool* numb
     if (numbered) *numbered = false;
     const std::vector<DirNode>& nodes = current();
     if (index >= nodes.size()) return "_";
-    if (longNames) {
-        std::vector<std::string> given;
-        given.reserve(nodes.size());
-        for (const DirNode& node : nodes)
-            given.push_back(givenNameOf(node));
-        return uniqueGivenHostName(given, index, numbered);
+    if (!hostNames.valid || hostNames.longNames != longNames || hostNames.levels != levels) {
+        hostNames.valid = false;
+        hostNames.numbered.clear();
+        if (longNames) {
+            std::vector<std::string> given;
+            given.reserve(nodes.size());
+            for (const DirNode& node : nodes)
+                given.push_back(givenNameOf(node));
+            hostNames.names = uniqueGivenHostNames(given, &hostNames.numbered);
+        } else {
+            std::vector<ImageName> directory;
+            directory.reserve(nodes.size());
+            for (const DirNode& node : nodes)
+                directory.push_back({node.name, node.ext});
+            hostNames.names = hostNamesInDirectory(directory);
+            hostNames.numbered.assign(nodes.size(), false);
+        }
+        hostNames.levels = levels;
+        hostNames.longNames = longNames;
+        hostNames.valid = true;
     }
-    std::vector<ImageName> directory;
-    directory.reserve(nodes.size());
-    for (const DirNode& node : nodes)
-        directory.push_back({node.name, node.ext});
-    return hostNameInDirectory(directory, index);
+    if (numbered) *numbered = hostNames.numbered[index];
+    return hostNames.names[index];
 }
 
 bool DirectoryTree::holds(const char* shortName) const {

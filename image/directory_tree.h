@@ -75,6 +75,8 @@ class DirectoryTree {
     bool isLoaded() const { return loaded; }
 
     const std::vector<DirNode>& current() const;
+    // For changing the nodes: drops the kept host names (a reference held across a later
+    // hostNameOf must not be used to change them).
     std::vector<DirNode>& current();
     const std::vector<DirNode>& root() const { return rootNodes; }
     bool inRoot() const { return levels.empty(); }
@@ -115,7 +117,9 @@ class DirectoryTree {
     std::vector<FileEntry> fileList(uint8_t sortKey, bool longNames = false) const;
     // The host name that extraction gives current()[index]: its display form (its given
     // name with longNames), unique among the host names of the current directory's
-    // entries. numbered (if given) tells whether it took a numeric tail for that.
+    // entries. numbered (if given) tells whether it took a numeric tail for that. The
+    // directory's host names are worked out together on the first call and kept until
+    // the current directory or its nodes change.
     std::string hostNameOf(uint32_t index, bool longNames = false, bool* numbered = nullptr) const;
     // Whether the current directory holds an entry of that 8+3-byte short name, letters
     // compared without regard to case (as DOS looks names up).
@@ -134,4 +138,14 @@ class DirectoryTree {
     std::vector<size_t> givenPathStarts;
     std::optional<std::string> labelBytes;
     bool loaded = false;
+
+    // The host names of one directory (levels) of one kind, for extraction.
+    struct HostNames {
+        bool valid = false;
+        std::vector<uint32_t> levels;
+        bool longNames = false;
+        std::vector<std::string> names;
+        std::vector<bool> numbered;
+    };
+    mutable HostNames hostNames;
 };

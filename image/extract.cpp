@@ -45,13 +45,15 @@ bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry&
                    const std::string& folder, const ExtractOptions& options,
                    const Result& folderState) {
     ExtractMethod method = options.method;
+    // Read through a const tree: changing access would drop the directory's host names.
+    const DirectoryTree& tree = volume.tree();
     bool numbered = false;
-    std::string hostName = volume.tree().hostNameOf(record.nodeIndex, options.longNames, &numbered);
+    std::string hostName = tree.hostNameOf(record.nodeIndex, options.longNames, &numbered);
     // Two names of the directory that the host would take for one: the second is never
     // written over the first, and the user learns where it went.
     auto tellNumbered = [&](const std::string& hostPath) {
-        if (!numbered || record.nodeIndex >= volume.tree().current().size()) return;
-        std::string given = givenNameOf(volume.tree().current()[record.nodeIndex]);
+        if (!numbered || record.nodeIndex >= tree.current().size()) return;
+        std::string given = givenNameOf(tree.current()[record.nodeIndex]);
         questions.showMessage(messageExtractedNumbered,
                               formatString(messageExtractedNumbered, given) + ": " + hostPath,
                               MessageButtons::Ok);
@@ -82,8 +84,8 @@ bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry&
     // ".." leads back up; a "." or ".." anywhere else is a damaged entry that would lead
     // into a directory already being walked.
     if (method == ExtractMethod::NONE || record.name[0] == '.') return false;
-    if (!volume.mount() || record.nodeIndex >= volume.tree().current().size()) return false;
-    if (!volume.tree().current()[record.nodeIndex].isDirectory) return false;
+    if (!volume.mount() || record.nodeIndex >= tree.current().size()) return false;
+    if (!tree.current()[record.nodeIndex].isDirectory) return false;
 
     std::string target = folder;
     Result targetState = folderState;
@@ -115,11 +117,12 @@ Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& fol
     if (outPath) outPath->clear();
     Result mounted = volume.mount();
     if (!mounted) return mounted;
-    const std::vector<DirNode>& nodes = volume.tree().current();
+    const DirectoryTree& tree = volume.tree();
+    const std::vector<DirNode>& nodes = tree.current();
     if (nodeIndex >= nodes.size()) return {Failure::directoryBroken, "no such entry"};
     const DirNode& node = nodes[nodeIndex];
     if (node.isDirectory) return {Failure::directoryBroken, "a directory is no file"};
-    std::string hostPath = joinHostPath(folder, volume.tree().hostNameOf(nodeIndex, longNames));
+    std::string hostPath = joinHostPath(folder, tree.hostNameOf(nodeIndex, longNames));
     if (outPath) *outPath = hostPath;
     Result fits = hostPathFits(hostPath);
     if (!fits) return fits;

@@ -3,6 +3,8 @@
 #include "platform/code_page.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -23,45 +25,7 @@ std::string imageNameBytes(const ImageName& entry) {
     return bytes;
 }
 
-// The same bytes held without the heap, for the comparison with every other entry of a
-// directory that each host name takes.
-struct NameBytes {
-    char text[12];
-    size_t length = 0;
-    explicit NameBytes(const ImageName& entry) {
-        size_t name = 8, ext = 3;
-        while (name > 0 && entry.name[name - 1] == ' ')
-            --name;
-        while (ext > 0 && entry.ext[ext - 1] == ' ')
-            --ext;
-        for (size_t i = 0; i < name; ++i)
-            text[length++] = entry.name[i];
-        if (ext) text[length++] = '.';
-        for (size_t i = 0; i < ext; ++i)
-            text[length++] = entry.ext[i];
-    }
-};
-
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// A byte that might come out as '_' or as some character of another byte: control
-// characters, '/', '_', '.', and the upper half of the code page.
-bool mayBecomeUnderscore(char c) {
-    auto value = static_cast<unsigned char>(c);
-    return value < 0x20 || value == 0x7F || c == '/' || c == '_' || c == '.' || value >= 0x80;
-}
-
-// A quick test that rules out most pairs without converting them: each image byte gives
-// exactly one host character, so equal host names need equal lengths and, byte by byte,
-// the same letter or two bytes that may both become the same character.
-bool mayGiveSameHostName(const NameBytes& a, const NameBytes& b) {
-    if (a.length != b.length) return false;
-    for (size_t i = 0; i < a.length; ++i) {
-        if (lowerAscii(a.text[i]) == lowerAscii(b.text[i])) continue;
-        if (!mayBecomeUnderscore(a.text[i]) || !mayBecomeUnderscore(b.text[i])) return false;
-    }
-    return true;
-}
 
 // Whether the host name is the name itself, only lower-cased from capitals: no byte was
 // replaced and no small letter had to be folded onto a capital.
@@ -87,6 +51,43 @@ std::string withTail(const std::string& host, size_t number) {
     return host.substr(0, dot) + "~" + std::to_string(number) + host.substr(dot);
 }
 
+std::string lowerAsciiText(std::string text) {
+    for (char& c : text)
+        c = lowerAscii(c);
+    return text;
+}
+
+// Gives numeric tails to host names that the directory holds more than once (compared
+// by key): the name that needed no change (plain) keeps it, the first in image order
+// among equals; each other one, in that order, takes the next "~N" whose key is no host
+// name of the directory. numbered (if given) marks the ones that took a tail.
+template <typename Key>
+void numberSharedNames(std::vector<std::string>& hosts, const std::vector<bool>& plain, Key key,
+                       std::vector<bool>* numbered) {
+    if (numbered) numbered->assign(hosts.size(), false);
+    std::unordered_set<std::string> taken;
+    std::unordered_map<std::string, std::vector<size_t>> sharers;
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        std::string k = key(hosts[i]);
+        taken.insert(k);
+        sharers[k].push_back(i);
+    }
+    for (auto& [k, group] : sharers) {
+        if (group.size() < 2) continue;
+        std::stable_sort(group.begin(), group.end(),
+                         [&plain](size_t a, size_t b) { return plain[a] > plain[b]; });
+        size_t number = 0;
+        for (size_t rank = 1; rank < group.size(); ++rank) {
+            std::string& host = hosts[group[rank]];
+            do
+                ++number;
+            while (taken.count(key(withTail(host, number))));
+            host = withTail(host, number);
+            if (numbered) (*numbered)[group[rank]] = true;
+        }
+    }
+}
+
 } // namespace
 
 std::string hostNameFromImageName(const char* name, const char* ext) {
@@ -106,37 +107,22 @@ std::string hostNameFromImageName(const char* name, const char* ext) {
     return host;
 }
 
+std::vector<std::string> hostNamesInDirectory(const std::vector<ImageName>& directory) {
+    std::vector<std::string> hosts;
+    std::vector<bool> plain;
+    hosts.reserve(directory.size());
+    plain.reserve(directory.size());
+    for (const ImageName& entry : directory) {
+        hosts.push_back(hostNameFromImageName(entry.name, entry.ext));
+        plain.push_back(isPlainName(entry, imageNameBytes(entry), hosts.back()));
+    }
+    numberSharedNames(
+        hosts, plain, [](const std::string& host) { return host; }, nullptr);
+    return hosts;
+}
+
 std::string hostNameInDirectory(const std::vector<ImageName>& directory, size_t index) {
-    const ImageName& entry = directory[index];
-    std::string host = hostNameFromImageName(entry.name, entry.ext);
-    std::string bytes = imageNameBytes(entry);
-    bool plain = isPlainName(entry, bytes, host);
-    NameBytes quick(entry);
-
-    // The entries that come out as the same host name, and this one's place among them.
-    size_t rank = 0;
-    bool shared = false;
-    for (size_t i = 0; i < directory.size(); ++i) {
-        if (i == index) continue;
-        if (!mayGiveSameHostName(quick, NameBytes(directory[i]))) continue;
-        std::string other = imageNameBytes(directory[i]);
-        std::string otherHost = hostNameFromImageName(directory[i].name, directory[i].ext);
-        if (otherHost != host) continue;
-        shared = true;
-        bool otherPlain = isPlainName(directory[i], other, otherHost);
-        if (otherPlain > plain || (otherPlain == plain && i < index)) ++rank;
-    }
-    if (!shared || rank == 0) return host;
-
-    // The rank-th tail that no entry of the directory has as its own host name.
-    std::vector<std::string> taken;
-    for (const ImageName& other : directory)
-        taken.push_back(hostNameFromImageName(other.name, other.ext));
-    for (size_t number = 1;; ++number) {
-        std::string candidate = withTail(host, number);
-        if (std::find(taken.begin(), taken.end(), candidate) != taken.end()) continue;
-        if (--rank == 0) return candidate;
-    }
+    return hostNamesInDirectory(directory)[index];
 }
 
 std::string hostNameFromGivenName(const std::string& given, bool* plain) {
@@ -157,42 +143,27 @@ std::string hostNameFromGivenName(const std::string& given, bool* plain) {
     return host;
 }
 
-namespace {
-
-bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
+std::vector<std::string> uniqueGivenHostNames(const std::vector<std::string>& names,
+                                              std::vector<bool>* numbered) {
+    std::vector<std::string> hosts;
+    std::vector<bool> plain;
+    hosts.reserve(names.size());
+    plain.reserve(names.size());
+    for (const std::string& name : names) {
+        bool unchanged = false;
+        hosts.push_back(hostNameFromGivenName(name, &unchanged));
+        plain.push_back(unchanged);
+    }
+    numberSharedNames(hosts, plain, lowerAsciiText, numbered);
+    return hosts;
 }
-
-} // namespace
 
 std::string uniqueGivenHostName(const std::vector<std::string>& names, size_t index,
                                 bool* numbered) {
-    if (numbered) *numbered = false;
-    bool plain = false;
-    std::string host = hostNameFromGivenName(names[index], &plain);
-    size_t rank = 0;
-    bool shared = false;
-    std::vector<std::string> taken;
-    taken.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        bool otherPlain = false;
-        taken.push_back(hostNameFromGivenName(names[i], &otherPlain));
-        if (i == index || !sameIgnoringAsciiCase(taken.back(), host)) continue;
-        shared = true;
-        if (otherPlain > plain || (otherPlain == plain && i < index)) ++rank;
-    }
-    if (!shared || rank == 0) return host;
-    if (numbered) *numbered = true;
-    for (size_t number = 1;; ++number) {
-        std::string candidate = withTail(host, number);
-        bool free = true;
-        for (const std::string& other : taken)
-            free = free && !sameIgnoringAsciiCase(other, candidate);
-        if (free && --rank == 0) return candidate;
-    }
+    std::vector<bool> tails;
+    std::string host = uniqueGivenHostNames(names, &tails)[index];
+    if (numbered) *numbered = tails[index];
+    return host;
 }
 
 std::string joinHostPath(const std::string& folder, const std::string& name) {

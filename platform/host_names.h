@@ -28,6 +28,8 @@ struct ImageName {
 // "~1", "~2"... before its extension, in that order. It depends only on the directory,
 // so a file gets the same host name whether it is extracted alone or with the rest.
 std::string hostNameInDirectory(const std::vector<ImageName>& directory, size_t index);
+// The host names of all entries of the directory at once, by the same rule.
+std::vector<std::string> hostNamesInDirectory(const std::vector<ImageName>& directory);
 
 // The host name of a name given in an image (a long name, or a short name as shown),
 // UTF-8: '/' and control characters become '_', and a name that would be empty, "." or
@@ -41,6 +43,10 @@ std::string hostNameFromGivenName(const std::string& given, bool* plain = nullpt
 // (if given) tells whether this one got a tail.
 std::string uniqueGivenHostName(const std::vector<std::string>& names, size_t index,
                                 bool* numbered = nullptr);
+// The host names of all the given names at once, by the same rule; numbered (if given)
+// gets whether each took a tail.
+std::vector<std::string> uniqueGivenHostNames(const std::vector<std::string>& names,
+                                              std::vector<bool>* numbered = nullptr);
 
 // Joins a folder and a name with one '/' between them; an empty folder gives the name.
 std::string joinHostPath(const std::string& folder, const std::string& name);

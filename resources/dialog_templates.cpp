@@ -106,15 +106,20 @@ constexpr DialogControl preferenceControls[] = {
      "E&xtract with pathname",
      {25, 175, 129, 10},
      styleAutomatic},
-    // Long names came later than the rest: their box goes under the others, and the
-    // buttons one row down.
+    // Long names and the read record came later than the rest: their boxes go under the
+    // others, and the buttons a row down for each.
     {controlLongNames,
      Kind::checkBox,
      "Show and extract &long file names",
      {5, 196, 175, 10},
      preferenceCheck},
-    {controlOk, Kind::defaultPushButton, "OK", {34, 212, 50, 14}, styleTabStop},
-    {controlCancel, Kind::pushButton, "Cancel", {100, 212, 50, 14}, styleTabStop},
+    {controlKeepReadRecord,
+     Kind::checkBox,
+     "&Keep a record and a sector map of each read",
+     {5, 212, 175, 10},
+     preferenceCheck},
+    {controlOk, Kind::defaultPushButton, "OK", {34, 228, 50, 14}, styleTabStop},
+    {controlCancel, Kind::pushButton, "Cancel", {100, 228, 50, 14}, styleTabStop},
 };
 
 constexpr DialogControl selectControls[] = {
@@ -197,7 +202,7 @@ constexpr DialogTemplate templates[] = {
     {dialogAboutBox, "About Quorvane", {72, 22, 209, 153}, dialogFace, 8, aboutControls},
     {dialogCapacity, "Capacity", {40, 30, 160, 150}, dialogFace, 8, capacityControls},
     {dialogDisk, "", {30, 30, 130, 92}, dialogFace, 8, diskControls},
-    {dialogPreference, "Preference", {0, 0, 185, 230}, dialogFace, 8, preferenceControls},
+    {dialogPreference, "Preference", {0, 0, 185, 246}, dialogFace, 8, preferenceControls},
     {dialogSelect, "Select Files", {15, 12, 133, 83}, dialogFace, 8, selectControls},
     {dialogExtract, "Extract...", {7, 18, 160, 111}, dialogFace, 8, extractControls},
     {dialogCreateDirectory,

@@ -68,7 +68,7 @@ constexpr uint16_t controlDiskTransfer = 311;
 constexpr uint16_t controlDiskVerify = 312;
 constexpr uint16_t controlDiskGauge = 306;
 
-// Preferences dialog "PREFBOX" (2000..2006 are its check boxes).
+// Preferences dialog "PREFBOX" (2000..2007 are its check boxes).
 constexpr uint16_t controlIgnoreUnusedOnRead = 2000;
 constexpr uint16_t controlIgnoreUnusedOnWrite = 2001;
 constexpr uint16_t controlCheckDiskBeforeWrite = 2002;
@@ -76,6 +76,7 @@ constexpr uint16_t controlVerifyWrite = 2003;
 constexpr uint16_t controlTruncateImage = 2004;
 constexpr uint16_t controlConfirmOverwrite = 2005;
 constexpr uint16_t controlLongNames = 2006;
+constexpr uint16_t controlKeepReadRecord = 2007;
 
 // Shared by "PREFBOX" and "EXTRBOX".
 constexpr uint16_t controlExtractPath = 610;

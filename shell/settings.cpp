@@ -111,6 +111,7 @@ Result saveSettings(const Settings& record) {
                                        {"METHEXTR", extractMethodText(record.extractMethod)},
                                        {"PATHEXTRACT", record.extractPath},
                                        {"LONGNAMES", flag(record.longNames)},
+                                       {"READRECORD", flag(record.keepReadRecord)},
                                    },
                                    settingsFile);
     if (!written) return {Failure::hostWriteFailed, profilePath(settingsFile)};

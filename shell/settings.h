@@ -37,7 +37,7 @@ struct Settings {
     std::string driveDevice[2] = {"/dev/fd0", "/dev/fd1"};
     // A disk read keeps a record (NAME.log) and a sector map (NAME.map), written beside
     // the image when it is saved, and salvages damaged tracks sector by sector (INI key
-    // READRECORD). Read only, like the devices; versions without it pass it over.
+    // READRECORD; versions without it pass it over).
     bool keepReadRecord = false;
 };
 
@@ -55,8 +55,9 @@ Settings defaultSettings();
 bool readSettings(Settings& record = settings);
 // readSettings, then makes the default extract folder when the record names it.
 bool loadSettings(Settings& record = settings);
-// Writes the twelve keys and LONGNAMES; USECTL3D is left as the user wrote it. hostWriteFailed,
-// with the INI file's path, when the file can't be written (it then stays as it was).
+// Writes the twelve keys, LONGNAMES and READRECORD; USECTL3D is left as the user wrote it.
+// hostWriteFailed, with the INI file's path, when the file can't be written (it then stays as it
+// was).
 Result saveSettings(const Settings& record = settings);
 bool readBoolSetting(const char* section, const char* key, bool defaultValue, const char* file);
 const char* extractMethodText(ExtractMethod method);

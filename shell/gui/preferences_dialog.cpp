@@ -21,6 +21,7 @@ constexpr PreferenceBox preferenceBoxes[] = {
     {controlTruncateImage, &Settings::truncateImage},
     {controlConfirmOverwrite, &Settings::confirmOverwrite},
     {controlLongNames, &Settings::longNames},
+    {controlKeepReadRecord, &Settings::keepReadRecord},
 };
 
 } // namespace

@@ -5,44 +5,19 @@
 // writes nothing, and it has no 360 KB drive.
 
 #include "floppy_test_support.h"
+#include "vm_test_support.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
-
-const std::string harness = std::string(QUORVANE_SOURCE_DIR) + "/tests/vm/run-in-vm.sh";
-
-bool virtualMachineAvailable(std::string& missing) {
-    if (runCommand("command -v qemu-system-x86_64 >/dev/null") != 0)
-        missing = "QEMU";
-    else if (runCommand("ls /boot/vmlinuz-* >/dev/null 2>&1") != 0)
-        missing = "a kernel";
-    else if (!std::filesystem::exists("/bin/busybox"))
-        missing = "busybox";
-    else if (runCommand("command -v cpio >/dev/null") != 0)
-        missing = "cpio";
-    return missing.empty();
-}
-
-#define SKIP_WITHOUT_VIRTUAL_MACHINE()                                                             \
-    do {                                                                                           \
-        std::string missing;                                                                       \
-        if (!virtualMachineAvailable(missing)) GTEST_SKIP() << "no " << missing;                   \
-    } while (0)
 
 class LinuxFloppyTest : public testing::Test {
   protected:
     // Runs the shell commands in the machine, with "cli" standing for quorvane-cli and
     // this test's folder shared at /host; returns the machine's output.
     std::string runInMachine(const std::string& driveOptions, const std::string& commands) {
-        std::string cli = QUORVANE_CLI_PATH;
-        std::string script = "cli() { " + cli + " \"$@\"; }; " + commands;
         std::string output;
-        int status = runCommand(harness + " --timeout 100 --share " + shellQuote(folder.path()) +
-                                    " --file " + shellQuote(cli) + " " + driveOptions + " " +
-                                    shellQuote(script) + " 2>&1",
-                                &output);
+        int status = runInVirtualMachine(folder.path(), driveOptions, commands, output);
         EXPECT_EQ(status, 0) << output;
         return output;
     }

@@ -5,6 +5,7 @@
 #include "fs_test_support.h"
 #include "image_builder.h"
 #include "test_support.h"
+#include "vm_test_support.h"
 
 #include "image/directory_create.h"
 #include "image/extract.h"
@@ -17,7 +18,6 @@
 
 #include <filesystem>
 #include <set>
-#include <unistd.h>
 
 namespace {
 
@@ -193,6 +193,27 @@ class LongNamesPeers : public ::testing::Test {
                           "letter " + std::to_string(i));
     }
 
+    // The source tree, injected and made with long names into image.
+    void injectSource(const std::string& image) {
+        std::string files;
+        for (const char* name : {"A long name for a file.text", "readme.txt", "ReadMe2.Txt",
+                                 "PLAIN.TXT", ".hidden settings", "caf\xC3\xA9 cr\xC3\xA8me.doc"})
+            files += " " + q(source + "/" + name);
+        ASSERT_EQ(runCli("inject --long-names " + q(image) + files), 0);
+        ASSERT_EQ(runCli("mkdir --long-names " + q(image) + " 'My Documents'"), 0);
+        ASSERT_EQ(runCli("mkdir --long-names " + q(image) + " 'my documents/Old Letters'"), 0);
+        ASSERT_EQ(runCli("inject --long-names --dir 'My Documents' " + q(image) + " " +
+                         q(source + "/My Documents/Letter to the editor.doc")),
+                  0);
+        std::string letters;
+        for (int i = 0; i < 14; ++i)
+            letters += " " + q(source + "/My Documents/Old Letters/Letter number " +
+                               std::to_string(i) + ".txt");
+        ASSERT_EQ(
+            runCli("inject --long-names --dir '/My Documents/Old Letters' " + q(image) + letters),
+            0);
+    }
+
     // mtools' view of the image, extracted whole.
     std::set<std::string> extractedByMtools(const std::string& image, const std::string& folder) {
         fs::create_directory(folder);
@@ -249,22 +270,7 @@ TEST_F(LongNamesPeers, AnMtoolsDiskExtractsUnderTheNamesMtoolsShows) {
 TEST_F(LongNamesPeers, InjectedLongNamesReadBackInMtoolsAndPassFsck) {
     std::string image = scratch.file("ours.img");
     ASSERT_EQ(runCli("new -f 720K " + q(image)), 0);
-    std::string files;
-    for (const char* name : {"A long name for a file.text", "readme.txt", "ReadMe2.Txt",
-                             "PLAIN.TXT", ".hidden settings", "caf\xC3\xA9 cr\xC3\xA8me.doc"})
-        files += " " + q(source + "/" + name);
-    ASSERT_EQ(runCli("inject --long-names " + q(image) + files), 0);
-    ASSERT_EQ(runCli("mkdir --long-names " + q(image) + " 'My Documents'"), 0);
-    ASSERT_EQ(runCli("mkdir --long-names " + q(image) + " 'my documents/Old Letters'"), 0);
-    ASSERT_EQ(runCli("inject --long-names --dir 'My Documents' " + q(image) + " " +
-                     q(source + "/My Documents/Letter to the editor.doc")),
-              0);
-    std::string letters;
-    for (int i = 0; i < 14; ++i)
-        letters += " " + q(source + "/My Documents/Old Letters/Letter number " + std::to_string(i) +
-                           ".txt");
-    ASSERT_EQ(runCli("inject --long-names --dir '/My Documents/Old Letters' " + q(image) + letters),
-              0);
+    ASSERT_NO_FATAL_FAILURE(injectSource(image));
 
     std::string report;
     EXPECT_EQ(runCommand("fsck.fat -n " + q(image) + " 2>&1", &report), 0) << report;
@@ -360,28 +366,54 @@ TEST(LongNamesExtract, NamesTheHostTakesForOneAreNumberedAndTold) {
     EXPECT_NE(questions.texts[0].find("NOTES~1.txt"), std::string::npos) << questions.texts[0];
 }
 
-// The kernel's own long names, where this machine lets a test mount an image.
-TEST(LongNamesKernel, VfatWrittenNamesListAndExtract) {
-    if (geteuid() != 0 ||
-        runCommand("command -v mount >/dev/null && test -e /dev/loop-control") != 0)
-        GTEST_SKIP() << "mounting an image needs root and loop devices";
-    ScratchFolder scratch;
-    std::string image = scratch.file("kernel.img");
-    std::string mountPoint = scratch.file("mnt");
-    fs::create_directory(mountPoint);
-    ASSERT_EQ(runCommand("mkfs.fat -C " + q(image) + " 1440 >/dev/null"), 0);
-    if (runCommand("mount -o loop -t vfat " + q(image) + " " + q(mountPoint) + " 2>/dev/null") != 0)
-        GTEST_SKIP() << "the kernel would not mount the image";
-    fs::create_directories(mountPoint + "/Kernel Folder");
-    writeHostFile(mountPoint + "/Kernel Folder/Written by the kernel.txt", "kernel");
-    writeHostFile(mountPoint + "/MixedCase.Doc", "mixed");
-    ASSERT_EQ(runCommand("umount " + q(mountPoint)), 0);
+// The kernel's own long names, in the project's virtual machine: its vfat driver copies
+// the source tree in from the shared folder onto one disk, and copies the tree we injected
+// out of the other.
+class LongNamesKernel : public LongNamesPeers {};
 
-    std::string ours = scratch.file("ours");
+TEST_F(LongNamesKernel, WhatTheKernelWritesWeReadAndWhatWeWriteTheKernelReads) {
+    SKIP_WITHOUT_VIRTUAL_MACHINE();
+    std::string kernelImage = scratch.file("kernel.img");
+    ASSERT_EQ(runCommand("mkfs.fat -C " + q(kernelImage) + " 1440 >/dev/null"), 0);
+    std::string ourImage = scratch.file("ours.img");
+    ASSERT_EQ(runCli("new " + q(ourImage)), 0);
+    ASSERT_NO_FATAL_FAILURE(injectSource(ourImage));
+
+    // The code page and character set of the mount are those of the modules loaded.
+    const std::string mount = "mount -t vfat -o codepage=437,iocharset=utf8 ";
+    const std::string gone = "'/a/A file the kernel removes again.txt'";
+    std::string output;
+    int status = runInVirtualMachine(
+        scratch.path(),
+        "--fda " + q(kernelImage) + " --fdb " + q(ourImage) +
+            " --module vfat --module nls_cp437 --module nls_utf8",
+        "set -e; mkdir /a /b /host/seen; " + mount + "/dev/fd0 /a; " +
+            // Removed again, its entries stay in the root, marked deleted, before the rest.
+            "echo removed > " + gone + "; " +
+            "for f in /host/source/* /host/source/.[!.]*; do cp -R \"$f\" /a/; done; " + "rm " +
+            gone + "; umount /a; " + mount + "-o ro /dev/fd1 /b; " +
+            "for f in /b/* /b/.[!.]*; do cp -R \"$f\" /host/seen/; done; umount /b; echo copied",
+        output);
+    if (status == 125 && output.find("no module") != std::string::npos) GTEST_SKIP() << output;
+    ASSERT_EQ(status, 0) << output;
+    ASSERT_NE(output.find("copied"), std::string::npos) << output;
+
+    EXPECT_EQ(treeOf(scratch.file("seen")), treeOf(source)) << "the kernel reads ours";
+
+    std::string ours = scratch.file("extracted");
     fs::create_directory(ours);
-    ASSERT_EQ(runCli("extract --long-names -m create -d " + q(ours) + " " + q(image)), 0);
-    EXPECT_EQ(text(readHostFile(ours + "/Kernel Folder/Written by the kernel.txt")), "kernel");
-    EXPECT_EQ(text(readHostFile(ours + "/MixedCase.Doc")), "mixed");
+    ASSERT_EQ(runCli("extract --long-names -m create -d " + q(ours) + " " + q(kernelImage)), 0);
+    EXPECT_EQ(treeOf(ours), treeOf(source)) << "we read the kernel's";
+    std::string listing;
+    ASSERT_EQ(runCli("ls -R --long-names " + q(kernelImage), &listing), 0);
+    for (const char* shown :
+         {"  \\A long name for a file.text\n", "  \\readme.txt\n", "  \\ReadMe2.Txt\n",
+          "  \\PLAIN.TXT\n", "  \\.hidden settings\n", "  \\caf\xC3\xA9 cr\xC3\xA8me.doc\n",
+          "<DIR>  \\My Documents\n", "<DIR>  \\My Documents\\Old Letters\n",
+          "  \\My Documents\\Letter to the editor.doc\n",
+          "  \\My Documents\\Old Letters\\Letter number 13.txt\n"})
+        EXPECT_NE(listing.find(shown), std::string::npos) << shown << "\n" << listing;
+    EXPECT_EQ(listing.find("removes again"), std::string::npos) << listing;
 }
 
 } // namespace

@@ -144,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A tail never takes the name of another entry.
         CollisionCase{
             "tail_taken", {"X\x01         ", "X_         ", "X_~1       "}, {"x_~2", "x_", "x_~1"}},
-        CollisionCase{"dot_in_name", {"A.B        ", "A       B  "}, {"a~1.b", "a.b"}}),
+        CollisionCase{"dot_in_name", {"A.B        ", "A       B  "}, {"a~1.b", "a.b"}},
+        // A blank name and a lone dot both come out as "_", as the name "_" does.
+        CollisionCase{
+            "blank_and_dot", {"           ", ".          ", "_          "}, {"_~1", "_~2", "_"}}),
     [](const ::testing::TestParamInfo<CollisionCase>& info) { return info.param.rowName; });
 
 TEST(HostNameCollision, ExtractionKeepsBothFiles) {
@@ -166,6 +169,29 @@ TEST(HostNameCollision, ExtractionKeepsBothFiles) {
             ExtractOptions{scratch.path(), ExtractMethod::NONE, settings.confirmOverwrite}));
     EXPECT_EQ(text(readHostFile(scratch.file("ab_.txt"))), "two");
     EXPECT_EQ(text(readHostFile(scratch.file("ab_~1.txt"))), "one");
+}
+
+TEST(HostNameCollision, KeptNamesFollowTheDirectoryAndTheKindOfName) {
+    TestImage test;
+    test.putRootEntry(0, "AB\x01     TXT", 0);
+    MemoryImage image;
+    test.loadInto(image);
+    ASSERT_TRUE(image.mount());
+    EXPECT_EQ(image.tree().hostNameOf(0), "ab_.txt");
+    // A new entry that takes the name moves the first one to a tail.
+    ScratchFolder scratch;
+    writeHostFile(scratch.file("ab_.txt"), std::string("new"));
+    ASSERT_TRUE(injectFile(image, scratch.file("ab_.txt")));
+    EXPECT_EQ(image.tree().hostNameOf(0), "ab_~1.txt");
+    EXPECT_EQ(image.tree().hostNameOf(1), "ab_.txt");
+    // Given names are shown with the control character as '_' already: both are plain,
+    // and the first in the directory keeps the name.
+    bool numbered = true;
+    EXPECT_EQ(image.tree().hostNameOf(0, true, &numbered), "AB_.TXT");
+    EXPECT_FALSE(numbered);
+    EXPECT_EQ(image.tree().hostNameOf(1, true, &numbered), "AB_~1.TXT");
+    EXPECT_TRUE(numbered);
+    EXPECT_EQ(image.tree().hostNameOf(1), "ab_.txt");
 }
 
 class ShortNames : public ::testing::Test {

@@ -117,7 +117,7 @@ TEST_F(SettingsFile, OnlyThePresentKeysReplaceDefaultsAndASaveWritesEveryKey) {
                          "IGNOREREAD=FALSE\nIGNOREWRITE=FALSE\nCHECKDISKBEFOREWRITE=TRUE\n"
                          "TRUNCIMA=TRUE\nVERIFY=FALSE\nOVERWRITEEXTRACT=FALSE\n"
                          "FONT=MS Sans Serif\nHEIGHTFONT=-13\nITALICFONT=255\nWEIGHTFONT=400\n"
-                         "METHEXTR=NONE\nLONGNAMES=FALSE\n");
+                         "METHEXTR=NONE\nLONGNAMES=FALSE\nREADRECORD=FALSE\n");
     Settings again = loaded();
     EXPECT_EQ(again.listFontDescription.italic, 255);
     EXPECT_FALSE(again.verifyWrite);
@@ -131,7 +131,7 @@ TEST_F(SettingsFile, FreshSaveWritesTheKeysInOrder) {
                          "CHECKDISKBEFOREWRITE=TRUE\nTRUNCIMA=TRUE\nVERIFY=TRUE\n"
                          "OVERWRITEEXTRACT=FALSE\nFONT=MS Sans Serif\nHEIGHTFONT=-13\n"
                          "ITALICFONT=0\nWEIGHTFONT=400\nMETHEXTR=NONE\n"
-                         "PATHEXTRACT=/home/user/out/\nLONGNAMES=FALSE\n");
+                         "PATHEXTRACT=/home/user/out/\nLONGNAMES=FALSE\nREADRECORD=FALSE\n");
     struct stat info;
     ASSERT_EQ(stat((folder.path() + "/quorvane").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -146,6 +146,20 @@ TEST_F(SettingsFile, LongNamesAreOffUnlessTheFileTurnsThemOn) {
     ASSERT_TRUE(saveSettings(s));
     EXPECT_NE(readIni().find("LONGNAMES=FALSE\n"), std::string::npos);
     EXPECT_FALSE(loaded().longNames);
+}
+
+TEST_F(SettingsFile, TheReadRecordIsOffUnlessTurnedOnAndASaveKeepsIt) {
+    EXPECT_FALSE(loaded().keepReadRecord);
+    writeIni("[QUORVANE]\nREADRECORD=1\n");
+    Settings s = loaded();
+    EXPECT_TRUE(s.keepReadRecord);
+    ASSERT_TRUE(saveSettings(s));
+    EXPECT_NE(readIni().find("READRECORD=TRUE\n"), std::string::npos) << readIni();
+    EXPECT_TRUE(loaded().keepReadRecord);
+    s.keepReadRecord = false;
+    ASSERT_TRUE(saveSettings(s));
+    EXPECT_NE(readIni().find("READRECORD=FALSE\n"), std::string::npos) << readIni();
+    EXPECT_FALSE(loaded().keepReadRecord);
 }
 
 TEST_F(SettingsFile, NumbersAndOverlongTexts) {

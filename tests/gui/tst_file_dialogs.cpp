@@ -144,6 +144,7 @@ class FileDialogsTest : public QObject {
         settings.confirmOverwrite = false;
         settings.extractPath = "/old/path";
         settings.extractMethod = ExtractMethod::FLAT;
+        settings.keepReadRecord = true;
         bool shownRight = false;
         ModalAnswerer answerer([&](QWidget* dialog) {
             TemplateDialog* box = templateDialog(dialog);
@@ -151,11 +152,13 @@ class FileDialogsTest : public QObject {
                          !box->isButtonChecked(controlConfirmOverwrite) &&
                          box->isButtonChecked(controlTruncateImage) &&
                          !box->isButtonChecked(controlLongNames) &&
+                         box->isButtonChecked(controlKeepReadRecord) &&
                          box->isButtonChecked(controlMethodFlat) &&
                          editOf(dialog, controlExtractPath)->text() == QStringLiteral("/old/path");
             clickControl(dialog, controlVerifyWrite);
             clickControl(dialog, controlConfirmOverwrite);
             clickControl(dialog, controlLongNames);
+            clickControl(dialog, controlKeepReadRecord);
             clickControl(dialog, controlMethodCreate);
             // A folder that does not exist is taken as typed.
             editOf(dialog, controlExtractPath)->setText(QStringLiteral("/no/such/folder"));
@@ -169,6 +172,7 @@ class FileDialogsTest : public QObject {
         QVERIFY(settings.confirmOverwrite);
         QVERIFY(settings.truncateImage);
         QVERIFY(settings.longNames);
+        QVERIFY(!settings.keepReadRecord);
         // The list follows the setting at once.
         QVERIFY(window->fileList().longNames());
         settings.longNames = false;
@@ -197,7 +201,7 @@ class FileDialogsTest : public QObject {
         QString fieldAfterBrowse;
         ModalAnswerer answerer(
             [&](QWidget* dialog) {
-                for (int id = controlIgnoreUnusedOnRead; id <= controlLongNames; ++id)
+                for (int id = controlIgnoreUnusedOnRead; id <= controlKeepReadRecord; ++id)
                     clickControl(dialog, id);
                 clickControl(dialog, controlMethodCreate);
                 clickControl(dialog, controlBrowse);
@@ -218,6 +222,8 @@ class FileDialogsTest : public QObject {
         QCOMPARE(settings.ignoreUnusedOnRead, before.ignoreUnusedOnRead);
         QCOMPARE(settings.checkDiskBeforeWrite, before.checkDiskBeforeWrite);
         QCOMPARE(settings.confirmOverwrite, before.confirmOverwrite);
+        QCOMPARE(settings.longNames, before.longNames);
+        QCOMPARE(settings.keepReadRecord, before.keepReadRecord);
     }
 
     void browseCancelledKeepsThePathField() {

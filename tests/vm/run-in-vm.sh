@@ -14,6 +14,8 @@
 #   --fda-type T | --fdb-type T   144 (default), 288, 120, or 720 (a 1.44 MB drive that
 #                           the kernel is told is a 720 KB drive)
 #   --file PATH             copy this program (with the libraries it needs) in, same path
+#   --module NAME           load this module of the kernel too (and the modules it needs),
+#                           after floppy.ko: vfat, nls_cp437, ...
 #   --share DIR             DIR is mounted read-write at /host
 #   --timeout SEC           limit for the whole run (default 120)
 #   --cache DIR             where the unpacked kernel is kept between runs
@@ -27,7 +29,7 @@ fail() { echo "run-in-vm: $*" >&2; exit 125; }
 
 declare -A image=() readonly_=() empty=() type=([0]=144 [1]=144)
 lossy= share= timeout=120 cache=${QUORVANE_VM_CACHE:-/tmp/quorvane-vm-cache-$(id -u)}
-files=()
+files=() extra_modules=()
 while [ $# -gt 1 ]; do
   case "$1" in
     --fda|--fdb) unit=$([ "$1" = --fda ] && echo 0 || echo 1); image[$unit]=$2; shift 2 ;;
@@ -39,6 +41,7 @@ while [ $# -gt 1 ]; do
     --fda-type) type[0]=$2; shift 2 ;;
     --fdb-type) type[1]=$2; shift 2 ;;
     --file) files+=("$2"); shift 2 ;;
+    --module) extra_modules+=("$2"); shift 2 ;;
     --share) share=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --cache) cache=$2; shift 2 ;;
@@ -103,6 +106,10 @@ add_module() {
   modules+=("$name")
 }
 add_module floppy
+for m in "${extra_modules[@]}"; do
+  modinfo -k "$version" -n "$m" >/dev/null 2>&1 || fail "no module $m for $version"
+  add_module "$m"
+done
 [ -n "$share" ] && for m in virtio_pci 9pnet_virtio 9p; do add_module $m; done
 
 copy_in() {

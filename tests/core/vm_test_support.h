@@ -1,0 +1,40 @@
+#pragma once
+// Running commands in the project's small virtual machine (tests/vm/run-in-vm.sh): the
+// distribution's kernel under QEMU, with image files of this machine as its floppy drives.
+
+#include "test_support.h"
+
+#include <filesystem>
+#include <string>
+
+// True where the machine can run; otherwise names what is missing.
+inline bool virtualMachineAvailable(std::string& missing) {
+    if (runCommand("command -v qemu-system-x86_64 >/dev/null") != 0)
+        missing = "QEMU";
+    else if (runCommand("ls /boot/vmlinuz-* >/dev/null 2>&1") != 0)
+        missing = "a kernel";
+    else if (!std::filesystem::exists("/bin/busybox"))
+        missing = "busybox";
+    else if (runCommand("command -v cpio >/dev/null") != 0)
+        missing = "cpio";
+    return missing.empty();
+}
+
+#define SKIP_WITHOUT_VIRTUAL_MACHINE()                                                             \
+    do {                                                                                           \
+        std::string missing;                                                                       \
+        if (!virtualMachineAvailable(missing)) GTEST_SKIP() << "no " << missing;                   \
+    } while (0)
+
+// Runs the shell commands in the machine, with "cli" standing for quorvane-cli and the
+// folder shared at /host; options name the drives and extra modules. Returns the exit
+// status; output gets the machine's output.
+inline int runInVirtualMachine(const std::string& sharedFolder, const std::string& options,
+                               const std::string& commands, std::string& output) {
+    std::string harness = std::string(QUORVANE_SOURCE_DIR) + "/tests/vm/run-in-vm.sh";
+    std::string cli = QUORVANE_CLI_PATH;
+    std::string script = "cli() { " + cli + " \"$@\"; }; " + commands;
+    return runCommand(harness + " --timeout 100 --share " + shellQuote(sharedFolder) + " --file " +
+                          shellQuote(cli) + " " + options + " " + shellQuote(script) + " 2>&1",
+                      &output);
+}
