@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 
 #include "image/fat_volume.h"
+#include "image/file_image.h"
 #include "image/image_file.h"
 #include "platform/code_page.h"
 #include "platform/host_file.h"
@@ -43,7 +44,11 @@ int reportUsage(const CliCommand& command) {
     return 2;
 }
 
-bool loadImageOrReport(FatVolume& volume, const std::string& path, uint32_t* headerLength) {
+namespace {
+
+// The stat checks every load makes first, then the loader's result reported.
+template <typename Loader>
+bool loadOrReport(const std::string& path, uint32_t* headerLength, Loader load) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
         reportError("The file " + path + " does not exist.");
@@ -54,7 +59,7 @@ bool loadImageOrReport(FatVolume& volume, const std::string& path, uint32_t* hea
         return false;
     }
     ImageFileStart start;
-    Result loaded = readImageFile(volume, path, &start);
+    Result loaded = load(&start);
     if (!loaded && !start.bootSectorFound) {
         if (loaded.failure == Failure::hostReadFailed)
             reportError("The file " + path + " cannot be read.");
@@ -70,6 +75,18 @@ bool loadImageOrReport(FatVolume& volume, const std::string& path, uint32_t* hea
     }
     if (headerLength) *headerLength = start.headerLength;
     return true;
+}
+
+} // namespace
+
+bool loadImageOrReport(FatVolume& volume, const std::string& path, uint32_t* headerLength) {
+    return loadOrReport(path, headerLength,
+                        [&](ImageFileStart* start) { return readImageFile(volume, path, start); });
+}
+
+bool openImageOrReport(FileImage& volume, const std::string& path, uint32_t* headerLength) {
+    return loadOrReport(path, headerLength,
+                        [&](ImageFileStart* start) { return openImageFile(volume, path, start); });
 }
 
 bool mountOrReport(FatVolume& volume, const std::string& path) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class FatVolume;
+class FileImage;
 
 struct CliCommand {
     const char* name;
@@ -39,6 +40,10 @@ int reportUsage(const CliCommand& command);
 // is opened and read once; headerLength, when given, gets the length of the header
 // found before the boot sector.
 bool loadImageOrReport(FatVolume& volume, const std::string& path,
+                       uint32_t* headerLength = nullptr);
+// The same for a command that only reads the image: the volume reads the file as it is
+// used, and the image is never copied whole.
+bool openImageOrReport(FileImage& volume, const std::string& path,
                        uint32_t* headerLength = nullptr);
 // Mounts the directory tree, reporting when the directories cannot be read.
 bool mountOrReport(FatVolume& volume, const std::string& path);

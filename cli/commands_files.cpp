@@ -6,6 +6,7 @@
 
 #include "image/directory_create.h"
 #include "image/extract.h"
+#include "image/file_image.h"
 #include "image/image_file.h"
 #include "image/inject.h"
 #include "image/memory_image.h"
@@ -175,8 +176,8 @@ int runExtract(const std::vector<std::string>& arguments) {
     ExtractOptions options{folder, method, settings.confirmOverwrite, longNames};
     if (answer == TerminalQuestions::Answer::No) options.confirmOverwrite = true;
 
-    MemoryImage image;
-    if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    FileImage image;
+    if (!openImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
     if (!directory.empty() && !changeToImageDirectory(image, imagePath, directory, longNames))
         return 1;
 

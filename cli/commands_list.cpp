@@ -2,6 +2,7 @@
 
 #include "cli/cli_common.h"
 
+#include "image/file_image.h"
 #include "image/image_checksums.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"
@@ -38,9 +39,9 @@ const CliCommandRegistration registerList(listCommand);
 int runInfo(const std::vector<std::string>& arguments) {
     if (arguments.size() != 1) return reportUsage(infoCommand);
     const std::string& path = arguments[0];
-    MemoryImage image;
+    FileImage image;
     uint32_t headerLength = 0;
-    if (!loadImageOrReport(image, path, &headerLength)) return 1;
+    if (!openImageOrReport(image, path, &headerLength)) return 1;
 
     const VolumeGeometry& geometry = image.geometry();
     uint32_t totalBytes = geometry.dataClusters * geometry.clusterBytes;
@@ -219,8 +220,8 @@ int runList(const std::vector<std::string>& arguments) {
     }
     if (rest.empty() || rest.size() > 2) return reportUsage(listCommand);
     const std::string& path = rest[0];
-    MemoryImage image;
-    if (!loadImageOrReport(image, path) || !mountOrReport(image, path)) return 1;
+    FileImage image;
+    if (!openImageOrReport(image, path) || !mountOrReport(image, path)) return 1;
     if (rest.size() == 2 && !changeToImageDirectory(image, path, rest[1], longNames)) return 1;
     if (!listDirectory(image, sortKey, recurse, longNames))
         return reportError("The directories of the image " + path + " cannot be read.");

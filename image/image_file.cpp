@@ -4,6 +4,7 @@
 
 #include "image/boot_sector.h"
 #include "image/fat_volume.h"
+#include "image/file_image.h"
 #include "platform/host_file.h"
 
 #include <algorithm>
@@ -73,6 +74,29 @@ Result readInto(FatVolume& volume, HostFileReader& file, uint64_t fileOffset, ui
     return Result::ok();
 }
 
+// The disk's length as the boot sector gives it.
+Result diskLength(FatVolume& volume, uint64_t& diskBytes) {
+    Result geometry = volume.readGeometry();
+    if (!geometry) return geometry;
+    diskBytes = uint64_t(volume.geometry().boot.totalSectors) * 512;
+    if (diskBytes > UINT32_MAX) return {Failure::badField, "the disk is over 4 GB"};
+    return Result::ok();
+}
+
+// Sizes the volume to the disk and checks that the file, which supplied the bytes up to
+// supplied, holds every byte up to the end of the last allocated cluster.
+Result checkSupplied(FatVolume& volume, uint64_t diskBytes, uint64_t supplied) {
+    volume.setSize(uint32_t(diskBytes));
+    Result table = volume.loadFat();
+    if (!table) return table;
+    uint64_t position = std::min(supplied, diskBytes);
+    uint32_t end = volume.usedDataEnd();
+    if (end == 0 || position < end)
+        return {Failure::outsideImage,
+                "the file ends at byte " + std::to_string(position) + ", before the data it holds"};
+    return Result::ok();
+}
+
 } // namespace
 
 Result locateBootSector(const std::string& path, uint32_t& headerLength) {
@@ -108,34 +132,43 @@ Result readImageFile(FatVolume& volume, const std::string& path, ImageFileStart*
     // written to a floppy, so a long file is stored only up to the disk's last byte.
     uint64_t position = 0;
     Result stored = readInto(volume, file, headerLength, 0, blockBytes, position);
-    if (stored) stored = volume.readGeometry();
     uint64_t diskBytes = 0;
-    if (stored) {
-        diskBytes = uint64_t(volume.geometry().boot.totalSectors) * 512;
-        if (diskBytes > UINT32_MAX) stored = {Failure::badField, "the disk is over 4 GB"};
-    }
+    if (stored) stored = diskLength(volume, diskBytes);
     if (stored && position == blockBytes && diskBytes > blockBytes)
         stored = readInto(volume, file, headerLength + uint64_t(blockBytes), blockBytes, diskBytes,
                           position);
-    position = std::min(position, diskBytes);
-
-    if (stored) {
-        volume.setSize(uint32_t(diskBytes));
-        Result table = volume.loadFat();
-        uint32_t end = table ? volume.usedDataEnd() : 0;
-        // The file must supply every byte up to the end of the last allocated cluster.
-        if (!table)
-            stored = table;
-        else if (end == 0 || position < end)
-            stored = {Failure::outsideImage, "the file ends at byte " + std::to_string(position) +
-                                                 ", before the data it holds"};
-    }
+    if (stored) stored = checkSupplied(volume, diskBytes, position);
     if (!stored) {
         volume.clear();
         return stored;
     }
     volume.markPresent();
     return stored;
+}
+
+Result openImageFile(FileImage& volume, const std::string& path, ImageFileStart* found) {
+    volume.clear();
+    if (found) *found = ImageFileStart{};
+    // One open: the file stays open for every later read.
+    if (!volume.attach(path)) return Failure::hostReadFailed;
+    uint8_t start[searchBytes];
+    uint32_t headerLength = 0;
+    Result located = locateInStart(start, volume.readFileAt(0, start, searchBytes), headerLength);
+    if (!located) {
+        volume.clear();
+        return located;
+    }
+    if (found) *found = ImageFileStart{true, headerLength};
+    volume.startImageAt(headerLength);
+    uint64_t diskBytes = 0;
+    Result opened = diskLength(volume, diskBytes);
+    if (opened) opened = checkSupplied(volume, diskBytes, volume.fileImageBytes());
+    if (!opened) {
+        volume.clear();
+        return opened;
+    }
+    volume.markPresent();
+    return opened;
 }
 
 uint32_t truncatedImageLength(FatVolume& volume) {

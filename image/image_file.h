@@ -8,6 +8,7 @@
 #include <string>
 
 class FatVolume;
+class FileImage;
 
 // Finds the boot sector in the file's first 1536 bytes: a consistent parameter block at
 // offset 0, one at an offset up to 1023 that also ends in the 55 AA signature, or a disk
@@ -25,6 +26,9 @@ struct ImageFileStart {
 // Replaces the volume's contents with the file; on failure the volume is left empty and
 // the result names the cause (found tells a file with no boot sector from the rest).
 Result readImageFile(FatVolume& volume, const std::string& path, ImageFileStart* found = nullptr);
+// The same checks, with the volume reading the file as it is used rather than holding
+// it: for the commands that only look at an image.
+Result openImageFile(FileImage& volume, const std::string& path, ImageFileStart* found = nullptr);
 uint32_t loadImageFile(FatVolume& volume, const std::string& path);
 // Writes the image whole, or cut after the last cylinder holding data. The old file is
 // replaced only once every byte is written.

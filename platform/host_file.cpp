@@ -51,6 +51,13 @@ ssize_t HostFileReader::readAt(uint64_t offset, void* buffer, size_t length) {
     return ssize_t(done);
 }
 
+bool HostFileReader::length(uint64_t& bytes) const {
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || info.st_size < 0) return false;
+    bytes = uint64_t(info.st_size);
+    return true;
+}
+
 bool writeToDescriptor(int fd, const void* buffer, size_t length) {
     size_t done = 0;
     while (done < length) {

@@ -20,6 +20,8 @@ class HostFileReader {
     ssize_t read(void* buffer, size_t length);
     // The same from an offset, leaving the file position alone.
     ssize_t readAt(uint64_t offset, void* buffer, size_t length);
+    // The file's length in bytes now; false when it can't be told.
+    bool length(uint64_t& bytes) const;
 
   private:
     int fd = -1;

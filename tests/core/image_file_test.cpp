@@ -1,3 +1,4 @@
+#include "image/file_image.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"
 
@@ -103,6 +104,60 @@ TEST(ImageFile, ShortFilesLoadOnlyWhenTheyHoldEveryAllocatedCluster) {
     EXPECT_EQ(loadImageFile(image, folder.file("cut.img")), 0u);
     EXPECT_EQ(image.isPresent(), 0u);
     EXPECT_EQ(image.size(), 0u);
+}
+
+// The read-only commands read the file as they go: the same bytes as a loaded image, the
+// same refusals, and a file cut short under them gives a failed read, never a fault.
+TEST(ImageFile, OpenedImageReadsTheFileAsItIsUsed) {
+    ScratchFolder folder;
+    TestImage test;
+    for (uint32_t i = 0; i < 3 * FileImage::blockBytes; ++i)
+        test.bytes[test.clusterOffset(2) + i] = uint8_t(i * 7 + i / 512);
+    for (uint16_t c = 2; c < 2 + 3 * FileImage::blockBytes / 512; ++c)
+        test.setFat(c, c + 1);
+    test.setFat(2 + 3 * FileImage::blockBytes / 512, 0xFFF);
+    uint32_t end = test.clusterOffset(3 + 3 * FileImage::blockBytes / 512);
+    std::vector<uint8_t> withHeader(300, 0x11);
+    withHeader.insert(withHeader.end(), test.bytes.begin(), test.bytes.begin() + end);
+    withHeader[300 + 510] = 0x55; // behind a header the signature is asked for
+    withHeader[300 + 511] = 0xAA;
+    std::string path = folder.file("header.img");
+    writeHostFile(path, withHeader);
+
+    MemoryImage loaded;
+    ASSERT_TRUE(readImageFile(loaded, path));
+    FileImage opened;
+    ImageFileStart start;
+    ASSERT_TRUE(openImageFile(opened, path, &start));
+    EXPECT_EQ(start.headerLength, 300u);
+    EXPECT_TRUE(opened.isPresent());
+    EXPECT_EQ(opened.size(), loaded.size());
+    // Pieces across block edges and past the file's end read as the loaded image does.
+    const uint32_t starts[] = {
+        0,          510,         FileImage::blockBytes - 3, 2 * FileImage::blockBytes + 1, end - 5,
+        end + 1000, 1474560 - 20};
+    for (uint32_t at : starts) {
+        std::vector<uint8_t> ours(700), theirs(700);
+        uint32_t length = std::min<uint32_t>(700, 1474560 - at);
+        ASSERT_TRUE(opened.readBytes(at, length, ours.data())) << at;
+        ASSERT_TRUE(loaded.readBytes(at, length, theirs.data())) << at;
+        EXPECT_EQ(ours, theirs) << at;
+    }
+    uint8_t byte = 1;
+    EXPECT_FALSE(opened.writeBytes(0, 1, &byte));
+
+    // Cut short under us: what is still in the cached block reads, the rest fails.
+    ASSERT_EQ(truncate(path.c_str(), 300 + FileImage::blockBytes), 0);
+    std::vector<uint8_t> piece(512);
+    EXPECT_TRUE(opened.readBytes(0, 512, piece.data()));
+    EXPECT_FALSE(opened.readBytes(2 * FileImage::blockBytes, 512, piece.data()));
+
+    // A file that no longer holds every allocated cluster is refused, as loading does.
+    EXPECT_FALSE(readImageFile(loaded, path));
+    Result refused = openImageFile(opened, path);
+    EXPECT_EQ(refused.failure, Failure::outsideImage);
+    EXPECT_FALSE(opened.isPresent());
+    EXPECT_EQ(openImageFile(opened, folder.file("missing")).failure, Failure::hostReadFailed);
 }
 
 TEST(ImageFile, TruncatedSavesEndOnWholeCylinders) {
