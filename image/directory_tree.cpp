@@ -60,22 +60,34 @@ std::string_view givenExtension(std::string_view name) {
 
 int compareEntries(const FileEntry& a, const FileEntry& b, uint8_t key, bool longNames) {
     if (a.isDirectory != b.isDirectory) return a.isDirectory ? -1 : 1;
-    int nameOrder = longNames ? compareGiven(a.givenName, b.givenName)
-                              : compareBytes(a.name, b.name, sizeof a.name);
-    int extOrder = longNames
-                       ? compareGiven(givenExtension(a.givenName), givenExtension(b.givenName))
-                       : compareBytes(a.ext, b.ext, sizeof a.ext);
-    int sizeOrder = sign(a.size, b.size);
-    int dateOrder = a.date != b.date ? sign(a.date, b.date) : sign(a.time, b.time);
+    // Each order is worked out only when the key needs it: a sort compares often.
+    auto nameOrder = [&] {
+        return longNames ? compareGiven(a.givenName, b.givenName)
+                         : compareBytes(a.name, b.name, sizeof a.name);
+    };
+    auto extOrder = [&] {
+        return longNames ? compareGiven(givenExtension(a.givenName), givenExtension(b.givenName))
+                         : compareBytes(a.ext, b.ext, sizeof a.ext);
+    };
+    auto byName = [&] {
+        int order = nameOrder();
+        return order ? order : extOrder();
+    };
     switch (key) {
     case sortByName:
-        return nameOrder ? nameOrder : extOrder;
-    case sortByType:
-        return extOrder ? extOrder : nameOrder;
-    case sortBySize:
-        return sizeOrder ? sizeOrder : (nameOrder ? nameOrder : extOrder);
-    case sortByDate:
-        return dateOrder ? dateOrder : (nameOrder ? nameOrder : extOrder);
+        return byName();
+    case sortByType: {
+        int order = extOrder();
+        return order ? order : nameOrder();
+    }
+    case sortBySize: {
+        int order = sign(a.size, b.size);
+        return order ? order : byName();
+    }
+    case sortByDate: {
+        int order = a.date != b.date ? sign(a.date, b.date) : sign(a.time, b.time);
+        return order ? order : byName();
+    }
     default:
         return 0;
     }
