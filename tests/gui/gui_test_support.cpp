@@ -1,6 +1,7 @@
 #include "gui_test_support.h"
 
 #include "controls/toolbar.h"
+#include "filelist/file_list_box.h"
 #include "shell/gui/main_window.h"
 
 #include <QAbstractButton>
@@ -162,4 +163,19 @@ bool saveWindowShot(QWidget* window, const QString& name) {
     if (shot.isNull() || !shot.save(artifactPath(name))) return false;
     qInfo("screenshot: %s", qPrintable(artifactPath(name)));
     return true;
+}
+
+std::unique_ptr<MainWindow> showMainWindow(const std::string& commandLine) {
+    auto window = std::make_unique<MainWindow>(commandLine);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+    return window;
+}
+
+QStringList listedNames(const MainWindow& window) {
+    QStringList names;
+    FileListBox* list = window.listBox();
+    for (int row = 0; row < list->itemCount(); ++row)
+        names << list->itemText(row).section(QLatin1Char('\t'), 0, 0);
+    return names;
 }

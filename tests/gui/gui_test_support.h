@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 
 class MainWindow;
@@ -44,6 +46,12 @@ std::function<void(QWidget*)> clickMessageButton(int standardButton);
 std::function<void(QWidget*)> chooseFile(const QString& path);
 // Answers any dialog by rejecting it (Cancel, Escape).
 std::function<void(QWidget*)> rejectDialog();
+
+// Makes the main window over an image (the command line; empty: none), shows it and waits
+// until it is on the screen; null when it never is.
+std::unique_ptr<MainWindow> showMainWindow(const std::string& commandLine = {});
+// The names the window's list shows, in their order (the first column of each row).
+QStringList listedNames(const MainWindow& window);
 
 // Chooses a menu item with the mouse: opens its popup from the menu bar, clicks it.
 void chooseMenuItem(MainWindow& window, uint16_t commandId);

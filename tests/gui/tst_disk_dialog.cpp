@@ -129,10 +129,7 @@ class DiskDialogTest : public QObject {
         settings.driveDevice[0] =
             "sim:" + disk.toStdString() + (driveOptions.empty() ? "" : "," + driveOptions);
         simulatedDriveJournal().clear();
-        auto window = std::make_unique<MainWindow>(image.toStdString());
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
-        return window;
+        return showMainWindow(image.toStdString());
     }
 
     // The sample's bytes with one byte changed on a track (cylinder, head).

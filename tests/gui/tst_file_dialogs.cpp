@@ -84,20 +84,12 @@ class FileDialogsTest : public QObject {
     MainWindow* shown = nullptr;
 
     std::unique_ptr<MainWindow> openWindow(const std::string& image = {}) {
-        auto window = std::make_unique<MainWindow>(image);
+        auto window = showMainWindow(image);
         shown = window.get();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
         return window;
     }
 
-    QStringList listedNames() const {
-        QStringList names;
-        FileListBox* list = shown->listBox();
-        for (int row = 0; row < list->itemCount(); ++row)
-            names << list->itemText(row).section(QLatin1Char('\t'), 0, 0);
-        return names;
-    }
+    QStringList listedNames() const { return ::listedNames(*shown); }
 
     QString freshFolder(const QString& name) {
         QString path = scratch.filePath(name);

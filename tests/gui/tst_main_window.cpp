@@ -70,10 +70,8 @@ class MainWindowTest : public QObject {
     MainWindow* shown = nullptr; // the window openWindow made last
 
     std::unique_ptr<MainWindow> openWindow(const std::string& commandLine = {}) {
-        auto window = std::make_unique<MainWindow>(commandLine);
+        auto window = showMainWindow(commandLine);
         shown = window.get();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
         return window;
     }
 
@@ -95,13 +93,7 @@ class MainWindowTest : public QObject {
         return -1;
     }
 
-    QStringList listedNames() const {
-        QStringList names;
-        FileListBox* list = shown->listBox();
-        for (int row = 0; row < list->itemCount(); ++row)
-            names << list->itemText(row).section(QLatin1Char('\t'), 0, 0);
-        return names;
-    }
+    QStringList listedNames() const { return ::listedNames(*shown); }
 
     void doubleClickRow(int row) {
         FileListBox* list = shown->listBox();

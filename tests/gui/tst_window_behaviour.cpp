@@ -70,10 +70,7 @@ class WindowBehaviourTest : public QObject {
     std::string sampleImage;
 
     std::unique_ptr<MainWindow> openWindow(const std::string& image = {}) {
-        auto window = std::make_unique<MainWindow>(image);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
-        return window;
+        return showMainWindow(image);
     }
 
     // Shortcuts act only in the active window; without a window manager only asking
