@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,20 +76,7 @@ Result makeDirectory(FatVolume& volume, const std::string& name, bool longNames)
     volume.beginChange();
     table.setEntry(cluster, fatEndOfChain);
     Result status;
-    if (!writeCluster(volume, cluster, contents.data(), clusterBytes) || !volume.flushFat())
+    if (!writeCluster(volume, cluster, contents.data(), clusterBytes))
         status = Failure::imageWriteFailed;
-    if (status) status = addDirectoryEntries(volume, entries.data(), entryCount);
-    if (!status) {
-        volume.undoChange();
-        return status;
-    }
-    volume.endChange();
-
-    try {
-        volume.tree().append(std::move(node));
-    } catch (const std::bad_alloc&) {
-        // The directory is on the image; the tree is read again on next use.
-        volume.forgetTree();
-    }
-    return Result::ok();
+    return finishNewEntry(volume, status, entries.data(), entryCount, std::move(node));
 }

@@ -1,11 +1,13 @@
 #include "image/directory_entries.h"
 
 #include "image/cluster_chain.h"
+#include "image/directory_tree.h"
 #include "image/fat_volume.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -198,6 +200,24 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
     if (!written) {
         if (directory.room == DirectoryRoom::grows) ungrow();
         return {Failure::imageWriteFailed, "the directory can't be written"};
+    }
+    return Result::ok();
+}
+
+Result finishNewEntry(FatVolume& volume, Result status, const uint8_t* entries, uint32_t count,
+                      DirNode node) {
+    if (status && !volume.writeFatChanges()) status = Failure::imageWriteFailed;
+    if (status) status = addDirectoryEntries(volume, entries, count);
+    if (!status) {
+        volume.undoChange();
+        return status;
+    }
+    volume.endChange();
+    try {
+        volume.tree().append(std::move(node));
+    } catch (const std::bad_alloc&) {
+        // The entry is on the image but the tree could not take it: read the tree again.
+        volume.forgetTree();
     }
     return Result::ok();
 }

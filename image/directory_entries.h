@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class FatVolume;
+struct DirNode;
 
 enum class DirectoryRoom {
     none,     // no free slot, and the directory can't grow (the root, or no free cluster)
@@ -28,3 +29,9 @@ Result addDirectoryEntry(FatVolume& volume, const uint8_t* entry);
 // first run of free slots long enough, growing a subdirectory by as many clusters as
 // it takes.
 Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t count);
+// Ends a change (opened with beginChange) that adds one file or directory to the current
+// directory: when status and the writes of the FAT's changes and of the entries succeed,
+// the change is kept and the tree takes the node; otherwise every byte the change wrote
+// is put back and the failure returned.
+Result finishNewEntry(FatVolume& volume, Result status, const uint8_t* entries, uint32_t count,
+                      DirNode node);

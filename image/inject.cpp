@@ -2,6 +2,7 @@
 
 #include "image/cluster_chain.h"
 #include "image/directory_entries.h"
+#include "image/directory_tree.h"
 #include "image/fat_volume.h"
 #include "image/long_name.h"
 #include "image/short_name.h"
@@ -15,6 +16,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,19 +99,11 @@ Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames
             status = Failure::imageWriteFailed;
     }
     writeLe16(entry + 26, taken.empty() ? 0 : taken.front());
-    if (status && !volume.writeFatChanges()) status = Failure::imageWriteFailed;
-    if (status) status = addDirectoryEntries(volume, entries.data(), entryCount);
-    if (!status) {
-        volume.undoChange();
-        return status;
-    }
-    volume.endChange();
-
+    DirNode node;
     try {
-        volume.tree().append(nodeOfNewEntry(entry, name));
+        node = nodeOfNewEntry(entry, name);
     } catch (const std::bad_alloc&) {
-        // The entry is on the image but the tree could not take it: read the tree again.
-        volume.forgetTree();
+        status = Failure::noMemory;
     }
-    return Result::ok();
+    return finishNewEntry(volume, status, entries.data(), entryCount, std::move(node));
 }
