@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Times quorvane-cli and mtools on the same work, whole process against whole process:
 # listing a full 1.44 MB image recursively, extracting every file of it, and injecting
 # 200 small files into a blank image. Prints each time (the best of several runs) and
@@ -43,7 +43,6 @@ mformat -C -f 1440 -i "$work/blank.img" ::
 mformat -C -t 82 -h 2 -s 21 -i "$work/full1720.img" ::
 mcopy -s -m -i "$work/full1720.img" "$work/tree"/* :: 2>/dev/null || true
 
-now() { date +%s%N; }
 
 # best_of COMMAND...: the shortest of $runs runs, in microseconds. $prepare runs before
 # each run and is not timed.
@@ -53,10 +52,12 @@ best_of() {
   n=0
   while [ $n -lt "$runs" ]; do
     eval "$prepare"
-    start=$(now)
+    # The shell reads the clock itself (no date(1) process around each run), so a time
+    # holds starting, running and ending the command's own process and nothing else.
+    start=$EPOCHREALTIME
     "$@" >/dev/null 2>&1
-    end=$(now)
-    t=$(( (end - start) / 1000 ))
+    end=$EPOCHREALTIME
+    t=$(( 10#${end//[.,]/} - 10#${start//[.,]/} ))
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
     n=$((n + 1))
   done
@@ -69,7 +70,7 @@ report() {  # name ours theirs
     printf "%-22s %9.2f ms %9.2f ms %7.2f %s\n", name, ours / 1000, theirs / 1000, ours / theirs, above }'
 }
 
-floor=$(best_of true)
+floor=$(best_of "$(type -P true)")
 printf "%-22s %12s %12s %7s %7s\n" "work" "quorvane" "mtools" "ratio" "-start"
 printf "%-22s %9.2f ms\n" "start a process" "$(awk -v f="$floor" 'BEGIN { print f / 1000 }')"
 

@@ -120,10 +120,11 @@ char* putDigits(char* at, unsigned value, int width) {
     return at + width;
 }
 
-// One line: "YYYY-MM-DD hh:mm:ss       SIZE  PATH". Built by hand and written with one
-// fwrite: a listing prints a line per file, and formatted printing costs more than the
-// rest of the work.
-void printEntry(const std::string& directoryPath, const FileEntry& entry, bool longNames) {
+// One line, added to out: "YYYY-MM-DD hh:mm:ss       SIZE  PATH". Built by hand: a
+// listing prints a line per file, and formatted printing costs more than the rest of the
+// work. A directory's lines are written together.
+void printEntry(std::string& out, const std::string& directoryPath, const FileEntry& entry,
+                bool longNames) {
     DosDateTime when = decodeDosDateTime(entry.date, entry.time);
     char line[40];
     char* at = putDigits(line, unsigned(when.year), 4);
@@ -160,12 +161,17 @@ void printEntry(const std::string& directoryPath, const FileEntry& entry, bool l
     at += sizeLength;
     *at++ = ' ';
     *at++ = ' ';
-    std::string text(line, size_t(at - line));
-    text += directoryPath;
-    if (directoryPath != "\\") text += '\\';
-    text += longNames ? entry.givenName : hostDisplayName(entry.displayName);
-    text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    out.append(line, size_t(at - line));
+    out += directoryPath;
+    if (directoryPath != "\\") out += '\\';
+    out += longNames ? entry.givenName : hostDisplayName(entry.displayName);
+    out += '\n';
+}
+
+// Writes what was put together and empties it, keeping its storage for the next lines.
+void writeOut(std::string& out) {
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    out.clear();
 }
 
 bool isDotEntry(const FileEntry& entry) {
@@ -177,23 +183,27 @@ bool isDotEntry(const FileEntry& entry) {
 bool isSubdirectory(const FileEntry& entry) { return entry.isDirectory && entry.name[0] != '.'; }
 
 // Lists the current directory; with recurse, each subdirectory's contents follow its line.
-bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse, bool longNames) {
+// out holds lines not yet written.
+bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse, bool longNames,
+                   std::string& out) {
     std::optional<std::string> path = longNames ? image.currentGivenPath() : image.currentPath();
     if (!path) return false;
     std::string directoryPath = longNames ? *path : imageTextToDisplay(path->data(), path->size());
     for (const FileEntry& entry : image.fileList(sortKey, longNames)) {
         if (isDotEntry(entry)) continue;
-        printEntry(directoryPath, entry, longNames);
+        printEntry(out, directoryPath, entry, longNames);
         if (recurse && isSubdirectory(entry)) {
             // The way back is kept here rather than taken through "..": a damaged
             // directory may have no ".." entry at all.
             DirectoryTree::Position saved = image.tree().position();
             if (!image.enterDirectory(entry.nodeIndex)) continue;
-            bool ok = listDirectory(image, sortKey, true, longNames);
+            writeOut(out);
+            bool ok = listDirectory(image, sortKey, true, longNames, out);
             image.tree().restore(saved);
             if (!ok) return false;
         }
     }
+    writeOut(out);
     return true;
 }
 
@@ -223,7 +233,8 @@ int runList(const std::vector<std::string>& arguments) {
     FileImage image;
     if (!openImageOrReport(image, path) || !mountOrReport(image, path)) return 1;
     if (rest.size() == 2 && !changeToImageDirectory(image, path, rest[1], longNames)) return 1;
-    if (!listDirectory(image, sortKey, recurse, longNames))
+    std::string out;
+    if (!listDirectory(image, sortKey, recurse, longNames, out))
         return reportError("The directories of the image " + path + " cannot be read.");
     return 0;
 }

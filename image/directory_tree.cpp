@@ -93,6 +93,44 @@ int compareEntries(const FileEntry& a, const FileEntry& b, uint8_t key, bool lon
     }
 }
 
+// A record's place in an order by short names, as bytes that memcmp puts in that order:
+// directories first, then the key's fields, most significant byte first. A field ends
+// at a zero byte as compareBytes has it, so the bytes after it are zeroed. Sorting these
+// small keys moves and compares far less than sorting the records themselves.
+struct SortKey {
+    uint8_t bytes[16];
+    uint32_t record;
+};
+
+SortKey sortKeyOf(const FileEntry& entry, uint8_t key, uint32_t record) {
+    SortKey sortKey{};
+    sortKey.record = record;
+    uint8_t* at = sortKey.bytes;
+    *at++ = entry.isDirectory ? 0 : 1;
+    auto field = [&at](const char* bytes, size_t width) {
+        for (size_t i = 0; i < width && bytes[i] != 0; ++i)
+            at[i] = static_cast<uint8_t>(bytes[i]);
+        at += width;
+    };
+    auto number = [&at](uint32_t value, int width) {
+        for (int i = width - 1; i >= 0; --i)
+            *at++ = uint8_t(value >> (8 * i));
+    };
+    if (key == sortBySize) number(entry.size, 4);
+    if (key == sortByDate) {
+        number(entry.date, 2);
+        number(entry.time, 2);
+    }
+    if (key == sortByType) field(entry.ext, sizeof entry.ext);
+    field(entry.name, sizeof entry.name);
+    if (key != sortByType) field(entry.ext, sizeof entry.ext);
+    return sortKey;
+}
+
+bool isKnownSortKey(uint8_t key) {
+    return key == sortByName || key == sortByType || key == sortBySize || key == sortByDate;
+}
+
 std::string displayNameOf(const DirNode& node) {
     char display[13];
     formatDisplayName(display, node.name, node.ext);
@@ -388,13 +426,26 @@ std::vector<FileEntry> DirectoryTree::fileList(uint8_t sortKey, bool longNames) 
         if (longNames) record.givenName = givenNameOf(node);
         records.push_back(std::move(record));
     }
-    if (sortKey != sortNone) {
+    if (sortKey == sortNone) return records;
+    if (longNames || !isKnownSortKey(sortKey)) {
         std::sort(records.begin(), records.end(),
                   [sortKey, longNames](const FileEntry& a, const FileEntry& b) {
                       return compareEntries(a, b, sortKey, longNames) < 0;
                   });
+        return records;
     }
-    return records;
+    std::vector<SortKey> keys;
+    keys.reserve(records.size());
+    for (uint32_t i = 0; i < records.size(); ++i)
+        keys.push_back(sortKeyOf(records[i], sortKey, i));
+    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) < 0;
+    });
+    std::vector<FileEntry> sorted;
+    sorted.reserve(records.size());
+    for (const SortKey& key : keys)
+        sorted.push_back(std::move(records[key.record]));
+    return sorted;
 }
 
 std::string DirectoryTree::hostNameOf(uint32_t index, bool longNames, bool* numbered) const {

@@ -63,19 +63,6 @@ void closeConverters(CodePage& page) {
     page.toHost = page.toImage = iconv_t(-1);
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // One UTF-8 character at text[at]: its code point and length; or false, with the
 // length to skip (the lead byte and the continuation bytes after it), when the bytes
 // are no valid character.
@@ -101,13 +88,35 @@ bool decodeUtf8(const std::string& text, size_t at, char32_t& c, size_t& length)
     return c >= smallest[expected] && c <= 0x10FFFF && !(c >= 0xD800 && c < 0xE000);
 }
 
-std::string tableToHost(const char16_t* table, const char* bytes, size_t length) {
+// Built in a buffer on the stack and copied once: a name is short enough for the
+// string's own storage, so most conversions allocate nothing.
+std::string tableToHost(const char16_t* table, const char* bytes, size_t length,
+                        bool replaceControls) {
     std::string out;
-    out.reserve(length * 2);
+    char buffer[96];
+    size_t used = 0;
     for (size_t i = 0; i < length; ++i) {
+        // A byte of the upper half becomes at most three bytes of UTF-8.
+        if (used + 3 > sizeof buffer) {
+            out.append(buffer, used);
+            used = 0;
+        }
         auto value = static_cast<unsigned char>(bytes[i]);
-        appendUtf8(out, value < 0x80 ? char32_t(value) : char32_t(table[value - 0x80]));
+        if (value < 0x80) {
+            bool control = value < 0x20 || value == 0x7F;
+            buffer[used++] = replaceControls && control ? '_' : char(value);
+            continue;
+        }
+        char32_t c = table[value - 0x80];
+        if (c < 0x800) {
+            buffer[used++] = char(0xC0 | (c >> 6));
+        } else {
+            buffer[used++] = char(0xE0 | (c >> 12));
+            buffer[used++] = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        buffer[used++] = char(0x80 | (c & 0x3F));
     }
+    out.append(buffer, used);
     return out;
 }
 
@@ -193,11 +202,13 @@ bool setImageCodePage(const std::string& name) {
 const std::string& imageCodePage() { return current.name; }
 
 std::string imageTextToHost(const char* bytes, size_t length) {
-    if (current.table) return tableToHost(current.table, bytes, length);
+    if (current.table) return tableToHost(current.table, bytes, length, false);
     return convert(current.toHost, current.name.c_str(), "UTF-8", bytes, length);
 }
 
 std::string imageTextToDisplay(const char* bytes, size_t length) {
+    // Names are shown by the thousand: the built-in tables convert and replace in one go.
+    if (current.table) return tableToHost(current.table, bytes, length, true);
     std::string text = imageTextToHost(bytes, length);
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';

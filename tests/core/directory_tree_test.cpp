@@ -125,6 +125,67 @@ TEST(DirectoryTree, SortOrders) {
               (Names{"beta.txt", "alpha.doc", "gamma.bat", "zdir", "adir"}));
 }
 
+// The order of each key, written out field by field: directories first, bytes unsigned,
+// a field ending at its first zero byte, ties broken by name and extension.
+int referenceOrder(const FileEntry& a, const FileEntry& b, uint8_t key) {
+    if (a.isDirectory != b.isDirectory) return a.isDirectory ? -1 : 1;
+    auto field = [](const char* x, const char* y, size_t width) {
+        for (size_t i = 0; i < width; ++i) {
+            auto p = static_cast<unsigned char>(x[i]), q = static_cast<unsigned char>(y[i]);
+            if (p != q) return p < q ? -1 : 1;
+            if (p == 0) break;
+        }
+        return 0;
+    };
+    auto number = [](uint32_t x, uint32_t y) { return x < y ? -1 : (x > y ? 1 : 0); };
+    int order = 0;
+    if (key == sortBySize) order = number(a.size, b.size);
+    if (key == sortByDate)
+        order = number(uint32_t(a.date) << 16 | a.time, uint32_t(b.date) << 16 | b.time);
+    if (key == sortByType && !order) order = field(a.ext, b.ext, 3);
+    if (!order) order = field(a.name, b.name, 8);
+    if (!order && key != sortByType) order = field(a.ext, b.ext, 3);
+    return order;
+}
+
+TEST(DirectoryTree, EveryKeyOrdersAsItsFieldsSay) {
+    // Ties in every field, names that differ only after a zero byte, bytes above 0x7F.
+    using namespace std::string_literals;
+    const struct {
+        std::string name11;
+        uint8_t attributes;
+        uint32_t size;
+        uint16_t date, time;
+    } entries[] = {
+        {"B       TXT", 0x20, 10, 0x2000, 5},
+        {"A       TXT", 0x20, 10, 0x2000, 5},
+        {"A       DOC", 0x20, 10, 0x1000, 9},
+        {"AB"s + '\0' + "X    TXT", 0x20, 7, 0x2000, 5},
+        {"AB"s + '\0' + "Y    TXT", 0x20, 7, 0x2000, 4},
+        {"\x84LTER  TXT", 0x20, 0, 0x3000, 0},
+        {"Z          ", 0x10, 0, 0x1000, 0},
+        {"ALPHA   BIN", 0x20, 70000, 0x2000, 5},
+        {"ALPHA      ", 0x20, 10, 0x2000, 6},
+        {"ALPH\x99   TXT", 0x20, 10, 0x1FFF, 5},
+    };
+    TestImage test;
+    uint32_t slot = 0;
+    for (const auto& e : entries)
+        test.putRootEntry(slot++, e.name11, e.attributes, e.attributes == 0x10 ? 2 : 0, e.size,
+                          e.date, e.time);
+    test.makeDirectoryCluster(2, 0);
+    MemoryImage image;
+    test.loadInto(image);
+    for (uint8_t key : {sortByName, sortByType, sortBySize, sortByDate}) {
+        SCOPED_TRACE(char(key));
+        std::vector<FileEntry> listed = listCurrent(image, key);
+        ASSERT_EQ(listed.size(), std::size(entries));
+        for (size_t i = 1; i < listed.size(); ++i)
+            EXPECT_LE(referenceOrder(listed[i - 1], listed[i], key), 0)
+                << listed[i - 1].displayName << " before " << listed[i].displayName;
+    }
+}
+
 TEST(DirectoryTree, DisplayNames) {
     char buffer[13];
     formatDisplayName(buffer, "COMMAND ", "COM");
