@@ -39,11 +39,56 @@ Result hostPathFits(const std::string& path) {
     return Result::ok();
 }
 
+// Writes the file node current()[nodeIndex] to hostPath with the entry's date and time,
+// reading its bytes into buffer.
+Result writeFileNode(FatVolume& volume, uint32_t nodeIndex, const std::string& hostPath,
+                     std::vector<uint8_t>& buffer) {
+    Result mounted = volume.mount();
+    if (!mounted) return mounted;
+    // Read through a const tree: changing access would drop the directory's host names.
+    const DirectoryTree& tree = volume.tree();
+    const std::vector<DirNode>& nodes = tree.current();
+    if (nodeIndex >= nodes.size()) return {Failure::directoryBroken, "no such entry"};
+    const DirNode& node = nodes[nodeIndex];
+    if (node.isDirectory) return {Failure::directoryBroken, "a directory is no file"};
+    Result fits = hostPathFits(hostPath);
+    if (!fits) return fits;
+
+    // The chain is read first and only when it is whole: it must end, never loop, and
+    // cover the size, so a damaged entry yields no host file at all rather than one
+    // holding some other file's bytes.
+    uint32_t size = node.size;
+    uint16_t date = node.date, time = node.time;
+    buffer.clear();
+    if (size != 0 && !readChainInto(volume, node.startCluster, size, buffer))
+        return Failure::chainBroken;
+
+    // A failed write (a full disk, say) leaves the host as it was: no partial file, and
+    // a file being replaced keeps its contents.
+    errno = 0;
+    ExtractedFile file(hostPath);
+    bool written = file.isOpen() && file.write(buffer.data(), size);
+    if (!written) {
+        int cause = errno;
+        return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
+    }
+    // A time the host refuses leaves the file's data whole, so the file stays; but the
+    // extraction did not do all it should and is not reported as done.
+    bool timeSet = file.setTime(date, time);
+    if (!file.commit()) {
+        int cause = errno;
+        return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
+    }
+    if (!timeSet) return {Failure::hostTimeNotSet, hostPath};
+    return Result::ok();
+}
+
 // One record; folderState is a failure below a folder that could not be made (or was a
 // link), where every file fails with that cause without touching the host.
+// buffer holds each file's bytes in turn.
 bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
                    const std::string& folder, const ExtractOptions& options,
-                   const Result& folderState) {
+                   const Result& folderState, std::vector<uint8_t>& buffer) {
     ExtractMethod method = options.method;
     // Read through a const tree: changing access would drop the directory's host names.
     const DirectoryTree& tree = volume.tree();
@@ -65,17 +110,15 @@ bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry&
                                   formatString(messageReplaceExisting, hostPath),
                                   MessageButtons::YesNo) != MessageAnswer::Yes)
             return false;
-        std::string outPath = hostPath;
         Result result = folderState;
-        if (result)
-            result = extractFile(volume, record.nodeIndex, folder, &outPath, options.longNames);
+        if (result) result = writeFileNode(volume, record.nodeIndex, hostPath, buffer);
         if (result) {
-            tellNumbered(outPath);
+            tellNumbered(hostPath);
             return true;
         }
         // The program's own words, then what really went wrong.
         questions.showMessage(messageErrorWriting,
-                              formatString(messageErrorWriting, outPath) + ": " +
+                              formatString(messageErrorWriting, hostPath) + ": " +
                                   failureText(result),
                               MessageButtons::Ok);
         return false;
@@ -105,7 +148,7 @@ bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry&
     DirectoryTree::Position saved = volume.tree().position();
     if (!volume.tree().enter(record.nodeIndex)) return false;
     for (const FileEntry& inner : volume.fileList(sortNone, options.longNames))
-        extractRecord(volume, questions, inner, target, options, targetState);
+        extractRecord(volume, questions, inner, target, options, targetState, buffer);
     volume.tree().restore(saved);
     return true;
 }
@@ -118,48 +161,17 @@ Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& fol
     Result mounted = volume.mount();
     if (!mounted) return mounted;
     const DirectoryTree& tree = volume.tree();
-    const std::vector<DirNode>& nodes = tree.current();
-    if (nodeIndex >= nodes.size()) return {Failure::directoryBroken, "no such entry"};
-    const DirNode& node = nodes[nodeIndex];
-    if (node.isDirectory) return {Failure::directoryBroken, "a directory is no file"};
+    if (nodeIndex >= tree.current().size()) return {Failure::directoryBroken, "no such entry"};
+    if (tree.current()[nodeIndex].isDirectory)
+        return {Failure::directoryBroken, "a directory is no file"};
     std::string hostPath = joinHostPath(folder, tree.hostNameOf(nodeIndex, longNames));
     if (outPath) *outPath = hostPath;
-    Result fits = hostPathFits(hostPath);
-    if (!fits) return fits;
-
-    // The chain is read first and only when it is whole: it must end, never loop, and
-    // cover the size, so a damaged entry yields no host file at all rather than one
-    // holding some other file's bytes.
-    std::vector<uint8_t> data;
-    uint32_t size = node.size;
-    uint16_t date = node.date, time = node.time;
-    if (size != 0) {
-        std::optional<std::vector<uint8_t>> chain = readChain(volume, node.startCluster, size);
-        if (!chain) return Failure::chainBroken;
-        data = std::move(*chain);
-    }
-
-    // A failed write (a full disk, say) leaves the host as it was: no partial file, and
-    // a file being replaced keeps its contents.
-    errno = 0;
-    ExtractedFile file(hostPath);
-    bool written = file.isOpen() && file.write(data.data(), size);
-    if (!written) {
-        int cause = errno;
-        return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
-    }
-    // A time the host refuses leaves the file's data whole, so the file stays; but the
-    // extraction did not do all it should and is not reported as done.
-    bool timeSet = file.setTime(date, time);
-    if (!file.commit()) {
-        int cause = errno;
-        return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
-    }
-    if (!timeSet) return {Failure::hostTimeNotSet, hostPath};
-    return Result::ok();
+    std::vector<uint8_t> buffer;
+    return writeFileNode(volume, nodeIndex, hostPath, buffer);
 }
 
 bool extractEntry(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
                   const ExtractOptions& options) {
-    return extractRecord(volume, questions, record, options.folder, options, Result::ok());
+    std::vector<uint8_t> buffer;
+    return extractRecord(volume, questions, record, options.folder, options, Result::ok(), buffer);
 }

@@ -5,7 +5,9 @@ DosDateTime decodeDosDateTime(uint16_t date, uint16_t time) {
             time >> 11,         (time >> 5) & 63, (time & 31) * 2};
 }
 
-time_t dosDateTimeToTime(uint16_t date, uint16_t time) {
+namespace {
+
+time_t convertDosDateTime(uint16_t date, uint16_t time) {
     DosDateTime d = decodeDosDateTime(date, time);
     if (d.month < 1 || d.month > 12 || d.day < 1) return -1;
     struct tm parts = {};
@@ -17,6 +19,21 @@ time_t dosDateTimeToTime(uint16_t date, uint16_t time) {
     parts.tm_sec = d.second;
     parts.tm_isdst = -1; // let the C library decide whether summer time applies
     return mktime(&parts);
+}
+
+} // namespace
+
+time_t dosDateTimeToTime(uint16_t date, uint16_t time) {
+    // Files copied together share their time, and the C library's conversion is costly
+    // (it consults the time zone each time): the last answer is kept for the next file.
+    // The process's time zone does not change while it runs.
+    thread_local uint32_t lastStamp = UINT32_MAX;
+    thread_local time_t lastMoment = -1;
+    uint32_t stamp = uint32_t(date) << 16 | time;
+    if (stamp == lastStamp) return lastMoment;
+    lastMoment = convertDosDateTime(date, time);
+    lastStamp = stamp;
+    return lastMoment;
 }
 
 void timeToDosDateTime(time_t moment, uint16_t& date, uint16_t& time) {

@@ -8,20 +8,27 @@
 
 namespace {
 
-// The bytes of a space-padded field without its trailing blanks.
-std::string trimmedField(const char* field, size_t width) {
+// The length of a space-padded field without its trailing blanks.
+size_t trimmedLength(const char* field, size_t width) {
     size_t length = width;
     while (length > 0 && field[length - 1] == ' ')
         --length;
-    return std::string(field, length);
+    return length;
+}
+
+std::string trimmedField(const char* field, size_t width) {
+    return std::string(field, trimmedLength(field, width));
 }
 
 // The image bytes of the host name before conversion: "NAME.EXT", the dot only before
 // an extension.
 std::string imageNameBytes(const ImageName& entry) {
-    std::string bytes = trimmedField(entry.name, 8);
-    std::string extension = trimmedField(entry.ext, 3);
-    if (!extension.empty()) bytes += '.' + extension;
+    std::string bytes(entry.name, trimmedLength(entry.name, 8));
+    size_t extensionLength = trimmedLength(entry.ext, 3);
+    if (extensionLength) {
+        bytes += '.';
+        bytes.append(entry.ext, extensionLength);
+    }
     return bytes;
 }
 
@@ -65,6 +72,15 @@ template <typename Key>
 void numberSharedNames(std::vector<std::string>& hosts, const std::vector<bool>& plain, Key key,
                        std::vector<bool>* numbered) {
     if (numbered) numbered->assign(hosts.size(), false);
+    // Nearly every directory holds no two such names, which one sort shows without the
+    // sets below.
+    std::vector<std::string> keys;
+    keys.reserve(hosts.size());
+    for (const std::string& host : hosts)
+        keys.push_back(key(host));
+    std::sort(keys.begin(), keys.end());
+    if (std::adjacent_find(keys.begin(), keys.end()) == keys.end()) return;
+
     std::unordered_set<std::string> taken;
     std::unordered_map<std::string, std::vector<size_t>> sharers;
     for (size_t i = 0; i < hosts.size(); ++i) {
