@@ -1,8 +1,8 @@
 #!/bin/bash
 # Times quorvane-cli and mtools on the same work, whole process against whole process:
 # listing a full 1.44 MB image recursively, extracting every file of it, and injecting
-# 200 small files into a blank image. Prints each time (the best of several runs) and
-# the ratio ours / mtools; then the same ratio once the cost of merely starting a process
+# 200 small files into a blank image. Prints each time (the median of runs alternating
+# with the other tool's) and the ratio ours / mtools; then the same ratio once the cost of merely starting a process
 # (the time of true(1), printed first) is taken off both sides. Our inject replaces the
 # image atomically and durably (a new file, flushed, renamed, the folder flushed), so it
 # is also set against mcopy followed by sync(1) of the image, the same durability. Last,
@@ -11,7 +11,7 @@
 # usage: bench/compare-with-mtools.sh [PATH-TO-quorvane-cli] [RUNS]
 set -eu
 cli=${1:-build-fs/cli/quorvane-cli}
-runs=${2:-10}
+runs=${2:-21}
 [ -x "$cli" ] || { echo "compare-with-mtools: no quorvane-cli at $cli" >&2; exit 2; }
 command -v mcopy >/dev/null || { echo "compare-with-mtools: mtools is not installed" >&2; exit 2; }
 export MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null
@@ -44,24 +44,22 @@ mformat -C -t 82 -h 2 -s 21 -i "$work/full1720.img" ::
 mcopy -s -m -i "$work/full1720.img" "$work/tree"/* :: 2>/dev/null || true
 
 
-# best_of COMMAND...: the shortest of $runs runs, in microseconds. $prepare runs before
-# each run and is not timed.
+# run_timed COMMAND...: one run; elapsed is set to its time in microseconds. $prepare
+# runs before it and is not timed. The shell reads the clock itself (no date(1) process
+# around each run), so a time holds starting, running and ending the command's own
+# process and nothing else.
 prepare=true
-best_of() {
-  best=
-  n=0
-  while [ $n -lt "$runs" ]; do
-    eval "$prepare"
-    # The shell reads the clock itself (no date(1) process around each run), so a time
-    # holds starting, running and ending the command's own process and nothing else.
-    start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
-    end=$EPOCHREALTIME
-    t=$(( 10#${end//[.,]/} - 10#${start//[.,]/} ))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-    n=$((n + 1))
-  done
-  echo "$best"
+run_timed() {
+  eval "$prepare"
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1
+  local end=$EPOCHREALTIME
+  elapsed=$(( 10#${end//[.,]/} - 10#${start//[.,]/} ))
+}
+
+median() {
+  printf '%s\n' "$@" | sort -n |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
 
 report() {  # name ours theirs
@@ -70,25 +68,47 @@ report() {  # name ours theirs
     printf "%-22s %9.2f ms %9.2f ms %7.2f %s\n", name, ours / 1000, theirs / 1000, ours / theirs, above }'
 }
 
-floor=$(best_of "$(type -P true)")
+# compare NAME OURS THEIRS (names of arrays holding the two commands): runs them in turn,
+# $runs times each, so that a change in the machine's load falls on both alike, and
+# reports the two medians and their ratio.
+compare() {
+  local name=$1
+  local -n first=$2 second=$3
+  local first_times=() second_times=() n
+  for ((n = 0; n < runs; n++)); do
+    run_timed "${first[@]}"
+    first_times+=("$elapsed")
+    run_timed "${second[@]}"
+    second_times+=("$elapsed")
+  done
+  report "$name" "$(median "${first_times[@]}")" "$(median "${second_times[@]}")"
+}
+
+times=()
+for ((n = 0; n < runs; n++)); do
+  run_timed "$(type -P true)"
+  times+=("$elapsed")
+done
+floor=$(median "${times[@]}")
+printf "medians of %s alternating runs\n" "$runs"
 printf "%-22s %12s %12s %7s %7s\n" "work" "quorvane" "mtools" "ratio" "-start"
 printf "%-22s %9.2f ms\n" "start a process" "$(awk -v f="$floor" 'BEGIN { print f / 1000 }')"
 
-ours=$(best_of "$cli" ls -R "$work/full.img")
-theirs=$(best_of mdir -/ -i "$work/full.img" ::)
-report "list recursively" "$ours" "$theirs"
+ours=("$cli" ls -R "$work/full.img")
+theirs=(mdir -/ -i "$work/full.img" ::)
+compare "list recursively" ours theirs
 
 prepare='rm -rf "$work/out"; mkdir "$work/out"'
-ours=$(best_of "$cli" extract -m create -d "$work/out" "$work/full.img")
-theirs=$(best_of mcopy -s -m -n -i "$work/full.img" "::*" "$work/out")
-report "extract all" "$ours" "$theirs"
+ours=("$cli" extract -m create -d "$work/out" "$work/full.img")
+theirs=(mcopy -s -m -n -i "$work/full.img" "::*" "$work/out")
+compare "extract all" ours theirs
 
 prepare='cp "$work/blank.img" "$work/target.img"'
-ours=$(best_of "$cli" inject "$work/target.img" "$work/small"/*)
-theirs=$(best_of mcopy -i "$work/target.img" "$work/small"/* ::)
-report "inject 200 files" "$ours" "$theirs"
-theirs=$(best_of sh -c 'mcopy -i "$1/target.img" "$1"/small/* :: && sync "$1/target.img"' sh "$work")
-report "  against mcopy+sync" "$ours" "$theirs"
+ours=("$cli" inject "$work/target.img" "$work/small"/*)
+theirs=(mcopy -i "$work/target.img" "$work/small"/* ::)
+compare "inject 200 files" ours theirs
+theirs=(sh -c 'mcopy -i "$1/target.img" "$1"/small/* :: && sync "$1/target.img"' sh "$work")
+compare "  against mcopy+sync" ours theirs
 
 # peak COMMAND...: the peak resident set of one run, in KB.
 peak() {

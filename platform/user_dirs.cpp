@@ -1,6 +1,7 @@
 #include "platform/user_dirs.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -20,13 +21,30 @@ std::string environmentFolder(const char* name, const char* fallbackBelowHome) {
     return withSlash(homeDirectory() + fallbackBelowHome);
 }
 
+// The home folder the password file gives the user, or "" when it names none. The file
+// is read directly rather than through the name service, which a statically linked
+// program (the command-line tool) can't load.
+std::string passwordFileHome(uid_t user) {
+    std::FILE* file = std::fopen("/etc/passwd", "re");
+    if (!file) return {};
+    std::string home;
+    while (struct passwd* entry = fgetpwent(file)) {
+        if (entry->pw_uid == user && entry->pw_dir && entry->pw_dir[0] == '/') {
+            home = entry->pw_dir;
+            break;
+        }
+    }
+    std::fclose(file);
+    return home;
+}
+
 } // namespace
 
 std::string homeDirectory() {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return withSlash(home);
-    struct passwd* entry = getpwuid(getuid());
-    if (entry && entry->pw_dir) return withSlash(entry->pw_dir);
+    std::string fromPasswordFile = passwordFileHome(getuid());
+    if (!fromPasswordFile.empty()) return withSlash(fromPasswordFile);
     return "/";
 }
 

@@ -1,11 +1,14 @@
 #include "platform/code_page.h"
 #include "platform/dos_time.h"
 #include "platform/ini_profile.h"
+#include "platform/user_dirs.h"
 
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +73,22 @@ TEST(DosTime, LocalTimeRoundTrip) {
     EXPECT_EQ(backDate, (1 << 5) | 1);
     EXPECT_EQ(backTime, 0);
     EXPECT_EQ(dosDateTimeToTime(0, 0), -1); // month 0 is no date
+}
+
+// Without a usable HOME the home folder is the one the password database gives the user
+// (read from the password file itself, as the statically linked tool must).
+TEST(UserDirs, HomeComesFromHomeOrElseThePasswordDatabase) {
+    std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
+    struct passwd* entry = getpwuid(getuid());
+    std::string expected = entry && entry->pw_dir[0] == '/' ? std::string(entry->pw_dir) : "/";
+    if (expected.back() != '/') expected += '/';
+    setenv("HOME", "/some/where", 1);
+    EXPECT_EQ(homeDirectory(), "/some/where/");
+    setenv("HOME", "relative/home", 1); // a relative HOME is no home
+    EXPECT_EQ(homeDirectory(), expected);
+    unsetenv("HOME");
+    EXPECT_EQ(homeDirectory(), expected);
+    setenv("HOME", saved.c_str(), 1);
 }
 
 TEST(IniProfile, NamesIgnoreCaseAndIntegersTakeTheLeadingDecimal) {
