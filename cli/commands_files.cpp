@@ -184,6 +184,7 @@ int runExtract(const std::vector<std::string>& arguments) {
     std::vector<FileEntry> entries = image.fileList(sortNone, longNames);
     TerminalQuestions questions(answer);
     std::vector<bool> matched(patterns.size(), false);
+    std::vector<FileEntry> wantedEntries;
     for (const FileEntry& entry : entries) {
         // ".." leads back up and is never extracted, so it matches nothing either.
         if (entry.isDirectory && entry.name[0] == '.' && entry.name[1] == '.') continue;
@@ -195,8 +196,9 @@ int runExtract(const std::vector<std::string>& arguments) {
             wanted = true;
             matched[i] = true;
         }
-        if (wanted) extractEntry(image, questions, entry, options);
+        if (wanted) wantedEntries.push_back(entry);
     }
+    extractEntries(image, questions, wantedEntries, options);
     // A name asked for by the user that the image does not hold is a failure too.
     int missing = 0;
     for (size_t i = 0; patternsGiven && i < patterns.size(); ++i) {

@@ -11,9 +11,15 @@
 #include "platform/host_names.h"
 #include "resources/string_table.h"
 
+#include "platform/worker_pool.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
 #include <sys/stat.h>
 #include <vector>
 
@@ -39,10 +45,12 @@ Result hostPathFits(const std::string& path) {
     return Result::ok();
 }
 
-// Writes the file node current()[nodeIndex] to hostPath with the entry's date and time,
-// reading its bytes into buffer.
-Result writeFileNode(FatVolume& volume, uint32_t nodeIndex, const std::string& hostPath,
-                     std::vector<uint8_t>& buffer) {
+// The bytes, date and time of the file node current()[nodeIndex]. The chain is read
+// first and only when it is whole: it must end, never loop, and cover the size, so a
+// damaged entry yields no host file at all rather than one holding some other file's
+// bytes.
+Result readFileNode(FatVolume& volume, uint32_t nodeIndex, std::vector<uint8_t>& bytes,
+                    uint16_t& date, uint16_t& time) {
     Result mounted = volume.mount();
     if (!mounted) return mounted;
     // Read through a const tree: changing access would drop the directory's host names.
@@ -51,23 +59,22 @@ Result writeFileNode(FatVolume& volume, uint32_t nodeIndex, const std::string& h
     if (nodeIndex >= nodes.size()) return {Failure::directoryBroken, "no such entry"};
     const DirNode& node = nodes[nodeIndex];
     if (node.isDirectory) return {Failure::directoryBroken, "a directory is no file"};
-    Result fits = hostPathFits(hostPath);
-    if (!fits) return fits;
-
-    // The chain is read first and only when it is whole: it must end, never loop, and
-    // cover the size, so a damaged entry yields no host file at all rather than one
-    // holding some other file's bytes.
-    uint32_t size = node.size;
-    uint16_t date = node.date, time = node.time;
-    buffer.clear();
-    if (size != 0 && !readChainInto(volume, node.startCluster, size, buffer))
+    date = node.date;
+    time = node.time;
+    bytes.clear();
+    if (node.size != 0 && !readChainInto(volume, node.startCluster, node.size, bytes))
         return Failure::chainBroken;
+    return Result::ok();
+}
 
-    // A failed write (a full disk, say) leaves the host as it was: no partial file, and
-    // a file being replaced keeps its contents.
+// Writes a host file with the entry's date and time. It touches only the host, so it may
+// run on a worker thread. A failed write (a full disk, say) leaves the host as it was:
+// no partial file, and a file being replaced keeps its contents.
+Result writeHostFile(const std::string& hostPath, const std::vector<uint8_t>& bytes, uint16_t date,
+                     uint16_t time) {
     errno = 0;
     ExtractedFile file(hostPath);
-    bool written = file.isOpen() && file.write(buffer.data(), size);
+    bool written = file.isOpen() && file.write(bytes.data(), bytes.size());
     if (!written) {
         int cause = errno;
         return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
@@ -83,75 +90,178 @@ Result writeFileNode(FatVolume& volume, uint32_t nodeIndex, const std::string& h
     return Result::ok();
 }
 
-// One record; folderState is a failure below a folder that could not be made (or was a
-// link), where every file fails with that cause without touching the host.
-// buffer holds each file's bytes in turn.
-bool extractRecord(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
-                   const std::string& folder, const ExtractOptions& options,
-                   const Result& folderState, std::vector<uint8_t>& buffer) {
-    ExtractMethod method = options.method;
-    // Read through a const tree: changing access would drop the directory's host names.
-    const DirectoryTree& tree = volume.tree();
-    bool numbered = false;
-    std::string hostName = tree.hostNameOf(record.nodeIndex, options.longNames, &numbered);
-    // Two names of the directory that the host would take for one: the second is never
-    // written over the first, and the user learns where it went.
-    auto tellNumbered = [&](const std::string& hostPath) {
-        if (!numbered || record.nodeIndex >= tree.current().size()) return;
-        std::string given = givenNameOf(tree.current()[record.nodeIndex]);
-        questions.showMessage(messageExtractedNumbered,
-                              formatString(messageExtractedNumbered, given) + ": " + hostPath,
-                              MessageButtons::Ok);
+std::future<Result> readyResult(Result result) {
+    std::promise<Result> promise;
+    promise.set_value(std::move(result));
+    return promise.get_future();
+}
+
+// One extraction of records of the current directory. The image is read in this thread;
+// creating the host files, which waits on the host's file system, goes to a few worker
+// threads meanwhile. Each file's outcome is still reported in the order of the files,
+// at most a few dozen files later, and every file is written and reported before
+// extract() returns. A host path is never in two writes at once, and the question
+// before replacing a file is asked once the earlier writes to that path are done.
+class Extraction {
+  public:
+    Extraction(FatVolume& volume, UserQuestions& questions, const ExtractOptions& options)
+        : volume(volume), questions(questions), options(options) {}
+
+    // For each record, whether it was extracted (a file) or walked (a directory).
+    std::vector<bool> extract(const std::vector<FileEntry>& records) {
+        std::unique_ptr<bool[]> extracted(new bool[records.size()]());
+        std::vector<bool> walked(records.size(), false);
+        for (size_t i = 0; i < records.size(); ++i)
+            walked[i] = extractRecord(records[i], options.folder, Result::ok(), &extracted[i]);
+        finishAll();
+        std::vector<bool> done(records.size(), false);
+        for (size_t i = 0; i < records.size(); ++i)
+            done[i] = records[i].isDirectory ? walked[i] : extracted[i];
+        return done;
+    }
+
+  private:
+    static constexpr unsigned workerThreads = 4;
+    // Bounds on what waits to be written: a few dozen small files, or some megabytes.
+    static constexpr size_t mostPending = 32;
+    static constexpr size_t mostPendingBytes = size_t(8) << 20;
+
+    struct Pending {
+        std::string hostPath;
+        std::future<Result> result;
+        size_t bytes = 0;
+        std::string numberedName; // the name given, when the host name took a tail
+        bool* extracted = nullptr;
     };
-    if (!record.isDirectory) {
+
+    // One record; folderState is a failure below a folder that could not be made (or was
+    // a link), where every file fails with that cause without touching the host.
+    // extracted (if given) learns whether a file record was extracted, once it is.
+    bool extractRecord(const FileEntry& record, const std::string& folder,
+                       const Result& folderState, bool* extracted) {
+        // Read through a const tree: changing access would drop the directory's host names.
+        const DirectoryTree& tree = volume.tree();
+        bool numbered = false;
+        std::string hostName = tree.hostNameOf(record.nodeIndex, options.longNames, &numbered);
+        // Two names of the directory that the host would take for one: the second is never
+        // written over the first, and the user learns where it went.
+        std::string numberedName;
+        if (numbered && record.nodeIndex < tree.current().size())
+            numberedName = givenNameOf(tree.current()[record.nodeIndex]);
         std::string hostPath = joinHostPath(folder, hostName);
-        if (folderState && options.confirmOverwrite && somethingToReplace(hostPath) &&
-            questions.showMessage(messageReplaceExisting,
-                                  formatString(messageReplaceExisting, hostPath),
-                                  MessageButtons::YesNo) != MessageAnswer::Yes)
-            return false;
-        Result result = folderState;
-        if (result) result = writeFileNode(volume, record.nodeIndex, hostPath, buffer);
-        if (result) {
-            tellNumbered(hostPath);
+        finishWritesTo(hostPath);
+        if (!record.isDirectory) {
+            if (folderState && options.confirmOverwrite && somethingToReplace(hostPath) &&
+                questions.showMessage(messageReplaceExisting,
+                                      formatString(messageReplaceExisting, hostPath),
+                                      MessageButtons::YesNo) != MessageAnswer::Yes)
+                return false;
+            Pending job{hostPath, {}, 0, numberedName, extracted};
+            Result state = folderState;
+            if (state) state = hostPathFits(hostPath);
+            std::vector<uint8_t> bytes;
+            uint16_t date = 0, time = 0;
+            if (state) state = readFileNode(volume, record.nodeIndex, bytes, date, time);
+            if (!state) {
+                job.result = readyResult(state);
+            } else {
+                job.bytes = bytes.size();
+                job.result = writers().run([hostPath, bytes = std::move(bytes), date, time] {
+                    return writeHostFile(hostPath, bytes, date, time);
+                });
+            }
+            wait(std::move(job));
             return true;
+        }
+
+        // ".." leads back up; a "." or ".." anywhere else is a damaged entry that would
+        // lead into a directory already being walked.
+        ExtractMethod method = options.method;
+        if (method == ExtractMethod::NONE || record.name[0] == '.') return false;
+        if (!volume.mount() || record.nodeIndex >= tree.current().size()) return false;
+        if (!tree.current()[record.nodeIndex].isDirectory) return false;
+
+        std::string target = folder;
+        Result targetState = folderState;
+        if (method == ExtractMethod::CREATE) {
+            target = hostPath;
+            // A failure is not reported here: each file inside then fails on its own,
+            // with the folder's cause.
+            if (targetState) targetState = hostPathFits(target);
+            if (targetState && !makeExtractFolder(target))
+                targetState = {Failure::hostWriteFailed, "the folder " + target + " can't be made"};
+            if (targetState && !numberedName.empty()) tellNumbered(numberedName, target);
+            target += '/';
+        }
+
+        // The walk moves the current directory and puts it back as it was, whatever the
+        // directory's dot entries say.
+        DirectoryTree::Position saved = volume.tree().position();
+        if (!volume.tree().enter(record.nodeIndex)) return false;
+        for (const FileEntry& inner : volume.fileList(sortNone, options.longNames))
+            extractRecord(inner, target, targetState, nullptr);
+        volume.tree().restore(saved);
+        return true;
+    }
+
+    WorkerPool& writers() {
+        if (!workers) workers = std::make_unique<WorkerPool>(workerThreads);
+        return *workers;
+    }
+
+    // Queues a file's outcome, reporting the oldest ones while too much waits.
+    void wait(Pending job) {
+        pendingBytes += job.bytes;
+        pending.push_back(std::move(job));
+        while (pending.size() > mostPending || pendingBytes > mostPendingBytes)
+            finishOldest();
+    }
+
+    void finishOldest() {
+        Pending job = std::move(pending.front());
+        pending.pop_front();
+        pendingBytes -= job.bytes;
+        Result result = job.result.get();
+        if (job.extracted) *job.extracted = bool(result);
+        if (result) {
+            if (!job.numberedName.empty()) tellNumbered(job.numberedName, job.hostPath);
+            return;
         }
         // The program's own words, then what really went wrong.
         questions.showMessage(messageErrorWriting,
-                              formatString(messageErrorWriting, hostPath) + ": " +
+                              formatString(messageErrorWriting, job.hostPath) + ": " +
                                   failureText(result),
                               MessageButtons::Ok);
-        return false;
     }
 
-    // ".." leads back up; a "." or ".." anywhere else is a damaged entry that would lead
-    // into a directory already being walked.
-    if (method == ExtractMethod::NONE || record.name[0] == '.') return false;
-    if (!volume.mount() || record.nodeIndex >= tree.current().size()) return false;
-    if (!tree.current()[record.nodeIndex].isDirectory) return false;
-
-    std::string target = folder;
-    Result targetState = folderState;
-    if (method == ExtractMethod::CREATE) {
-        target = joinHostPath(folder, hostName);
-        // A failure is not reported here: each file inside then fails on its own, with
-        // the folder's cause.
-        if (targetState) targetState = hostPathFits(target);
-        if (targetState && !makeExtractFolder(target))
-            targetState = {Failure::hostWriteFailed, "the folder " + target + " can't be made"};
-        if (targetState) tellNumbered(target);
-        target += '/';
+    // Reports every write up to the last one to hostPath, so that what follows sees
+    // that file in place.
+    void finishWritesTo(const std::string& hostPath) {
+        auto last = std::find_if(pending.rbegin(), pending.rend(),
+                                 [&](const Pending& job) { return job.hostPath == hostPath; });
+        for (size_t count = size_t(pending.rend() - last); count > 0; --count)
+            finishOldest();
     }
 
-    // The walk moves the current directory and puts it back as it was, whatever the
-    // directory's dot entries say.
-    DirectoryTree::Position saved = volume.tree().position();
-    if (!volume.tree().enter(record.nodeIndex)) return false;
-    for (const FileEntry& inner : volume.fileList(sortNone, options.longNames))
-        extractRecord(volume, questions, inner, target, options, targetState, buffer);
-    volume.tree().restore(saved);
-    return true;
-}
+    void finishAll() {
+        while (!pending.empty())
+            finishOldest();
+    }
+
+    void tellNumbered(const std::string& given, const std::string& hostPath) {
+        questions.showMessage(messageExtractedNumbered,
+                              formatString(messageExtractedNumbered, given) + ": " + hostPath,
+                              MessageButtons::Ok);
+    }
+
+    FatVolume& volume;
+    UserQuestions& questions;
+    const ExtractOptions& options;
+    std::deque<Pending> pending;
+    size_t pendingBytes = 0;
+    // Declared last, so destroyed first: its threads end before what they might touch.
+    std::unique_ptr<WorkerPool> workers;
+};
 
 } // namespace
 
@@ -166,12 +276,22 @@ Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& fol
         return {Failure::directoryBroken, "a directory is no file"};
     std::string hostPath = joinHostPath(folder, tree.hostNameOf(nodeIndex, longNames));
     if (outPath) *outPath = hostPath;
-    std::vector<uint8_t> buffer;
-    return writeFileNode(volume, nodeIndex, hostPath, buffer);
+    Result fits = hostPathFits(hostPath);
+    if (!fits) return fits;
+    std::vector<uint8_t> bytes;
+    uint16_t date = 0, time = 0;
+    Result read = readFileNode(volume, nodeIndex, bytes, date, time);
+    if (!read) return read;
+    return writeHostFile(hostPath, bytes, date, time);
 }
 
 bool extractEntry(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
                   const ExtractOptions& options) {
-    std::vector<uint8_t> buffer;
-    return extractRecord(volume, questions, record, options.folder, options, Result::ok(), buffer);
+    return Extraction(volume, questions, options).extract({record})[0];
+}
+
+std::vector<bool> extractEntries(FatVolume& volume, UserQuestions& questions,
+                                 const std::vector<FileEntry>& records,
+                                 const ExtractOptions& options) {
+    return Extraction(volume, questions, options).extract(records);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class FatVolume;
 class UserQuestions;
@@ -43,3 +44,10 @@ Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& fol
 // True if extracted or walked, false if skipped or failed.
 bool extractEntry(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
                   const ExtractOptions& options);
+// The same for several records of the current directory, in their order: while the
+// image is read, host files are written on a few threads, and each file's outcome is
+// still told in order. Everything is written and told when it returns. For each record:
+// whether it was extracted or walked.
+std::vector<bool> extractEntries(FatVolume& volume, UserQuestions& questions,
+                                 const std::vector<FileEntry>& records,
+                                 const ExtractOptions& options);

@@ -70,15 +70,18 @@ bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog,
     for (const FileEntry& entry : entries)
         anySelected |= entry.selected != 0;
     WaitCursor waiting;
-    for (const FileEntry& entry : entries) {
-        if (anySelected && !entry.selected) continue;
-        bool done = extractEntry(theImage, questions, entry,
-                                 ExtractOptions{settings.extractPath, method,
-                                                settings.confirmOverwrite, settings.longNames});
-        if (done && extracted && !entry.isDirectory)
-            extracted->push_back(absoluteHostPath(
-                joinHostPath(settings.extractPath,
-                             theImage.tree().hostNameOf(entry.nodeIndex, settings.longNames))));
+    std::vector<FileEntry> chosen;
+    for (const FileEntry& entry : entries)
+        if (!anySelected || entry.selected) chosen.push_back(entry);
+    std::vector<bool> done =
+        extractEntries(theImage, questions, chosen,
+                       ExtractOptions{settings.extractPath, method, settings.confirmOverwrite,
+                                      settings.longNames});
+    for (size_t i = 0; extracted && i < chosen.size(); ++i) {
+        if (!done[i] || chosen[i].isDirectory) continue;
+        extracted->push_back(absoluteHostPath(
+            joinHostPath(settings.extractPath,
+                         theImage.tree().hostNameOf(chosen[i].nodeIndex, settings.longNames))));
     }
     return true;
 }

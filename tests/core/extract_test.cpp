@@ -273,6 +273,96 @@ TEST_F(ExtractTest, MissingFolderFailsEachFile) {
                   "/readme: the host file can't be written: No such file or directory"});
 }
 
+// Host files are written on worker threads while the image is read; what the user is
+// told must still come file by file in the image's order, for more files than are
+// ever waiting at once.
+TEST(ExtractMany, EachFileIsToldInItsTurn) {
+    TestImage test;
+    constexpr uint32_t files = 70;
+    // MANY\ holds F00 ... F69 in clusters 20 on; its own entries take clusters 10-14.
+    test.putRootEntry(0, "MANY       ", 0x10, 10, 0);
+    test.makeDirectoryCluster(10, 0);
+    for (uint16_t c = 10; c < 14; ++c)
+        test.setFat(c, uint16_t(c + 1));
+    test.setFat(14, 0xFFF);
+    std::vector<std::vector<uint8_t>> contents;
+    for (uint32_t i = 0; i < files; ++i) {
+        char name[12];
+        std::snprintf(name, sizeof name, "F%02u     TXT", i);
+        uint16_t cluster = uint16_t(20 + i);
+        contents.push_back(patternBytes(100 + i, uint8_t(i)));
+        test.putEntry(test.clusterOffset(10) + 64 + 32 * i, name, 0x20, cluster,
+                      uint32_t(contents[i].size()), entryDate, uint16_t(entryTime + i));
+        std::memcpy(&test.bytes[test.clusterOffset(cluster)], contents[i].data(),
+                    contents[i].size());
+        // Files 5 and 61 have no chain: they fail, at their own places in the walk.
+        test.setFat(cluster, (i == 5 || i == 61) ? 0 : 0xFFF);
+    }
+    MemoryImage image;
+    test.loadInto(image);
+    ScratchFolder scratch;
+    ScriptedQuestions questions;
+    std::vector<bool> done = extractEntries(image, questions, {recordNamed(image, "many")},
+                                            ExtractOptions{scratch.path(), ExtractMethod::CREATE});
+    EXPECT_EQ(done, std::vector<bool>{true});
+    EXPECT_EQ(questions.texts,
+              (std::vector<std::string>{"Error writing file " + scratch.path() +
+                                            "/many/f05.txt: the file's cluster chain is broken",
+                                        "Error writing file " + scratch.path() +
+                                            "/many/f61.txt: the file's cluster chain is broken"}));
+    for (uint32_t i = 0; i < files; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/many/f%02u.txt", i);
+        std::string path = scratch.path() + name;
+        if (i == 5 || i == 61) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << path;
+            continue;
+        }
+        EXPECT_EQ(readHostFile(path), contents[i]) << path;
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtime, dosDateTimeToTime(entryDate, uint16_t(entryTime + i)));
+    }
+
+    // Of several records, each gets its own answer: a file declined, a file extracted,
+    // a directory walked.
+    ASSERT_TRUE(enter(image, "many"));
+    ScriptedQuestions declining(MessageAnswer::No);
+    done = extractEntries(image, declining,
+                          {recordNamed(image, "f00.txt"), recordNamed(image, "f05.txt")},
+                          ExtractOptions{scratch.path() + "/many", ExtractMethod::NONE, true});
+    EXPECT_EQ(done, (std::vector<bool>{false, false}));
+    EXPECT_EQ(declining.ids, (std::vector<uint32_t>{1024, 1041}));
+}
+
+// In the flat method two directories may hold one host name: the second file is asked
+// about (and written) only once the first is in place.
+TEST(ExtractMany, SameHostNameTwiceWaitsForTheFirst) {
+    TestImage test;
+    test.putRootEntry(0, "ONE        ", 0x10, 2, 0);
+    test.putRootEntry(1, "TWO        ", 0x10, 3, 0);
+    test.makeDirectoryCluster(2, 0);
+    test.makeDirectoryCluster(3, 0);
+    std::vector<uint8_t> first = patternBytes(300, 1), second = patternBytes(200, 2);
+    test.putEntry(test.clusterOffset(2) + 64, "SAME    TXT", 0x20, 4, 300, entryDate, entryTime);
+    test.putEntry(test.clusterOffset(3) + 64, "SAME    TXT", 0x20, 5, 200, entryDate, entryTime);
+    test.setFat(4, 0xFFF);
+    test.setFat(5, 0xFFF);
+    std::memcpy(&test.bytes[test.clusterOffset(4)], first.data(), first.size());
+    std::memcpy(&test.bytes[test.clusterOffset(5)], second.data(), second.size());
+    MemoryImage image;
+    test.loadInto(image);
+    for (MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        ScratchFolder scratch;
+        ScriptedQuestions questions(answer);
+        extractEntries(image, questions, {recordNamed(image, "one"), recordNamed(image, "two")},
+                       ExtractOptions{scratch.path(), ExtractMethod::FLAT, true});
+        EXPECT_EQ(questions.ids, std::vector<uint32_t>{1024});
+        EXPECT_EQ(readHostFile(scratch.path() + "/same.txt"),
+                  answer == MessageAnswer::Yes ? second : first);
+    }
+}
+
 TEST(HostFileTime, SetsTheWriteTimeAndKeepsTheAccessTime) {
     ScratchFolder scratch;
     std::string path = scratch.file("file");
