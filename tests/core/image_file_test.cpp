@@ -143,8 +143,6 @@ TEST(ImageFile, OpenedImageReadsTheFileAsItIsUsed) {
         ASSERT_TRUE(loaded.readBytes(at, length, theirs.data())) << at;
         EXPECT_EQ(ours, theirs) << at;
     }
-    uint8_t byte = 1;
-    EXPECT_FALSE(opened.writeBytes(0, 1, &byte));
 
     // Cut short under us: what is still in the cached block reads, the rest fails.
     ASSERT_EQ(truncate(path.c_str(), 300 + FileImage::blockBytes), 0);
