@@ -41,8 +41,8 @@ int reportUsage(const CliCommand& command);
 // found before the boot sector.
 bool loadImageOrReport(FatVolume& volume, const std::string& path,
                        uint32_t* headerLength = nullptr);
-// The same for a command that only reads the image: the volume reads the file as it is
-// used, and the image is never copied whole.
+// The same with the volume reading the file as it is used, so that the image is never
+// held whole (a command that changes it keeps only the blocks it changes).
 bool openImageOrReport(FileImage& volume, const std::string& path,
                        uint32_t* headerLength = nullptr);
 // Mounts the directory tree, reporting when the directories cannot be read.

@@ -1,6 +1,8 @@
-// extract, inject, mkdir, label, new and convert: the image as a file system. Every
-// command that changes an image writes it back whole and atomically, and only when the
-// whole command succeeded; on any failure the image file is left as it was.
+// extract, inject, mkdir, label, new and convert: the image as a file system. The
+// commands read the image from its file as they use it, and those that change it keep
+// only the blocks they change in memory. Every command that changes an image writes it
+// back whole and atomically, and only when the whole command succeeded; on any failure
+// the image file is left as it was.
 
 #include "cli/cli_common.h"
 
@@ -72,8 +74,10 @@ int reportLabelFailure(const Result& result) {
 }
 
 bool saveOrReport(FatVolume& image, const std::string& path, uint32_t truncate) {
-    if (saveImageFile(image, path, truncate)) return true;
-    reportError("The image " + path + " cannot be written; the file is unchanged.");
+    Result saved = writeImageFile(image, path, truncate);
+    if (saved) return true;
+    reportError("The image " + path + " cannot be written (" + failureText(saved) +
+                "); the file is unchanged.");
     return false;
 }
 
@@ -227,8 +231,8 @@ int runInject(const std::vector<std::string>& arguments) {
     if (positional.size() < 2) return reportUsage(injectCommand);
     const std::string& imagePath = positional[0];
 
-    MemoryImage image;
-    if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    FileImage image;
+    if (!openImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
     if (!directory.empty() && !changeToImageDirectory(image, imagePath, directory, longNames))
         return 1;
     bool failed = false;
@@ -260,8 +264,8 @@ int runMakeDirectory(const std::vector<std::string>& given) {
     std::string parent = cut == std::string::npos ? "" : path.substr(0, cut);
     std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
 
-    MemoryImage image;
-    if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    FileImage image;
+    if (!openImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
     if (!parent.empty() && !changeToImageDirectory(image, imagePath, parent, longNames)) return 1;
     Result made = name.empty() ? Result(Failure::badName, "no name given")
                                : makeDirectory(image, name, longNames);
@@ -289,8 +293,8 @@ int runLabel(const std::vector<std::string>& arguments) {
     Result valid = labelFromText(text, stored);
     if (!valid) return reportLabelFailure(valid);
 
-    MemoryImage image;
-    if (!loadImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    FileImage image;
+    if (!openImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
     Result result = setLabel(image, text);
     if (!result) return reportLabelFailure(result);
     return saveOrReport(image, imagePath, 0) ? 0 : 1;
@@ -343,8 +347,8 @@ int runConvert(const std::vector<std::string>& arguments) {
             positional.push_back(a);
     }
     if (positional.size() != 2) return reportUsage(convertCommand);
-    MemoryImage image;
-    if (!loadImageOrReport(image, positional[0])) return 1;
+    FileImage image;
+    if (!openImageOrReport(image, positional[0])) return 1;
     return saveOrReport(image, positional[1], truncate) ? 0 : 1;
 }
 

@@ -2,6 +2,8 @@
 // Where an image's bytes live. The file system code reads and writes only through these
 // two operations, so it never cares whether the bytes are in memory or anywhere else.
 
+#include "image/result.h"
+
 #include <cstdint>
 
 class ByteStore {
@@ -20,6 +22,9 @@ class ByteStore {
     virtual uint8_t* storageAt(uint32_t offset, uint32_t length, uint32_t& room) = 0;
     // Forgets every byte: the store is empty and holds no image.
     virtual void clear() = 0;
+    // Whether the bytes the store reads from elsewhere are still the ones it started
+    // from; a store that holds its bytes itself always is.
+    virtual Result checkSource() { return Result::ok(); }
 
     // The image's length in bytes; writes past it lengthen it.
     uint32_t size() const { return imageSize; }

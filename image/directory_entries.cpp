@@ -24,30 +24,23 @@ bool subdirectoryCluster(const DirectoryTree& tree, uint16_t& cluster) {
     return tree.currentCluster() == cluster;
 }
 
-// The current directory's bytes, its first cluster (0 for the root) and its room.
-struct CurrentDirectory {
-    std::vector<uint8_t> bytes;
-    uint16_t cluster = 0;
-    uint32_t slot = 0;         // the first of the free slots chosen, which may reach past the end
-    uint32_t endMarker = 0;    // the first slot of the end marker, or the number of slots
-    uint32_t growClusters = 0; // the clusters the directory must grow by
-    DirectoryRoom room = DirectoryRoom::none;
-};
-
-Result readCurrentDirectory(FatVolume& volume, CurrentDirectory& directory, uint32_t count) {
+// The current directory's bytes and first cluster, unless directory holds them already.
+Result readCurrentDirectory(FatVolume& volume, CurrentDirectory& directory) {
+    if (directory.read) return Result::ok();
     Result mounted = volume.mount();
     if (!mounted) return mounted;
     const VolumeGeometry& geometry = volume.geometry();
-    bool inSubdirectory = !volume.tree().inRoot();
-    if (inSubdirectory) {
+    if (!volume.tree().inRoot()) {
         if (!subdirectoryCluster(volume.tree(), directory.cluster))
             return {Failure::directoryBroken, "its dot entries are damaged"};
         std::optional<std::vector<uint8_t>> chain = readChain(volume, directory.cluster);
         if (!chain) return {Failure::directoryBroken, "its cluster chain is broken"};
         directory.bytes = std::move(*chain);
     } else {
+        directory.cluster = 0;
+        // One byte more, so that even a root of no slots has storage to read into.
         try {
-            directory.bytes.assign(geometry.rootBytes() + 1, 0);
+            directory.bytes.resize(geometry.rootBytes() + 1);
         } catch (const std::bad_alloc&) {
             return Failure::noMemory;
         }
@@ -55,6 +48,16 @@ Result readCurrentDirectory(FatVolume& volume, CurrentDirectory& directory, uint
             return Failure::imageReadFailed;
         directory.bytes.resize(geometry.rootBytes());
     }
+    directory.read = true;
+    return Result::ok();
+}
+
+// Where count entries go in the directory read, and whether it must grow for them.
+Result placeEntries(FatVolume& volume, CurrentDirectory& directory, uint32_t count) {
+    Result read = readCurrentDirectory(volume, directory);
+    if (!read) return read;
+    bool inSubdirectory = !volume.tree().inRoot();
+    directory.growClusters = 0;
     uint32_t slots = uint32_t(directory.bytes.size() / directoryEntryBytes);
     // Every slot from the end marker on is free, whatever it holds.
     directory.endMarker = slots;
@@ -93,14 +96,18 @@ Result readCurrentDirectory(FatVolume& volume, CurrentDirectory& directory, uint
 
 Result directoryRoom(FatVolume& volume, DirectoryRoom& room, uint32_t count) {
     CurrentDirectory directory;
-    Result read = readCurrentDirectory(volume, directory, count);
+    Result read = placeEntries(volume, directory, count);
     room = directory.room;
     return read;
 }
 
 Result roomFor(FatVolume& volume, uint32_t bytes, uint32_t count) {
     CurrentDirectory directory;
-    Result read = readCurrentDirectory(volume, directory, count);
+    return roomFor(volume, bytes, count, directory);
+}
+
+Result roomFor(FatVolume& volume, uint32_t bytes, uint32_t count, CurrentDirectory& directory) {
+    Result read = placeEntries(volume, directory, count);
     if (!read) return read;
     if (directory.room == DirectoryRoom::none) return Failure::directoryFull;
     uint32_t clusterBytes = volume.geometry().clusterBytes;
@@ -115,9 +122,11 @@ Result addDirectoryEntry(FatVolume& volume, const uint8_t* entry) {
     return addDirectoryEntries(volume, entry, 1);
 }
 
-Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t count) {
-    CurrentDirectory directory;
-    Result read = readCurrentDirectory(volume, directory, count);
+Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t count,
+                           CurrentDirectory* given) {
+    CurrentDirectory own;
+    CurrentDirectory& directory = given ? *given : own;
+    Result read = placeEntries(volume, directory, count);
     if (!read) return read;
     if (directory.room == DirectoryRoom::none) return Failure::directoryFull;
     FatTable& table = volume.fat();
@@ -205,9 +214,9 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
 }
 
 Result finishNewEntry(FatVolume& volume, Result status, const uint8_t* entries, uint32_t count,
-                      DirNode node) {
+                      DirNode node, CurrentDirectory* directory) {
     if (status && !volume.writeFatChanges()) status = Failure::imageWriteFailed;
-    if (status) status = addDirectoryEntries(volume, entries, count);
+    if (status) status = addDirectoryEntries(volume, entries, count, directory);
     if (!status) {
         volume.undoChange();
         return status;

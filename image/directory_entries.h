@@ -6,6 +6,7 @@
 #include "image/result.h"
 
 #include <cstdint>
+#include <vector>
 
 class FatVolume;
 struct DirNode;
@@ -16,6 +17,19 @@ enum class DirectoryRoom {
     freeSlot, // a free slot exists
 };
 
+// The current directory as read for new entries: its bytes, its first cluster (0 for the
+// root) and where count entries would go. A new entry's room check and its write share
+// one read of it; nothing but the new entry's own change may write it in between.
+struct CurrentDirectory {
+    bool read = false;
+    std::vector<uint8_t> bytes;
+    uint16_t cluster = 0;
+    uint32_t slot = 0;         // the first of the free slots chosen, which may reach past the end
+    uint32_t endMarker = 0;    // the first slot of the end marker, or the number of slots
+    uint32_t growClusters = 0; // the clusters the directory must grow by
+    DirectoryRoom room = DirectoryRoom::none;
+};
+
 // The room the current directory has for count more entries side by side (a long name's
 // pieces and their short entry); directoryBroken when it can't be read.
 Result directoryRoom(FatVolume& volume, DirectoryRoom& room, uint32_t count = 1);
@@ -23,15 +37,19 @@ Result directoryRoom(FatVolume& volume, DirectoryRoom& room, uint32_t count = 1)
 // clusters are free for bytes (and for the clusters the directory grows by):
 // directoryFull or diskFull if not.
 Result roomFor(FatVolume& volume, uint32_t bytes, uint32_t count = 1);
+// The same, reading the directory into directory unless it holds it already.
+Result roomFor(FatVolume& volume, uint32_t bytes, uint32_t count, CurrentDirectory& directory);
 // Writes the entry into the current directory, through the volume's change journal.
 Result addDirectoryEntry(FatVolume& volume, const uint8_t* entry);
 // Writes count entries (32 bytes each, in order) into count slots side by side: the
 // first run of free slots long enough, growing a subdirectory by as many clusters as
 // it takes.
-Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t count);
+Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t count,
+                           CurrentDirectory* directory = nullptr);
 // Ends a change (opened with beginChange) that adds one file or directory to the current
 // directory: when status and the writes of the FAT's changes and of the entries succeed,
 // the change is kept and the tree takes the node; otherwise every byte the change wrote
-// is put back and the failure returned.
+// is put back and the failure returned. directory, when given, is the one read for the
+// room check.
 Result finishNewEntry(FatVolume& volume, Result status, const uint8_t* entries, uint32_t count,
-                      DirNode node);
+                      DirNode node, CurrentDirectory* directory = nullptr);

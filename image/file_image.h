@@ -1,21 +1,26 @@
 #pragma once
-// An image read from its file as it is used, for the commands that only look at an
-// image (info, list, extract): only the sectors asked for are read, a block at a time,
-// and the image is never held whole in memory. The file is read with pread, not mapped:
-// a file cut short under us then gives a failed read, where a mapping would fault.
-// Writes are refused; a command that changes an image loads it into a MemoryImage.
+// An image read from its file as it is used: only the sectors asked for are read, a block
+// at a time, and the image is never held whole in memory. Writes go to copies of the
+// 4 KB blocks they touch, kept in memory; the file itself is never written (a save
+// streams the unchanged blocks from it and the changed ones from memory into a new file).
+// The file is read with pread, not mapped: a file cut short under us then gives a failed
+// read, where a mapping would fault.
 
 #include "image/fat_volume.h"
 #include "platform/host_file.h"
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class FileImage : public FatVolume {
   public:
+    // The unit the file is read in, and the unit written bytes are kept in.
     static constexpr uint32_t blockBytes = 16384;
+    static constexpr uint32_t changedBlockBytes = 4096;
 
     FileImage() = default;
 
@@ -28,23 +33,37 @@ class FileImage : public FatVolume {
     void startImageAt(uint32_t headerLength);
     // The bytes the file holds from the image's start on, as found when it was attached.
     uint64_t fileImageBytes() const { return fileBytes; }
+    // Whether any byte was written.
+    bool isChanged() const { return changedCount > 0; }
 
     // Bytes past the file's end read as never written; a read the file no longer
     // supplies (cut short, or a read error) fails.
     bool readBytes(uint32_t offset, uint32_t length, void* buffer) override;
+    // Fails only when a touched block can't be read from the file or memory runs out;
+    // then nothing is changed.
     bool writeBytes(uint32_t offset, uint32_t length, const void* buffer) override;
     uint8_t* storageAt(uint32_t offset, uint32_t length, uint32_t& room) override;
     void clear() override;
+    // The file's length and modification time are those it had when it was attached:
+    // bytes read from it before and after a change by someone else would not fit.
+    Result checkSource() override;
 
   private:
     // Makes the block holding the image offset the cached one.
     bool loadBlock(uint64_t index);
+    // The bytes as the file holds them, ignoring the changed blocks.
+    bool readFromFile(uint64_t position, uint64_t length, uint8_t* out);
+    // The changed block, copied from the file when it is not yet; nullptr on failure.
+    uint8_t* changedBlock(uint64_t index);
 
     std::optional<HostFileReader> file;
     uint64_t fileLength = 0;
+    timespec fileModified{};
     uint64_t header = 0;
     uint64_t fileBytes = 0;
     std::unique_ptr<uint8_t[]> block;
     uint64_t blockIndex = UINT64_MAX;
     uint32_t blockFilled = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> changed;
+    size_t changedCount = 0;
 };

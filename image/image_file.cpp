@@ -182,8 +182,40 @@ uint32_t truncatedImageLength(FatVolume& volume) {
     return uint32_t(std::min<uint64_t>(rounded, std::max(end, volume.size())));
 }
 
-uint32_t saveImageFile(FatVolume& volume, const std::string& path, uint32_t truncate) {
-    if (!volume.isPresent()) return 0;
+namespace {
+
+// Bytes an all-zero piece of this length or more is left as a hole for: the block of
+// the usual host file systems.
+constexpr uint32_t holeBytes = 4096;
+
+bool allZero(const uint8_t* bytes, size_t length) {
+    return length == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, length - 1) == 0);
+}
+
+// Writes the block, leaving its all-zero pieces as holes.
+bool writeWithHoles(AtomicFileWriter& file, const uint8_t* bytes, uint32_t length) {
+    uint32_t position = 0;
+    while (position < length) {
+        uint32_t piece = std::min(holeBytes, length - position);
+        bool zero = allZero(bytes + position, piece);
+        // The run of pieces alike, handed over in one call.
+        uint32_t end = position + piece;
+        while (end < length) {
+            uint32_t next = std::min(holeBytes, length - end);
+            if (allZero(bytes + end, next) != zero) break;
+            end += next;
+        }
+        bool done = zero ? file.skip(end - position) : file.write(bytes + position, end - position);
+        if (!done) return false;
+        position = end;
+    }
+    return true;
+}
+
+} // namespace
+
+Result writeImageFile(FatVolume& volume, const std::string& path, uint32_t truncate) {
+    if (!volume.isPresent()) return {Failure::imageReadFailed, "no image is loaded"};
     uint32_t total = volume.size();
     // A FAT that can't be decoded gives no truncated length: the whole image is saved.
     if (truncate) {
@@ -191,14 +223,25 @@ uint32_t saveImageFile(FatVolume& volume, const std::string& path, uint32_t trun
         if (length != 0) total = length;
     }
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[saveBlockBytes]);
-    if (!block) return 0;
+    if (!block) return Failure::noMemory;
     AtomicFileWriter file(path);
-    if (!file.isOpen()) return 0;
+    if (!file.isOpen()) return Failure::hostWriteFailed;
     for (uint32_t position = 0; position < total;) {
         uint32_t n = std::min(total - position, saveBlockBytes);
         // A block the image can't supply is no saved image.
-        if (!volume.readBytes(position, n, block.get()) || !file.write(block.get(), n)) return 0;
+        if (!volume.readBytes(position, n, block.get())) {
+            Result source = volume.checkSource();
+            return source ? Result(Failure::imageReadFailed) : source;
+        }
+        if (!writeWithHoles(file, block.get(), n)) return Failure::hostWriteFailed;
         position += n;
     }
-    return file.commit();
+    // Bytes read from a file that changed meanwhile are no image.
+    if (Result source = volume.checkSource(); !source) return source;
+    if (!file.commit()) return Failure::hostWriteFailed;
+    return Result::ok();
+}
+
+uint32_t saveImageFile(FatVolume& volume, const std::string& path, uint32_t truncate) {
+    return writeImageFile(volume, path, truncate) ? 1 : 0;
 }

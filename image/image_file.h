@@ -30,8 +30,12 @@ Result readImageFile(FatVolume& volume, const std::string& path, ImageFileStart*
 // it: for the commands that only look at an image.
 Result openImageFile(FileImage& volume, const std::string& path, ImageFileStart* found = nullptr);
 uint32_t loadImageFile(FatVolume& volume, const std::string& path);
-// Writes the image whole, or cut after the last cylinder holding data. The old file is
-// replaced only once every byte is written.
+// Writes the image whole, or cut after the last cylinder holding data (truncate 1), to a
+// new file that replaces the old one only once every byte is on the disk; on failure the
+// old file is left as it was and the result names the cause. Pieces of 4 KB that are
+// all zeros are left as holes: they read back as zeros and take no room.
+Result writeImageFile(FatVolume& volume, const std::string& path, uint32_t truncate);
+// The same, 1 on success and 0 on failure.
 uint32_t saveImageFile(FatVolume& volume, const std::string& path, uint32_t truncate);
 // Length a truncated save writes: whole cylinders up to the last allocated cluster.
 uint32_t truncatedImageLength(FatVolume& volume);

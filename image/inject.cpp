@@ -50,7 +50,9 @@ Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames
     // A file over 4 GB would pass the room check with the low bits of its size.
     if (uint64_t(info.st_size) > 0xFFFFFFFFu) return Failure::diskFull;
     uint32_t size = uint32_t(info.st_size);
-    if (Result room = roomFor(volume, size); !room) return room;
+    // The directory is read once, for the room check and the entry's write.
+    CurrentDirectory directory;
+    if (Result room = roomFor(volume, size, 1, directory); !room) return room;
 
     // An existing file is never replaced.
     EntryName name;
@@ -60,7 +62,7 @@ Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames
     uint8_t* entry = &entries[entries.size() - directoryEntryBytes];
     uint32_t entryCount = uint32_t(entries.size() / directoryEntryBytes);
     if (entryCount > 1)
-        if (Result room = roomFor(volume, size, entryCount); !room) return room;
+        if (Result room = roomFor(volume, size, entryCount, directory); !room) return room;
     uint16_t date = 0, time = 0;
     timeToDosDateTime(info.st_mtime, date, time);
     writeLe16(entry + 22, time);
@@ -105,5 +107,5 @@ Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames
     } catch (const std::bad_alloc&) {
         status = Failure::noMemory;
     }
-    return finishNewEntry(volume, status, entries.data(), entryCount, std::move(node));
+    return finishNewEntry(volume, status, entries.data(), entryCount, std::move(node), &directory);
 }

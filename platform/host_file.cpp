@@ -52,9 +52,15 @@ ssize_t HostFileReader::readAt(uint64_t offset, void* buffer, size_t length) {
 }
 
 bool HostFileReader::length(uint64_t& bytes) const {
+    timespec modified;
+    return lengthAndTime(bytes, modified);
+}
+
+bool HostFileReader::lengthAndTime(uint64_t& bytes, timespec& modified) const {
     struct stat info;
     if (fd < 0 || fstat(fd, &info) != 0 || info.st_size < 0) return false;
     bytes = uint64_t(info.st_size);
+    modified = info.st_mtim;
     return true;
 }
 
@@ -113,11 +119,22 @@ AtomicFileWriter::~AtomicFileWriter() {
 bool AtomicFileWriter::write(const void* buffer, size_t length) {
     if (fd < 0 || failed) return false;
     if (!writeToDescriptor(fd, buffer, length)) failed = true;
+    position += length;
+    writtenEnd = position;
+    return !failed;
+}
+
+bool AtomicFileWriter::skip(size_t length) {
+    if (fd < 0 || failed) return false;
+    if (lseek(fd, off_t(length), SEEK_CUR) < 0) failed = true;
+    position += length;
     return !failed;
 }
 
 bool AtomicFileWriter::commit() {
     if (fd < 0 || failed) return false;
+    // A hole at the end is no byte written: the length is set, and the hole reads as zeros.
+    if (position > writtenEnd && ftruncate(fd, off_t(position)) != 0) return false;
     bool ok = fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     fd = -1;

@@ -3,6 +3,7 @@
 // file in blocks, and replacing a file only once its new content is complete.
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <sys/types.h>
 
@@ -22,6 +23,8 @@ class HostFileReader {
     ssize_t readAt(uint64_t offset, void* buffer, size_t length);
     // The file's length in bytes now; false when it can't be told.
     bool length(uint64_t& bytes) const;
+    // The same with the time of its last change, which tells whether it was written since.
+    bool lengthAndTime(uint64_t& bytes, timespec& modified) const;
 
   private:
     int fd = -1;
@@ -41,6 +44,9 @@ class AtomicFileWriter {
     bool isOpen() const { return fd >= 0; }
     // Writes every byte or returns false.
     bool write(const void* buffer, size_t length);
+    // Leaves the next length bytes unwritten: a hole, which reads as zeros and takes no
+    // room on the disk.
+    bool skip(size_t length);
     // Flushes the file to disk, puts it in place and flushes its folder; false when
     // anything failed (after a failed folder flush the new file is in place already).
     bool commit();
@@ -50,6 +56,8 @@ class AtomicFileWriter {
     std::string temporary;
     int fd = -1;
     bool failed = false;
+    uint64_t position = 0;   // where the next byte goes
+    uint64_t writtenEnd = 0; // one past the last byte written
 };
 
 // Reads up to length bytes from a descriptor, fewer only at the end of the file, riding

@@ -143,8 +143,6 @@ TEST(ImageFile, OpenedImageReadsTheFileAsItIsUsed) {
         ASSERT_TRUE(loaded.readBytes(at, length, theirs.data())) << at;
         EXPECT_EQ(ours, theirs) << at;
     }
-    uint8_t byte = 1;
-    EXPECT_FALSE(opened.writeBytes(0, 1, &byte));
 
     // Cut short under us: what is still in the cached block reads, the rest fails.
     ASSERT_EQ(truncate(path.c_str(), 300 + FileImage::blockBytes), 0);
@@ -180,6 +178,32 @@ TEST(ImageFile, TruncatedSavesEndOnWholeCylinders) {
     EXPECT_EQ(truncatedImageLength(image), 18432u);
     ASSERT_EQ(saveImageFile(image, folder.file("whole.img"), 0), 1u);
     EXPECT_EQ(readHostFile(folder.file("whole.img")).size(), 1474560u);
+}
+
+// Pieces of zeros are left as holes: the file reads back byte for byte, takes less room
+// than its length, and ends where the image does even when its last piece is a hole.
+TEST(ImageFile, ZeroPiecesAreSavedAsHoles) {
+    ScratchFolder folder;
+    TestImage test;
+    test.setFat(2, 0xFFF);
+    std::fill_n(test.bytes.begin() + test.clusterOffset(2), 512, 0x5A);
+    // A piece not quite all zeros is written.
+    test.bytes[700000] = 1;
+    MemoryImage image;
+    test.loadInto(image);
+    std::string path = folder.file("sparse.img");
+    ASSERT_TRUE(writeImageFile(image, path, 0));
+    EXPECT_EQ(readHostFile(path), test.bytes);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 1474560);
+    EXPECT_LT(uint64_t(info.st_blocks) * 512, 128u * 1024);
+
+    // The same through an image read from its file.
+    FileImage opened;
+    ASSERT_TRUE(openImageFile(opened, path));
+    ASSERT_TRUE(writeImageFile(opened, folder.file("again.img"), 0));
+    EXPECT_EQ(readHostFile(folder.file("again.img")), test.bytes);
 }
 
 TEST(ImageFile, ZeroHeadsFallBackToTheUnroundedEnd) {
