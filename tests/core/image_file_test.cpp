@@ -8,6 +8,8 @@
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,8 +119,8 @@ TEST(ImageFile, OpenedImageReadsTheFileAsItIsUsed) {
         test.setFat(c, c + 1);
     test.setFat(2 + 3 * FileImage::blockBytes / 512, 0xFFF);
     uint32_t end = test.clusterOffset(3 + 3 * FileImage::blockBytes / 512);
-    std::vector<uint8_t> withHeader(300, 0x11);
-    withHeader.insert(withHeader.end(), test.bytes.begin(), test.bytes.begin() + end);
+    std::vector<uint8_t> withHeader(300 + size_t(end), 0x11);
+    std::copy(test.bytes.begin(), test.bytes.begin() + end, withHeader.begin() + 300);
     withHeader[300 + 510] = 0x55; // behind a header the signature is asked for
     withHeader[300 + 511] = 0xAA;
     std::string path = folder.file("header.img");
