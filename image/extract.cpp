@@ -15,11 +15,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -90,18 +92,12 @@ Result writeHostFile(const std::string& hostPath, const std::vector<uint8_t>& by
     return Result::ok();
 }
 
-std::future<Result> readyResult(Result result) {
-    std::promise<Result> promise;
-    promise.set_value(std::move(result));
-    return promise.get_future();
-}
-
 // One extraction of records of the current directory. The image is read in this thread;
 // creating the host files, which waits on the host's file system, goes to a few worker
 // threads meanwhile. Each file's outcome is still reported in the order of the files,
-// at most a few dozen files later, and every file is written and reported before
-// extract() returns. A host path is never in two writes at once, and the question
-// before replacing a file is asked once the earlier writes to that path are done.
+// and every file is written and reported before extract() returns. A host path is never
+// in two writes at once, and the question before replacing a file is asked once the
+// earlier writes to that path are done.
 class Extraction {
   public:
     Extraction(FatVolume& volume, UserQuestions& questions, const ExtractOptions& options)
@@ -121,17 +117,29 @@ class Extraction {
     }
 
   private:
-    static constexpr unsigned workerThreads = 4;
-    // Bounds on what waits to be written: a few dozen small files, or some megabytes.
-    static constexpr size_t mostPending = 32;
+    static constexpr unsigned workerThreads = 3;
+    // Files go to the workers in batches: handing work to another thread, and hearing
+    // back, each wake a thread, which costs more than writing a small file.
+    static constexpr size_t batchFiles = 16;
+    // Bounds on what waits to be written.
+    static constexpr size_t mostPending = 256;
     static constexpr size_t mostPendingBytes = size_t(8) << 20;
+
+    struct WriteJob {
+        std::string hostPath;
+        std::vector<uint8_t> bytes;
+        uint16_t date = 0, time = 0;
+    };
+    using BatchResults = std::shared_future<std::vector<Result>>;
 
     struct Pending {
         std::string hostPath;
-        std::future<Result> result;
         size_t bytes = 0;
         std::string numberedName; // the name given, when the host name took a tail
         bool* extracted = nullptr;
+        std::optional<Result> known; // the outcome, when no write was needed to know it
+        uint64_t batch = 0;          // otherwise the batch that writes it, and its place there
+        size_t slot = 0;
     };
 
     // One record; folderState is a failure below a folder that could not be made (or was
@@ -156,19 +164,19 @@ class Extraction {
                                       formatString(messageReplaceExisting, hostPath),
                                       MessageButtons::YesNo) != MessageAnswer::Yes)
                 return false;
-            Pending job{hostPath, {}, 0, numberedName, extracted};
+            Pending job{hostPath, 0, numberedName, extracted, std::nullopt, 0, 0};
             Result state = folderState;
             if (state) state = hostPathFits(hostPath);
-            std::vector<uint8_t> bytes;
-            uint16_t date = 0, time = 0;
-            if (state) state = readFileNode(volume, record.nodeIndex, bytes, date, time);
-            if (!state) {
-                job.result = readyResult(state);
+            WriteJob write{hostPath, {}, 0, 0};
+            if (state)
+                state = readFileNode(volume, record.nodeIndex, write.bytes, write.date, write.time);
+            if (state) {
+                job.bytes = write.bytes.size();
+                job.batch = firstBatch + batches.size();
+                job.slot = filling.size();
+                filling.push_back(std::move(write));
             } else {
-                job.bytes = bytes.size();
-                job.result = writers().run([hostPath, bytes = std::move(bytes), date, time] {
-                    return writeHostFile(hostPath, bytes, date, time);
-                });
+                job.known = state;
             }
             wait(std::move(job));
             return true;
@@ -204,24 +212,61 @@ class Extraction {
         return true;
     }
 
-    WorkerPool& writers() {
-        if (!workers) workers = std::make_unique<WorkerPool>(workerThreads);
-        return *workers;
-    }
-
-    // Queues a file's outcome, reporting the oldest ones while too much waits.
+    // Queues a file's outcome; a full batch goes to the workers, and the oldest outcomes
+    // are reported while too much waits.
     void wait(Pending job) {
         pendingBytes += job.bytes;
         pending.push_back(std::move(job));
+        if (filling.size() == batchFiles) handOver();
         while (pending.size() > mostPending || pendingBytes > mostPendingBytes)
             finishOldest();
+    }
+
+    // Hands the batch being put together to the workers, and tells what is done already
+    // now rather than at the end.
+    void handOver() {
+        submitBatch();
+        while (!pending.empty() && isDone(pending.front()))
+            finishOldest();
+    }
+
+    void submitBatch() {
+        if (filling.empty()) return;
+        if (!workers) workers = std::make_unique<WorkerPool>(workerThreads);
+        auto writeAll = [jobs = std::move(filling)] {
+            std::vector<Result> results;
+            for (const WriteJob& job : jobs)
+                results.push_back(writeHostFile(job.hostPath, job.bytes, job.date, job.time));
+            return results;
+        };
+        batches.push_back(workers->run(std::move(writeAll)).share());
+        filling.clear();
+    }
+
+    bool isDone(const Pending& job) const {
+        if (job.known) return true;
+        size_t index = size_t(job.batch - firstBatch);
+        return index < batches.size() &&
+               batches[index].wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
 
     void finishOldest() {
         Pending job = std::move(pending.front());
         pending.pop_front();
         pendingBytes -= job.bytes;
-        Result result = job.result.get();
+        Result result = Result::ok();
+        if (job.known) {
+            result = *job.known;
+        } else {
+            // The batch still being put together goes now: its outcome is wanted.
+            if (job.batch == firstBatch + batches.size()) submitBatch();
+            const std::vector<Result>& results = batches.front().get();
+            result = results[job.slot];
+            if (job.slot + 1 == results.size()) {
+                batches.pop_front();
+                ++firstBatch;
+            }
+        }
         if (job.extracted) *job.extracted = bool(result);
         if (result) {
             if (!job.numberedName.empty()) tellNumbered(job.numberedName, job.hostPath);
@@ -259,6 +304,9 @@ class Extraction {
     const ExtractOptions& options;
     std::deque<Pending> pending;
     size_t pendingBytes = 0;
+    std::vector<WriteJob> filling;    // the batch being put together
+    std::deque<BatchResults> batches; // handed over and not yet all told, oldest first
+    uint64_t firstBatch = 0;          // the number of batches.front()
     // Declared last, so destroyed first: its threads end before what they might touch.
     std::unique_ptr<WorkerPool> workers;
 };

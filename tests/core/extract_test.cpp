@@ -273,9 +273,8 @@ TEST_F(ExtractTest, MissingFolderFailsEachFile) {
                   "/readme: the host file can't be written: No such file or directory"});
 }
 
-// Host files are written on worker threads while the image is read; what the user is
-// told must still come file by file in the image's order, for more files than are
-// ever waiting at once.
+// Host files are written on worker threads, in batches, while the image is read; what
+// the user is told must still come file by file in the image's order.
 TEST(ExtractMany, EachFileIsToldInItsTurn) {
     TestImage test;
     constexpr uint32_t files = 70;
