@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -140,6 +141,7 @@ class Extraction {
         std::optional<Result> known; // the outcome, when no write was needed to know it
         uint64_t batch = 0;          // otherwise the batch that writes it, and its place there
         size_t slot = 0;
+        uint64_t serial = 0; // its place among all files of the extraction
     };
 
     // One record; folderState is a failure below a folder that could not be made (or was
@@ -164,7 +166,7 @@ class Extraction {
                                       formatString(messageReplaceExisting, hostPath),
                                       MessageButtons::YesNo) != MessageAnswer::Yes)
                 return false;
-            Pending job{hostPath, 0, numberedName, extracted, std::nullopt, 0, 0};
+            Pending job{hostPath, 0, numberedName, extracted, std::nullopt, 0, 0, 0};
             Result state = folderState;
             if (state) state = hostPathFits(hostPath);
             WriteJob write{hostPath, {}, 0, 0};
@@ -216,6 +218,8 @@ class Extraction {
     // are reported while too much waits.
     void wait(Pending job) {
         pendingBytes += job.bytes;
+        job.serial = nextSerial++;
+        lastWriteTo[job.hostPath] = job.serial;
         pending.push_back(std::move(job));
         if (filling.size() == batchFiles) handOver();
         while (pending.size() > mostPending || pendingBytes > mostPendingBytes)
@@ -254,6 +258,8 @@ class Extraction {
         Pending job = std::move(pending.front());
         pending.pop_front();
         pendingBytes -= job.bytes;
+        auto last = lastWriteTo.find(job.hostPath);
+        if (last != lastWriteTo.end() && last->second == job.serial) lastWriteTo.erase(last);
         Result result = Result::ok();
         if (job.known) {
             result = *job.known;
@@ -282,9 +288,10 @@ class Extraction {
     // Reports every write up to the last one to hostPath, so that what follows sees
     // that file in place.
     void finishWritesTo(const std::string& hostPath) {
-        auto last = std::find_if(pending.rbegin(), pending.rend(),
-                                 [&](const Pending& job) { return job.hostPath == hostPath; });
-        for (size_t count = size_t(pending.rend() - last); count > 0; --count)
+        auto last = lastWriteTo.find(hostPath);
+        if (last == lastWriteTo.end()) return;
+        uint64_t serial = last->second;
+        while (!pending.empty() && pending.front().serial <= serial)
             finishOldest();
     }
 
@@ -304,6 +311,9 @@ class Extraction {
     const ExtractOptions& options;
     std::deque<Pending> pending;
     size_t pendingBytes = 0;
+    uint64_t nextSerial = 0;
+    // For each host path still waiting to be told, the serial of its last write.
+    std::unordered_map<std::string, uint64_t> lastWriteTo;
     std::vector<WriteJob> filling;    // the batch being put together
     std::deque<BatchResults> batches; // handed over and not yet all told, oldest first
     uint64_t firstBatch = 0;          // the number of batches.front()
