@@ -190,17 +190,8 @@ TEST_F(ExtractTest, ReplacedExecutableLosesItsExecuteBits) {
 }
 
 // Runs the extraction with writes past 100 bytes failing, as on a full disk.
-template <typename Extraction> uint32_t withFullDisk(Extraction extraction) {
-    struct rlimit saved;
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    struct rlimit small = saved;
-    small.rlim_cur = 100;
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    uint32_t result = extraction();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    return result;
+template <typename Extraction> auto withFullDisk(Extraction extraction) {
+    return withFileSizeLimit(100, extraction);
 }
 
 TEST_F(ExtractTest, FailedWriteLeavesTheHostAsItWas) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -42,8 +43,8 @@ TEST(FileImageChanges, GiveTheBytesOfALoadedImage) {
     test.putRootEntry(0, "OLD        ", 0x10, 2);
     test.save(folder.file("memory.img"));
     // Behind a header, which both saves drop.
-    std::vector<uint8_t> withHeader(512, 0x11);
-    withHeader.insert(withHeader.end(), test.bytes.begin(), test.bytes.end());
+    std::vector<uint8_t> withHeader(512 + test.bytes.size(), 0x11);
+    std::copy(test.bytes.begin(), test.bytes.end(), withHeader.begin() + 512);
     writeHostFile(folder.file("file.img"), withHeader);
     std::vector<std::string> files;
     const size_t sizes[] = {0, 1, 511, 4096, 5000, 40000};
@@ -160,16 +161,8 @@ TEST(FileImageChanges, FailedSaveOverItsOwnFileLeavesItUntouched) {
     ASSERT_TRUE(openImageFile(image, path));
     ASSERT_TRUE(injectFile(image, host));
 
-    // Let the disk "fill up" after 100 KB (works as root too).
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit small = old;
-    small.rlim_cur = 100 * 1024;
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    Result saved = writeImageFile(image, path, 0);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    // The disk "fills up" after 100 KB.
+    Result saved = withFileSizeLimit(100 * 1024, [&] { return writeImageFile(image, path, 0); });
 
     EXPECT_EQ(saved.failure, Failure::hostWriteFailed);
     EXPECT_EQ(readHostFile(path), test.bytes);

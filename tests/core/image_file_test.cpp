@@ -226,16 +226,9 @@ TEST(ImageFile, FailedSaveLeavesTheOldFileUntouched) {
     MemoryImage image;
     TestImage().loadInto(image);
 
-    // Let the disk "fill up" after 100 KB (works as root too).
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit small = old;
-    small.rlim_cur = 100 * 1024;
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    uint32_t result = saveImageFile(image, target, 0);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    // The disk "fills up" after 100 KB.
+    uint32_t result =
+        withFileSizeLimit(100 * 1024, [&] { return saveImageFile(image, target, 0); });
 
     EXPECT_EQ(result, 0u);
     const std::string previousText = "the user's previous image";

@@ -2,8 +2,10 @@
 // Shared pieces of the core tests: scratch folders, host files, and running the real FAT
 // peers (mtools, dosfstools) and our own command-line tool.
 
+#include <csignal>
 #include <cstdint>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 // A fresh folder under the temporary directory, removed with everything in it.
@@ -30,3 +32,18 @@ int runCli(const std::string& arguments, std::string* output = nullptr);
 std::vector<uint8_t> readHostFile(const std::string& path);
 void writeHostFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeHostFile(const std::string& path, const std::string& text);
+
+// Runs work with writes to files past limit bytes failing, as on a full disk (this works
+// as root too), and gives back what it returned.
+template <typename Work> auto withFileSizeLimit(rlim_t limit, Work work) {
+    struct rlimit saved;
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = limit;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    auto result = work();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    return result;
+}
