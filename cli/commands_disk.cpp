@@ -180,6 +180,9 @@ class TerminalTransfer : public TransferObserver {
     explicit TerminalTransfer(const TransferOptions& options)
         : options(options), showsProgress(isatty(STDERR_FILENO)) {}
 
+    // Told by the line that ends the command, with its cause.
+    void refuseLayout(const Result& cause) override { lastCause = cause; }
+
     MessageAnswer showMessage(uint32_t stringId, const std::string& text,
                               MessageButtons buttons) override {
         endProgressLine();

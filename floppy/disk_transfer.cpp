@@ -52,6 +52,10 @@ MessageAnswer TransferObserver::askDiskError(uint32_t cylinder, uint32_t head, u
                        MessageButtons::AbortRetryIgnore);
 }
 
+void TransferObserver::refuseLayout(const Result& cause) {
+    showMessage(0, causeSentence(cause), MessageButtons::Ok);
+}
+
 namespace {
 
 // The disk layout a boot sector gives.
@@ -92,6 +96,14 @@ bool mayHaveNoParameterBlock(const uint8_t* sector) {
 std::string unusableBootSectorText(const char* whose, const Result& cause) {
     return std::string("zero\nThe ") + whose +
            "'s boot sector gives no layout that can be read: " + failureText(cause) + ".";
+}
+
+// Why a layout's tracks can't be moved: they are longer than the track buffer. (2.88 MB
+// disks, 36 sectors a track, are the only common such layout.)
+Result trackTooLong(uint32_t sectorsPerTrack) {
+    return {Failure::trackTooLong,
+            std::to_string(sectorsPerTrack) + " sectors (" + std::to_string(sectorsPerTrack * 512) +
+                " bytes) each; at most " + std::to_string(trackBufferBytes) + " bytes"};
 }
 
 bool sameLayout(const uint8_t* a, const uint8_t* b) {
@@ -266,8 +278,7 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
     uint32_t trackLength = uint32_t(layout.sectorsPerTrack) * 512;
     record.layout = layoutText(layout);
     if (trackLength > trackBufferBytes) {
-        record.note("a track of " + std::to_string(trackLength) +
-                    " bytes is longer than a transfer can hold: the read ends");
+        observer.refuseLayout(trackTooLong(layout.sectorsPerTrack));
         return false;
     }
     const uint32_t spt = layout.sectorsPerTrack;
@@ -360,7 +371,10 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
         observer.showMessage(0, unusableBootSectorText("image", decoded), MessageButtons::Ok);
         return false;
     }
-    if (trackLength > trackBufferBytes) return false;
+    if (trackLength > trackBufferBytes) {
+        observer.refuseLayout(trackTooLong(layout.sectorsPerTrack));
+        return false;
+    }
     std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
     if (!buffer) return false;
 
@@ -489,11 +503,11 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
     if (!decoded) return decoded;
     const uint32_t spt = layout.sectorsPerTrack;
     const uint32_t trackSides = spt * layout.heads;
-    if (uint64_t(layout.cylinders) * trackSides != map.sectorCount() ||
-        spt * 512 > trackBufferBytes)
+    if (uint64_t(layout.cylinders) * trackSides != map.sectorCount())
         return Result(Failure::badSectorMap, "the image's layout (" + layoutText(layout) +
                                                  ") does not cover the map's " +
                                                  std::to_string(map.sectorCount()) + " sectors");
+    if (spt * 512 > trackBufferBytes) return trackTooLong(spt);
     record.layout = layoutText(layout);
     setFloppyGeometry(device.get(), layout.cylinders, layout.sectorsPerTrack,
                       uint8_t(layout.heads));

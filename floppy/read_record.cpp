@@ -68,6 +68,11 @@ MessageAnswer RecordedQuestions::askDiskError(uint32_t cylinder, uint32_t head, 
     return answer;
 }
 
+void RecordedQuestions::refuseLayout(const Result& cause) {
+    inner.refuseLayout(cause);
+    record.note("refused: " + failureText(cause));
+}
+
 std::string readRecordText(const ReadRecord& record, const ReadRecordDetails& details) {
     std::string text = "Read record\n";
     auto field = [&](const char* name, const std::string& value) {

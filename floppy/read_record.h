@@ -59,6 +59,7 @@ class RecordedQuestions : public TransferObserver {
                               MessageButtons buttons) override;
     MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t errorCode,
                                const Result& cause) override;
+    void refuseLayout(const Result& cause) override;
     void openProgress(const std::string& caption, uint32_t colour) override {
         inner.openProgress(caption, colour);
     }

@@ -49,6 +49,10 @@ class TransferObserver : public UserQuestions {
     // shows diskErrorText through showMessage (string 1003).
     virtual MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t errorCode,
                                        const Result& cause);
+    // The transfer can't move this layout at all, and ends: told once, with the cause.
+    // The default shows the cause as a sentence through showMessage (no string of its
+    // own).
+    virtual void refuseLayout(const Result& cause);
 };
 
 // The cause as a sentence: "The disk is write-protected."

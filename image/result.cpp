@@ -58,6 +58,8 @@ const char* causeText(Failure failure) {
         return "cancelled";
     case Failure::badSectorMap:
         return "the sector map is damaged or not of this image";
+    case Failure::trackTooLong:
+        return "the tracks are longer than a transfer can hold";
     }
     return "unknown error";
 }

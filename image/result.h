@@ -34,6 +34,7 @@ enum class Failure {
     driveFailed,          // the drive or its driver refused (detail: the system's words)
     cancelled,
     badSectorMap, // a sector map that can't be read, or that is not of this image
+    trackTooLong, // a layout whose tracks are longer than a transfer holds (2.88 MB disks)
 };
 
 struct Result {

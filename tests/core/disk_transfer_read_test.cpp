@@ -152,6 +152,21 @@ TEST_F(DiskReadTest, UnreadableBootSectorEndsTheReadWithNothingStored) {
     EXPECT_EQ(answers.questionTexts(), (std::vector<std::string>{"0/0 code 3"}));
 }
 
+// The desktop program shows why a 2.88 MB disk can't be read (it used to end silently):
+// the observer's default tells the cause through an OK message.
+TEST_F(DiskReadTest, TracksLongerThanATransferAreToldWithTheirCause) {
+    std::string extraDensity = folder.file("2880.img");
+    ASSERT_TRUE(makeFloppyFile(extraDensity, "-f 2880", 0, folder));
+    useSimulatedDrive(extraDensity);
+    EXPECT_FALSE(
+        readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readAllTracks));
+    EXPECT_EQ(observer.messageTexts,
+              std::vector<std::string>{"The tracks are longer than a transfer can hold: 36 "
+                                       "sectors (18432 bytes) each; at most 10752 bytes."});
+    EXPECT_EQ(volume.size(), 0u);
+    EXPECT_EQ(observer.opened, 0);
+}
+
 TEST_F(DiskReadTest, BootSectorsWithoutAUsableLayout) {
     struct Case {
         const char* what;

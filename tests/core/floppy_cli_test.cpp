@@ -1,6 +1,7 @@
 // quorvane-cli's disk commands against simulated drives, as a script would run them.
 
 #include "floppy_test_support.h"
+#include "platform/host_file.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,30 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
                   "quorvane-cli: zero (the disk's boot sector gives no layout that can be read: "),
               std::string::npos)
         << output;
+}
+
+// A 2.88 MB disk's tracks (36 sectors) are longer than a transfer holds: every transfer
+// says so and fails, and nothing is written, to the disk or to an image.
+TEST_F(DiskCommandsTest, TracksTooLongForATransferAreRefusedWithTheirCause) {
+    std::string extraDensity = folder.file("2880.img");
+    ASSERT_TRUE(makeFloppyFile(extraDensity, "-f 2880", 5000, folder));
+    std::vector<uint8_t> before = readHostFile(extraDensity);
+    std::string out = folder.file("out.img");
+    const char* words = "the tracks are longer than a transfer can hold: 36 sectors (18432 "
+                        "bytes) each; at most 10752 bytes";
+    for (const char* command : {"read", "write --yes", "format-write --yes", "compare"}) {
+        std::string output;
+        bool reading = std::string(command) == "read";
+        EXPECT_EQ(cli(std::string(command) + " " + drive(extraDensity) + " " +
+                          shellQuote(reading ? out : extraDensity),
+                      &output),
+                  1)
+            << command << "\n"
+            << output;
+        EXPECT_NE(output.find(words), std::string::npos) << command << "\n" << output;
+        EXPECT_EQ(readHostFile(extraDensity), before) << command;
+        EXPECT_FALSE(hostFileExists(out)) << command;
+    }
 }
 
 TEST_F(DiskCommandsTest, EveryDiskCommandAnswersHelp) {
