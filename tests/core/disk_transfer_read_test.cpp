@@ -172,7 +172,7 @@ TEST_F(DiskReadTest, BootSectorsWithoutAUsableLayout) {
         const char* what;
         uint32_t offset;
         uint16_t value;
-        bool zeroMessage;
+        bool zeroMessage; // the "zero" line and why; otherwise the tracks are too long
         uint16_t totalSectors = 2880;
     };
     const Case cases[] = {
@@ -195,13 +195,11 @@ TEST_F(DiskReadTest, BootSectorsWithoutAUsableLayout) {
             readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, readAllTracks))
             << c.what;
         // A refused layout is said with its reason.
-        EXPECT_EQ(answers.messageTexts.size(), c.zeroMessage ? 1u : 0u) << c.what;
-        if (c.zeroMessage && !answers.messageTexts.empty()) {
-            EXPECT_EQ(answers.messageTexts[0].rfind(
-                          "zero\nThe disk's boot sector gives no layout that can be read: ", 0),
-                      0u)
-                << answers.messageTexts[0];
-        }
+        ASSERT_EQ(answers.messageTexts.size(), 1u) << c.what;
+        const char* start = c.zeroMessage
+                                ? "zero\nThe disk's boot sector gives no layout that can be read: "
+                                : "The tracks are longer than a transfer can hold: ";
+        EXPECT_EQ(answers.messageTexts[0].rfind(start, 0), 0u) << answers.messageTexts[0];
         EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 1u) << c.what;
         EXPECT_EQ(volume.size(), 0u) << c.what;
     }

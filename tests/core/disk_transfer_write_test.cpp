@@ -430,7 +430,7 @@ TEST_F(DiskWriteTest, ImagesWithoutAUsableLayoutAreRefusedBeforeTheDialog) {
         const char* what;
         uint32_t offset;
         uint16_t value;
-        bool zeroMessage;
+        bool zeroMessage; // the "zero" line and why; otherwise the tracks are too long
         uint16_t totalSectors = 2880;
     };
     const Case cases[] = {
@@ -453,13 +453,11 @@ TEST_F(DiskWriteTest, ImagesWithoutAUsableLayoutAreRefusedBeforeTheDialog) {
             << c.what;
         EXPECT_EQ(answers.opened, 0) << c.what;
         // A refused layout is said with its reason.
-        EXPECT_EQ(answers.messageTexts.size(), c.zeroMessage ? 1u : 0u) << c.what;
-        if (c.zeroMessage && !answers.messageTexts.empty()) {
-            EXPECT_EQ(answers.messageTexts[0].rfind(
-                          "zero\nThe image's boot sector gives no layout that can be read: ", 0),
-                      0u)
-                << answers.messageTexts[0];
-        }
+        ASSERT_EQ(answers.messageTexts.size(), 1u) << c.what;
+        const char* start = c.zeroMessage
+                                ? "zero\nThe image's boot sector gives no layout that can be read: "
+                                : "The tracks are longer than a transfer can hold: ";
+        EXPECT_EQ(answers.messageTexts[0].rfind(start, 0), 0u) << answers.messageTexts[0];
         EXPECT_TRUE(simulatedDriveJournal().empty()) << c.what;
     }
     volume.clear();
