@@ -9,11 +9,9 @@
 #include "image/user_questions.h"
 #include "platform/extract_target.h"
 #include "platform/host_names.h"
+#include "platform/worker_pool.h"
 #include "resources/string_table.h"
 
-#include "platform/worker_pool.h"
-
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
