@@ -67,11 +67,16 @@ Result placeEntries(FatVolume& volume, CurrentDirectory& directory, uint32_t cou
             break;
         }
     }
+    // Where entries in use follow the marker, the slots from it on are not used, and the
+    // directory does not grow (see entriesPastEndMarker).
+    directory.entriesPastEnd =
+        entriesPastEndMarker(directory.bytes.data(), slots, directory.endMarker);
     // The first run of free slots long enough; else the run that ends the directory.
     uint32_t run = 0;
     for (uint32_t i = 0; i < slots; ++i) {
-        bool free =
-            i >= directory.endMarker || isFreeSlot(&directory.bytes[i * directoryEntryBytes]);
+        bool free = i >= directory.endMarker
+                        ? !directory.entriesPastEnd
+                        : isFreeSlot(&directory.bytes[i * directoryEntryBytes]);
         run = free ? run + 1 : 0;
         if (run == count) {
             directory.slot = i + 1 - count;
@@ -82,7 +87,7 @@ Result placeEntries(FatVolume& volume, CurrentDirectory& directory, uint32_t cou
     directory.slot = slots - run;
     // Not enough free slots: a subdirectory grows after its last free ones.
     directory.room = DirectoryRoom::none;
-    if (inSubdirectory) {
+    if (inSubdirectory && !directory.entriesPastEnd) {
         uint32_t clusterBytes = volume.geometry().clusterBytes;
         uint64_t missing = uint64_t(directory.slot + count - slots) * directoryEntryBytes;
         directory.growClusters = uint32_t((missing + clusterBytes - 1) / clusterBytes);
@@ -92,7 +97,24 @@ Result placeEntries(FatVolume& volume, CurrentDirectory& directory, uint32_t cou
     return Result::ok();
 }
 
+Result noRoomCause(const CurrentDirectory& directory) {
+    if (directory.entriesPastEnd) return entriesPastEndCause(directory.endMarker);
+    return Failure::directoryFull;
+}
+
 } // namespace
+
+bool entriesPastEndMarker(const uint8_t* bytes, uint32_t slots, uint32_t marker) {
+    for (uint32_t i = marker; i < slots; ++i)
+        if (!isFreeSlot(bytes + i * directoryEntryBytes)) return true;
+    return false;
+}
+
+Result entriesPastEndCause(uint32_t marker) {
+    return {Failure::directoryBroken, "entries in use follow the end marker in its entry " +
+                                          std::to_string(marker + 1) +
+                                          ", where other systems read on"};
+}
 
 Result directoryRoom(FatVolume& volume, DirectoryRoom& room, uint32_t count) {
     CurrentDirectory directory;
@@ -109,7 +131,7 @@ Result roomFor(FatVolume& volume, uint32_t bytes, uint32_t count) {
 Result roomFor(FatVolume& volume, uint32_t bytes, uint32_t count, CurrentDirectory& directory) {
     Result read = placeEntries(volume, directory, count);
     if (!read) return read;
-    if (directory.room == DirectoryRoom::none) return Failure::directoryFull;
+    if (directory.room == DirectoryRoom::none) return noRoomCause(directory);
     uint32_t clusterBytes = volume.geometry().clusterBytes;
     uint32_t needed = uint32_t((uint64_t(bytes) + clusterBytes - 1) / clusterBytes);
     if (directory.room == DirectoryRoom::grows) needed += directory.growClusters;
@@ -128,7 +150,7 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
     CurrentDirectory& directory = given ? *given : own;
     Result read = placeEntries(volume, directory, count);
     if (!read) return read;
-    if (directory.room == DirectoryRoom::none) return Failure::directoryFull;
+    if (directory.room == DirectoryRoom::none) return noRoomCause(directory);
     FatTable& table = volume.fat();
     const uint32_t clusterBytes = volume.geometry().clusterBytes;
     std::vector<uint8_t>& bytes = directory.bytes;

@@ -24,11 +24,21 @@ struct CurrentDirectory {
     bool read = false;
     std::vector<uint8_t> bytes;
     uint16_t cluster = 0;
-    uint32_t slot = 0;         // the first of the free slots chosen, which may reach past the end
-    uint32_t endMarker = 0;    // the first slot of the end marker, or the number of slots
-    uint32_t growClusters = 0; // the clusters the directory must grow by
+    uint32_t slot = 0;           // the first of the free slots chosen, which may reach past the end
+    uint32_t endMarker = 0;      // the first slot of the end marker, or the number of slots
+    bool entriesPastEnd = false; // entries in use follow the end marker
+    uint32_t growClusters = 0;   // the clusters the directory must grow by
     DirectoryRoom room = DirectoryRoom::none;
 };
+
+// A directory ends at its first entry whose first byte is 0 (the end marker): so DOS
+// and mtools read it. Linux and fsck.fat read on past it, so where entries in use follow
+// the marker (left by a tool that "deleted" a file by zeroing its entry), an entry
+// written at the marker, or a marker moved on, would change what one of them sees.
+// Whether that is so for the slots of a directory's bytes.
+bool entriesPastEndMarker(const uint8_t* bytes, uint32_t slots, uint32_t marker);
+// Why nothing is written there: directoryBroken, naming the marker's entry.
+Result entriesPastEndCause(uint32_t marker);
 
 // The room the current directory has for count more entries side by side (a long name's
 // pieces and their short entry); directoryBroken when it can't be read.

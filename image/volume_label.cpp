@@ -3,6 +3,7 @@
 
 #include "image/volume_label.h"
 
+#include "image/directory_entries.h"
 #include "image/fat_volume.h"
 
 #include "image/short_name.h"
@@ -81,6 +82,8 @@ Result setLabel(FatVolume& volume, const std::string& text) {
         // A full root: nothing is written.
         if (slot == rootEntryCount) return Failure::directoryFull;
         uint8_t* entry = &root[slot * directoryEntryBytes];
+        if (entry[0] == 0 && entriesPastEndMarker(root.get(), rootEntryCount, slot))
+            return entriesPastEndCause(slot);
         if (entry[0] == 0 && slot + 1 < rootEntryCount) entry[directoryEntryBytes] = 0;
         std::memset(entry, 0, directoryEntryBytes);
         std::memcpy(entry, newLabel, 11);

@@ -2,6 +2,7 @@
 // read back in mtools with every name, byte and date; what we extract from an mtools
 // image equals what mtools extracts.
 
+#include "image_builder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,47 @@ TEST_F(FsPeers, OurExtractionEqualsMtools) {
     std::map<std::string, HostTreeItem> theirs = readBackWithMtools(image);
     EXPECT_EQ(ourTree, theirs);
     EXPECT_EQ(ourTree.size(), 37u);
+}
+
+// DOS and mtools end a directory at its first zeroed entry; Linux and fsck.fat read on.
+// Entries in use behind such a marker (left by a tool that "deleted" a file by zeroing
+// its entry) are never hidden or uncovered by a change: a deleted slot before the marker
+// is still used, and where only the marker is left, the change is refused with its cause.
+TEST(FsPeersEndMarker, EntriesInUsePastTheMarkerStayAsEveryReaderSeesThem) {
+    TestImage test;
+    // An extended boot sector with no label, as fsck.fat wants it.
+    test.bytes[38] = 0x29;
+    std::copy_n("NO NAME    ", 11, test.bytes.begin() + 43);
+    test.putRootEntry(0, "KEEP    TXT", 0x20, 2, 100);
+    test.setFat(2, 0xFFF);
+    test.putRootEntry(1, "GONE    TXT", 0x20, 0, 0);
+    test.bytes[test.rootOffset() + 32] = 0xE5;
+    // Entry 2 stays zeroed: the marker. Behind it a file fsck.fat counts as in use.
+    test.putRootEntry(3, "HIDDEN  TXT", 0x20, 3, 50);
+    test.setFat(3, 0xFFF);
+    ScratchFolder scratch;
+    std::string image = scratch.file("marker.img");
+    test.save(image);
+    std::string report;
+    ASSERT_TRUE(fsckClean(image, &report)) << report;
+    writeHostFile(scratch.file("one.txt"), std::string("one"));
+    writeHostFile(scratch.file("two.txt"), std::string("two"));
+
+    std::string output;
+    ASSERT_EQ(runCli("inject " + q(image) + " " + q(scratch.file("one.txt")), &output), 0);
+    std::vector<uint8_t> before = readHostFile(image);
+    const std::string cause = "a directory of the image is damaged: entries in use follow the "
+                              "end marker in its entry 3, where other systems read on";
+    for (std::string change : {"inject " + q(image) + " " + q(scratch.file("two.txt")),
+                               "mkdir " + q(image) + " NEWDIR", "label " + q(image) + " LABEL"}) {
+        EXPECT_EQ(runCli(change + " 2>&1", &output), 1) << change;
+        EXPECT_NE(output.find(cause), std::string::npos) << change << "\n" << output;
+        EXPECT_EQ(readHostFile(image), before) << change;
+    }
+    EXPECT_TRUE(fsckClean(image, &report)) << report;
+    std::string listing;
+    ASSERT_EQ(runCommand("mdir -b -i " + q(image) + " ::", &listing), 0);
+    EXPECT_EQ(listing, "::/KEEP.TXT\n::/ONE.TXT\n");
 }
 
 TEST(FsPeersNew, EveryOfferedCapacityPassesFsckAndMinfo) {

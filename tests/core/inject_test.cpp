@@ -174,8 +174,9 @@ TEST(InjectSlots, DeletedSlotReusedAndEndMarkerMoved) {
     test.putRootEntry(1, "GONE    TXT", 0);
     test.bytes[test.rootOffset() + 32] = 0xE5;
     test.putRootEntry(2, "LAST    TXT", 0);
-    // Stale bytes after the end marker must stay hidden after the marker moves.
+    // A deleted entry after the end marker stays hidden after the marker moves.
     test.putRootEntry(4, "STALE   TXT", 0);
+    test.bytes[test.rootOffset() + 4 * 32] = 0xE5;
     MemoryImage image;
     test.loadInto(image);
     ScratchFolder scratch;
