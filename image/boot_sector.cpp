@@ -129,10 +129,3 @@ Result layoutFromMediaByte(const uint8_t* sector, const uint8_t* fatStart, BootS
     }
     return {Failure::noBootSector};
 }
-
-Result decodeVolumeStart(const uint8_t* sector, const uint8_t* fatStart, BootSector& layout) {
-    Result parameters = decodeBootSector(sector, layout);
-    if (parameters) return parameters;
-    if (layoutFromMediaByte(sector, fatStart, layout)) return Result::ok();
-    return parameters;
-}

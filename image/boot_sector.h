@@ -42,6 +42,3 @@ Result decodeBootSector(const uint8_t* sector, BootSector& layout);
 // The layout of a disk without a parameter block, from the three bytes that start its
 // FAT: the media byte and two bytes 0xFF. FE 160 KB, FC 180 KB, FF 320 KB, FD 360 KB.
 Result layoutFromMediaByte(const uint8_t* sector, const uint8_t* fatStart, BootSector& layout);
-// The parameter block, or when there is none the media byte (fatStart may be null when
-// the FAT's first bytes are not at hand). The failure is the parameter block's.
-Result decodeVolumeStart(const uint8_t* sector, const uint8_t* fatStart, BootSector& layout);

@@ -33,39 +33,30 @@ bool writeCluster(FatVolume& volume, uint16_t cluster, const void* buffer, uint3
            volume.changeBytes(offset, count, buffer);
 }
 
-bool readChainInto(FatVolume& volume, uint16_t start, uint32_t size, std::vector<uint8_t>& bytes) {
-    bytes.clear();
+std::optional<std::vector<uint8_t>> readChain(FatVolume& volume, uint16_t start, uint32_t size) {
     // Only a well-formed chain is read: it ends, never loops and covers the size asked.
-    if (!volume.loadFat()) return false;
+    if (!volume.loadFat()) return std::nullopt;
     const FatTable& table = volume.fat();
     uint32_t clusters = table.chainLength(start);
-    if (clusters == 0) return false;
+    if (clusters == 0) return std::nullopt;
     uint32_t clusterBytes = volume.geometry().clusterBytes;
     uint64_t chainBytes = uint64_t(clusters) * clusterBytes;
     if (size == 0) size = uint32_t(chainBytes);
-    if (size > chainBytes) return false;
+    if (size > chainBytes) return std::nullopt;
 
+    std::vector<uint8_t> bytes;
     try {
         bytes.resize(size);
     } catch (const std::bad_alloc&) {
-        return false;
+        return std::nullopt;
     }
     uint32_t done = 0;
     uint16_t cluster = start;
     while (done < size) {
         uint32_t n = std::min(clusterBytes, size - done);
-        if (!readCluster(volume, cluster, bytes.data() + done, n)) {
-            bytes.clear();
-            return false;
-        }
+        if (!readCluster(volume, cluster, bytes.data() + done, n)) return std::nullopt;
         done += n;
         if (done < size) cluster = *table.entry(cluster);
     }
-    return true;
-}
-
-std::optional<std::vector<uint8_t>> readChain(FatVolume& volume, uint16_t start, uint32_t size) {
-    std::vector<uint8_t> bytes;
-    if (!readChainInto(volume, start, size, bytes)) return std::nullopt;
     return bytes;
 }

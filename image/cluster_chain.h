@@ -16,6 +16,3 @@ bool writeCluster(FatVolume& volume, uint16_t cluster, const void* buffer, uint3
 // the whole chain is read; otherwise exactly size bytes along it, which the chain must
 // cover.
 std::optional<std::vector<uint8_t>> readChain(FatVolume& volume, uint16_t start, uint32_t size = 0);
-// The same into bytes, whose storage is kept for the next call: for reading many files
-// in a row. bytes is empty after a failure.
-bool readChainInto(FatVolume& volume, uint16_t start, uint32_t size, std::vector<uint8_t>& bytes);

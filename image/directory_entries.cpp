@@ -140,10 +140,6 @@ Result roomFor(FatVolume& volume, uint32_t bytes, uint32_t count, CurrentDirecto
     return Result::ok();
 }
 
-Result addDirectoryEntry(FatVolume& volume, const uint8_t* entry) {
-    return addDirectoryEntries(volume, entry, 1);
-}
-
 Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t count,
                            CurrentDirectory* given) {
     CurrentDirectory own;

@@ -49,8 +49,6 @@ Result directoryRoom(FatVolume& volume, DirectoryRoom& room, uint32_t count = 1)
 Result roomFor(FatVolume& volume, uint32_t bytes, uint32_t count = 1);
 // The same, reading the directory into directory unless it holds it already.
 Result roomFor(FatVolume& volume, uint32_t bytes, uint32_t count, CurrentDirectory& directory);
-// Writes the entry into the current directory, through the volume's change journal.
-Result addDirectoryEntry(FatVolume& volume, const uint8_t* entry);
 // Writes count entries (32 bytes each, in order) into count slots side by side: the
 // first run of free slots long enough, growing a subdirectory by as many clusters as
 // it takes.

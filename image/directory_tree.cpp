@@ -26,16 +26,6 @@ bool isLabelEntry(const uint8_t* entry) {
     return (entry[11] & attributeVolumeLabel) && !isLongNamePiece(entry);
 }
 
-int compareBytes(const char* a, const char* b, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-        if (x == 0) break;
-    }
-    return 0;
-}
-
 template <typename T> int sign(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 // Given names in the order people read them: letters of either case together, then byte
@@ -58,16 +48,13 @@ std::string_view givenExtension(std::string_view name) {
     return name.substr(dot + 1);
 }
 
-int compareEntries(const FileEntry& a, const FileEntry& b, uint8_t key, bool longNames) {
+// The order of records by their given names (see sortKeyOf for short names).
+int compareGivenEntries(const FileEntry& a, const FileEntry& b, uint8_t key) {
     if (a.isDirectory != b.isDirectory) return a.isDirectory ? -1 : 1;
     // Each order is worked out only when the key needs it: a sort compares often.
-    auto nameOrder = [&] {
-        return longNames ? compareGiven(a.givenName, b.givenName)
-                         : compareBytes(a.name, b.name, sizeof a.name);
-    };
+    auto nameOrder = [&] { return compareGiven(a.givenName, b.givenName); };
     auto extOrder = [&] {
-        return longNames ? compareGiven(givenExtension(a.givenName), givenExtension(b.givenName))
-                         : compareBytes(a.ext, b.ext, sizeof a.ext);
+        return compareGiven(givenExtension(a.givenName), givenExtension(b.givenName));
     };
     auto byName = [&] {
         int order = nameOrder();
@@ -94,9 +81,10 @@ int compareEntries(const FileEntry& a, const FileEntry& b, uint8_t key, bool lon
 }
 
 // A record's place in an order by short names, as bytes that memcmp puts in that order:
-// directories first, then the key's fields, most significant byte first. A field ends
-// at a zero byte as compareBytes has it, so the bytes after it are zeroed. Sorting these
-// small keys moves and compares far less than sorting the records themselves.
+// directories first, then the key's fields, most significant byte first; ties in one
+// field go by the next, and by name and extension last. A field ends at a zero byte, so
+// the bytes after it are zeroed. Sorting these small keys moves and compares far less
+// than sorting the records themselves.
 struct SortKey {
     uint8_t bytes[16];
     uint32_t record;
@@ -426,11 +414,11 @@ std::vector<FileEntry> DirectoryTree::fileList(uint8_t sortKey, bool longNames) 
         if (longNames) record.givenName = givenNameOf(node);
         records.push_back(std::move(record));
     }
-    if (sortKey == sortNone) return records;
-    if (longNames || !isKnownSortKey(sortKey)) {
+    if (!isKnownSortKey(sortKey)) return records; // sortNone: in image order
+    if (longNames) {
         std::sort(records.begin(), records.end(),
-                  [sortKey, longNames](const FileEntry& a, const FileEntry& b) {
-                      return compareEntries(a, b, sortKey, longNames) < 0;
+                  [sortKey](const FileEntry& a, const FileEntry& b) {
+                      return compareGivenEntries(a, b, sortKey) < 0;
                   });
         return records;
     }

@@ -63,8 +63,10 @@ Result readFileNode(FatVolume& volume, uint32_t nodeIndex, std::vector<uint8_t>&
     date = node.date;
     time = node.time;
     bytes.clear();
-    if (node.size != 0 && !readChainInto(volume, node.startCluster, node.size, bytes))
-        return Failure::chainBroken;
+    if (node.size == 0) return Result::ok();
+    std::optional<std::vector<uint8_t>> chain = readChain(volume, node.startCluster, node.size);
+    if (!chain) return Failure::chainBroken;
+    bytes = std::move(*chain);
     return Result::ok();
 }
 

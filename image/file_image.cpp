@@ -114,7 +114,6 @@ uint8_t* FileImage::changedBlock(uint64_t index) {
     if (!copy || !readFromFile(index * changedBlockBytes, changedBlockBytes, copy.get()))
         return nullptr;
     changed[index] = std::move(copy);
-    ++changedCount;
     return changed[index].get();
 }
 
@@ -143,6 +142,11 @@ uint8_t* FileImage::storageAt(uint32_t, uint32_t, uint32_t& room) {
     return nullptr;
 }
 
+bool FileImage::isChanged() const {
+    return std::any_of(changed.begin(), changed.end(),
+                       [](const auto& block) { return bool(block); });
+}
+
 Result FileImage::checkSource() {
     uint64_t length = 0;
     timespec modified{};
@@ -165,5 +169,4 @@ void FileImage::clear() {
     blockFilled = 0;
     changed.clear();
     changed.shrink_to_fit();
-    changedCount = 0;
 }

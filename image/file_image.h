@@ -34,7 +34,7 @@ class FileImage : public FatVolume {
     // The bytes the file holds from the image's start on, as found when it was attached.
     uint64_t fileImageBytes() const { return fileBytes; }
     // Whether any byte was written.
-    bool isChanged() const { return changedCount > 0; }
+    bool isChanged() const;
 
     // Bytes past the file's end read as never written; a read the file no longer
     // supplies (cut short, or a read error) fails.
@@ -65,5 +65,4 @@ class FileImage : public FatVolume {
     uint64_t blockIndex = UINT64_MAX;
     uint32_t blockFilled = 0;
     std::vector<std::unique_ptr<uint8_t[]>> changed;
-    size_t changedCount = 0;
 };

@@ -137,10 +137,6 @@ std::vector<std::string> hostNamesInDirectory(const std::vector<ImageName>& dire
     return hosts;
 }
 
-std::string hostNameInDirectory(const std::vector<ImageName>& directory, size_t index) {
-    return hostNamesInDirectory(directory)[index];
-}
-
 std::string hostNameFromGivenName(const std::string& given, bool* plain) {
     std::string host = given;
     bool unchanged = true;
@@ -172,14 +168,6 @@ std::vector<std::string> uniqueGivenHostNames(const std::vector<std::string>& na
     }
     numberSharedNames(hosts, plain, lowerAsciiText, numbered);
     return hosts;
-}
-
-std::string uniqueGivenHostName(const std::vector<std::string>& names, size_t index,
-                                bool* numbered) {
-    std::vector<bool> tails;
-    std::string host = uniqueGivenHostNames(names, &tails)[index];
-    if (numbered) *numbered = tails[index];
-    return host;
 }
 
 std::string joinHostPath(const std::string& folder, const std::string& name) {

@@ -21,14 +21,12 @@ struct ImageName {
     const char* ext;  // 3 bytes
 };
 
-// The host name of entry index of a directory, unique among the host names of all its
-// entries: where several entries come out as the same host name (bytes that all become
-// '_', small and capital letters), the one whose name needed no change keeps it (the
-// first in image order if none or several did), and each other one gets the first free
-// "~1", "~2"... before its extension, in that order. It depends only on the directory,
-// so a file gets the same host name whether it is extracted alone or with the rest.
-std::string hostNameInDirectory(const std::vector<ImageName>& directory, size_t index);
-// The host names of all entries of the directory at once, by the same rule.
+// The host names of the entries of a directory, each unique among them: where several
+// entries come out as the same host name (bytes that all become '_', small and capital
+// letters), the one whose name needed no change keeps it (the first in image order if
+// none or several did), and each other one gets the first free "~1", "~2"... before its
+// extension, in that order. A name depends only on the directory, so a file gets the
+// same host name whether it is extracted alone or with the rest.
 std::vector<std::string> hostNamesInDirectory(const std::vector<ImageName>& directory);
 
 // The host name of a name given in an image (a long name, or a short name as shown),
@@ -36,15 +34,11 @@ std::vector<std::string> hostNamesInDirectory(const std::vector<ImageName>& dire
 // ".." is made of '_'. plain (if given) tells whether nothing had to be replaced.
 std::string hostNameFromGivenName(const std::string& given, bool* plain = nullptr);
 
-// The host name of names[index] among the given names of one directory, by the rule of
-// hostNameInDirectory: names equal but for the case of ASCII letters count as the same
+// The host names of the given names of one directory, by the rule of
+// hostNamesInDirectory: names equal but for the case of ASCII letters count as the same
 // (a folder on a disk that ignores case would take one for the other), the name that
 // needed no change keeps it, and the others get the first free "~1", "~2"... numbered
-// (if given) tells whether this one got a tail.
-std::string uniqueGivenHostName(const std::vector<std::string>& names, size_t index,
-                                bool* numbered = nullptr);
-// The host names of all the given names at once, by the same rule; numbered (if given)
-// gets whether each took a tail.
+// (if given) gets whether each took a tail.
 std::vector<std::string> uniqueGivenHostNames(const std::vector<std::string>& names,
                                               std::vector<bool>* numbered = nullptr);
 

@@ -125,10 +125,7 @@ TEST_P(HostNameCollision, EveryEntryGetsItsOwnHostName) {
     std::vector<ImageName> directory;
     for (const std::string& name : c.names)
         directory.push_back({name.data(), name.data() + 8});
-    std::vector<std::string> got;
-    for (size_t i = 0; i < directory.size(); ++i)
-        got.push_back(hostNameInDirectory(directory, i));
-    EXPECT_EQ(got, c.hostNames);
+    EXPECT_EQ(hostNamesInDirectory(directory), c.hostNames);
 }
 
 INSTANTIATE_TEST_SUITE_P(
