@@ -59,37 +59,17 @@ Result placeEntries(FatVolume& volume, CurrentDirectory& directory, uint32_t cou
     bool inSubdirectory = !volume.tree().inRoot();
     directory.growClusters = 0;
     uint32_t slots = uint32_t(directory.bytes.size() / directoryEntryBytes);
-    // Every slot from the end marker on is free, whatever it holds.
-    directory.endMarker = slots;
-    for (uint32_t i = 0; i < slots; ++i) {
-        if (directory.bytes[i * directoryEntryBytes] == 0) {
-            directory.endMarker = i;
-            break;
-        }
+    SlotPlace& place = directory.place;
+    place = placeInSlots(directory.bytes.data(), slots, count);
+    if (place.found) {
+        directory.room = DirectoryRoom::freeSlot;
+        return Result::ok();
     }
-    // Where entries in use follow the marker, the slots from it on are not used, and the
-    // directory does not grow (see entriesPastEndMarker).
-    directory.entriesPastEnd =
-        entriesPastEndMarker(directory.bytes.data(), slots, directory.endMarker);
-    // The first run of free slots long enough; else the run that ends the directory.
-    uint32_t run = 0;
-    for (uint32_t i = 0; i < slots; ++i) {
-        bool free = i >= directory.endMarker
-                        ? !directory.entriesPastEnd
-                        : isFreeSlot(&directory.bytes[i * directoryEntryBytes]);
-        run = free ? run + 1 : 0;
-        if (run == count) {
-            directory.slot = i + 1 - count;
-            directory.room = DirectoryRoom::freeSlot;
-            return Result::ok();
-        }
-    }
-    directory.slot = slots - run;
     // Not enough free slots: a subdirectory grows after its last free ones.
     directory.room = DirectoryRoom::none;
-    if (inSubdirectory && !directory.entriesPastEnd) {
+    if (inSubdirectory && !place.entriesPastEnd) {
         uint32_t clusterBytes = volume.geometry().clusterBytes;
-        uint64_t missing = uint64_t(directory.slot + count - slots) * directoryEntryBytes;
+        uint64_t missing = uint64_t(place.slot + count - slots) * directoryEntryBytes;
         directory.growClusters = uint32_t((missing + clusterBytes - 1) / clusterBytes);
         if (volume.fat().freeClusters() >= directory.growClusters)
             directory.room = DirectoryRoom::grows;
@@ -97,23 +77,49 @@ Result placeEntries(FatVolume& volume, CurrentDirectory& directory, uint32_t cou
     return Result::ok();
 }
 
-Result noRoomCause(const CurrentDirectory& directory) {
-    if (directory.entriesPastEnd) return entriesPastEndCause(directory.endMarker);
-    return Failure::directoryFull;
-}
-
 } // namespace
 
-bool entriesPastEndMarker(const uint8_t* bytes, uint32_t slots, uint32_t marker) {
-    for (uint32_t i = marker; i < slots; ++i)
-        if (!isFreeSlot(bytes + i * directoryEntryBytes)) return true;
-    return false;
+SlotPlace placeInSlots(const uint8_t* bytes, uint32_t slots, uint32_t count) {
+    SlotPlace place;
+    place.endMarker = slots;
+    for (uint32_t i = 0; i < slots; ++i) {
+        if (bytes[i * directoryEntryBytes] == 0) {
+            place.endMarker = i;
+            break;
+        }
+    }
+    for (uint32_t i = place.endMarker; i < slots; ++i)
+        if (!isFreeSlot(bytes + i * directoryEntryBytes)) place.entriesPastEnd = true;
+    // The first run of free slots long enough; else the run that ends the directory.
+    uint32_t run = 0;
+    for (uint32_t i = 0; i < slots; ++i) {
+        bool free = i >= place.endMarker ? !place.entriesPastEnd
+                                         : isFreeSlot(bytes + i * directoryEntryBytes);
+        run = free ? run + 1 : 0;
+        if (run == count) {
+            place.found = true;
+            place.slot = i + 1 - count;
+            return place;
+        }
+    }
+    place.slot = slots - run;
+    return place;
 }
 
-Result entriesPastEndCause(uint32_t marker) {
-    return {Failure::directoryBroken, "entries in use follow the end marker in its entry " +
-                                          std::to_string(marker + 1) +
-                                          ", where other systems read on"};
+void putInSlots(uint8_t* bytes, uint32_t slots, const SlotPlace& place, const uint8_t* entries,
+                uint32_t count) {
+    uint32_t after = place.slot + count;
+    if (after - 1 >= place.endMarker && after < slots) bytes[after * directoryEntryBytes] = 0;
+    std::memcpy(bytes + place.slot * directoryEntryBytes, entries,
+                size_t(count) * directoryEntryBytes);
+}
+
+Result noPlaceCause(const SlotPlace& place) {
+    if (place.entriesPastEnd)
+        return {Failure::directoryBroken, "entries in use follow the end marker in its entry " +
+                                              std::to_string(place.endMarker + 1) +
+                                              ", where other systems read on"};
+    return Failure::directoryFull;
 }
 
 Result directoryRoom(FatVolume& volume, DirectoryRoom& room, uint32_t count) {
@@ -131,7 +137,7 @@ Result roomFor(FatVolume& volume, uint32_t bytes, uint32_t count) {
 Result roomFor(FatVolume& volume, uint32_t bytes, uint32_t count, CurrentDirectory& directory) {
     Result read = placeEntries(volume, directory, count);
     if (!read) return read;
-    if (directory.room == DirectoryRoom::none) return noRoomCause(directory);
+    if (directory.room == DirectoryRoom::none) return noPlaceCause(directory.place);
     uint32_t clusterBytes = volume.geometry().clusterBytes;
     uint32_t needed = uint32_t((uint64_t(bytes) + clusterBytes - 1) / clusterBytes);
     if (directory.room == DirectoryRoom::grows) needed += directory.growClusters;
@@ -146,7 +152,7 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
     CurrentDirectory& directory = given ? *given : own;
     Result read = placeEntries(volume, directory, count);
     if (!read) return read;
-    if (directory.room == DirectoryRoom::none) return noRoomCause(directory);
+    if (directory.room == DirectoryRoom::none) return noPlaceCause(directory.place);
     FatTable& table = volume.fat();
     const uint32_t clusterBytes = volume.geometry().clusterBytes;
     std::vector<uint8_t>& bytes = directory.bytes;
@@ -189,21 +195,16 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
         }
     }
 
-    uint32_t slots = uint32_t(bytes.size() / directoryEntryBytes);
-    uint32_t after = directory.slot + count;
-    // Taking the end marker moves it on, so the directory still ends right after the
-    // new entries.
-    if (after - 1 >= directory.endMarker && after < slots) bytes[after * directoryEntryBytes] = 0;
-    std::memcpy(&bytes[directory.slot * directoryEntryBytes], entries,
-                size_t(count) * directoryEntryBytes);
+    const SlotPlace& place = directory.place;
+    putInSlots(bytes.data(), uint32_t(bytes.size() / directoryEntryBytes), place, entries, count);
 
     // Only the sectors that changed are written: the chosen slots, the end marker after
     // them, and new clusters whole.
     constexpr uint32_t sectorBytes = 512;
-    uint32_t from = directory.slot * directoryEntryBytes / sectorBytes * sectorBytes;
+    uint32_t from = place.slot * directoryEntryBytes / sectorBytes * sectorBytes;
     uint32_t to = directory.room == DirectoryRoom::grows
                       ? uint32_t(bytes.size())
-                      : (directory.slot + count + 1) * directoryEntryBytes;
+                      : (place.slot + count + 1) * directoryEntryBytes;
     to = std::min<uint32_t>(uint32_t(bytes.size()),
                             (to + sectorBytes - 1) / sectorBytes * sectorBytes);
     bool written = true;

@@ -17,6 +17,27 @@ enum class DirectoryRoom {
     freeSlot, // a free slot exists
 };
 
+// Where new entries go among the slots of a directory's bytes. A directory ends at its
+// first entry whose first byte is 0 (the end marker): so DOS and mtools read it, and
+// every slot from the marker on is free. Linux and fsck.fat read on past it, so where
+// entries in use follow the marker (left by a tool that "deleted" a file by zeroing its
+// entry), an entry written there, or a marker moved on, would change what one of them
+// sees: those slots are then not free, and the directory must not grow either.
+struct SlotPlace {
+    bool found = false;          // count free slots side by side
+    uint32_t slot = 0;           // their first; else the first of the free run at the end
+    uint32_t endMarker = 0;      // the first slot of the end marker, or the number of slots
+    bool entriesPastEnd = false; // entries in use follow the end marker
+};
+SlotPlace placeInSlots(const uint8_t* bytes, uint32_t slots, uint32_t count);
+// Puts count entries (32 bytes each) at place.slot; taking the end marker moves it on,
+// so the directory still ends right after them.
+void putInSlots(uint8_t* bytes, uint32_t slots, const SlotPlace& place, const uint8_t* entries,
+                uint32_t count);
+// Why no place was found: directoryBroken for entries in use past the end marker
+// (naming the marker's entry), directoryFull otherwise.
+Result noPlaceCause(const SlotPlace& place);
+
 // The current directory as read for new entries: its bytes, its first cluster (0 for the
 // root) and where count entries would go. A new entry's room check and its write share
 // one read of it; nothing but the new entry's own change may write it in between.
@@ -24,21 +45,10 @@ struct CurrentDirectory {
     bool read = false;
     std::vector<uint8_t> bytes;
     uint16_t cluster = 0;
-    uint32_t slot = 0;           // the first of the free slots chosen, which may reach past the end
-    uint32_t endMarker = 0;      // the first slot of the end marker, or the number of slots
-    bool entriesPastEnd = false; // entries in use follow the end marker
-    uint32_t growClusters = 0;   // the clusters the directory must grow by
+    SlotPlace place;           // its slot may reach past the end when the directory grows
+    uint32_t growClusters = 0; // the clusters the directory must grow by
     DirectoryRoom room = DirectoryRoom::none;
 };
-
-// A directory ends at its first entry whose first byte is 0 (the end marker): so DOS
-// and mtools read it. Linux and fsck.fat read on past it, so where entries in use follow
-// the marker (left by a tool that "deleted" a file by zeroing its entry), an entry
-// written at the marker, or a marker moved on, would change what one of them sees.
-// Whether that is so for the slots of a directory's bytes.
-bool entriesPastEndMarker(const uint8_t* bytes, uint32_t slots, uint32_t marker);
-// Why nothing is written there: directoryBroken, naming the marker's entry.
-Result entriesPastEndCause(uint32_t marker);
 
 // The room the current directory has for count more entries side by side (a long name's
 // pieces and their short entry); directoryBroken when it can't be read.

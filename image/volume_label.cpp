@@ -75,23 +75,18 @@ Result setLabel(FatVolume& volume, const std::string& text) {
     }
 
     if (!removing) {
-        uint32_t slot = 0;
-        while (slot < rootEntryCount && root[slot * directoryEntryBytes] != 0 &&
-               root[slot * directoryEntryBytes] != 0xE5)
-            ++slot;
-        // A full root: nothing is written.
-        if (slot == rootEntryCount) return Failure::directoryFull;
-        uint8_t* entry = &root[slot * directoryEntryBytes];
-        if (entry[0] == 0 && entriesPastEndMarker(root.get(), rootEntryCount, slot))
-            return entriesPastEndCause(slot);
-        if (entry[0] == 0 && slot + 1 < rootEntryCount) entry[directoryEntryBytes] = 0;
-        std::memset(entry, 0, directoryEntryBytes);
+        SlotPlace place = placeInSlots(root.get(), rootEntryCount, 1);
+        // No free slot (a full root, or entries in use past its end marker): nothing is
+        // written.
+        if (!place.found) return noPlaceCause(place);
+        uint8_t entry[directoryEntryBytes] = {};
         std::memcpy(entry, newLabel, 11);
         entry[11] = attributeVolumeLabel;
         uint16_t date = 0, time = 0;
         dosDateTimeNow(date, time);
         writeLe16(entry + 22, time);
         writeLe16(entry + 24, date);
+        putInSlots(root.get(), rootEntryCount, place, entry, 1);
     }
 
     // The label in memory changes only with the image, so the label box never shows
