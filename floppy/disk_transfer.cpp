@@ -98,12 +98,28 @@ std::string unusableBootSectorText(const char* whose, const Result& cause) {
            "'s boot sector gives no layout that can be read: " + failureText(cause) + ".";
 }
 
-// Why a layout's tracks can't be moved: they are longer than the track buffer. (2.88 MB
-// disks, 36 sectors a track, are the only common such layout.)
-Result trackTooLong(uint32_t sectorsPerTrack) {
-    return {Failure::trackTooLong,
-            std::to_string(sectorsPerTrack) + " sectors (" + std::to_string(sectorsPerTrack * 512) +
-                " bytes) each; at most " + std::to_string(trackBufferBytes) + " bytes"};
+// Whether a transfer can move the layout: whole cylinders (else badField), and tracks
+// no longer than the track buffer (else trackTooLong: 2.88 MB disks, 36 sectors a track,
+// are the only common such layout).
+Result transferable(const DiskLayout& layout) {
+    if (!layout.usable())
+        return {Failure::badField,
+                "no whole cylinder of " + std::to_string(layout.heads) + " heads"};
+    uint32_t spt = layout.sectorsPerTrack;
+    if (spt * 512 > trackBufferBytes)
+        return {Failure::trackTooLong, std::to_string(spt) + " sectors (" +
+                                           std::to_string(spt * 512) + " bytes) each; at most " +
+                                           std::to_string(trackBufferBytes) + " bytes"};
+    return Result::ok();
+}
+
+// Tells why whose layout can't be moved: a boot sector without one in the "zero" message
+// with the reason, tracks too long through refuseLayout.
+void tellUnusableLayout(TransferObserver& observer, const char* whose, const Result& cause) {
+    if (cause.failure == Failure::trackTooLong)
+        observer.refuseLayout(cause);
+    else
+        observer.showMessage(0, unusableBootSectorText(whose, cause), MessageButtons::Ok);
 }
 
 bool sameLayout(const uint8_t* a, const uint8_t* b) {
@@ -264,24 +280,20 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
         decoded = {Failure::badField, "sectors of " + std::to_string(boot.bytesPerSector) +
                                           " bytes; only 512-byte sectors can be held"};
     DiskLayout layout = layoutOf(boot);
-    if (decoded && !layout.usable())
-        decoded = {Failure::badField,
-                   "no whole cylinder of " + std::to_string(layout.heads) + " heads"};
+    if (decoded) {
+        record.layout = layoutText(layout);
+        decoded = transferable(layout);
+    }
     if (!decoded) {
-        observer.showMessage(0, unusableBootSectorText("disk", decoded), MessageButtons::Ok);
+        tellUnusableLayout(observer, "disk", decoded);
         return false;
     }
     // The drive moves 512-byte sectors whatever the boot sector says, so a disk that
     // claims another sector size is read as 512-byte sectors in its layout.
     setFloppyGeometry(device.get(), layout.cylinders, layout.sectorsPerTrack,
                       uint8_t(layout.heads));
-    uint32_t trackLength = uint32_t(layout.sectorsPerTrack) * 512;
-    record.layout = layoutText(layout);
-    if (trackLength > trackBufferBytes) {
-        observer.refuseLayout(trackTooLong(layout.sectorsPerTrack));
-        return false;
-    }
     const uint32_t spt = layout.sectorsPerTrack;
+    const uint32_t trackLength = spt * 512;
     record.map = SectorMap(uint32_t(layout.cylinders) * layout.heads * spt);
 
     ProgressWindow progress(observer);
@@ -363,18 +375,12 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
     if (!volume.readBytes(0, sizeof imageBoot, imageBoot)) return false;
     Result decoded = volume.readGeometry();
     DiskLayout layout = layoutOf(volume.geometry().boot);
-    uint32_t trackLength = uint32_t(layout.sectorsPerTrack) * 512;
-    if (decoded && !layout.usable())
-        decoded = {Failure::badField,
-                   "no whole cylinder of " + std::to_string(layout.heads) + " heads"};
+    if (decoded) decoded = transferable(layout);
     if (!decoded) {
-        observer.showMessage(0, unusableBootSectorText("image", decoded), MessageButtons::Ok);
+        tellUnusableLayout(observer, "image", decoded);
         return false;
     }
-    if (trackLength > trackBufferBytes) {
-        observer.refuseLayout(trackTooLong(layout.sectorsPerTrack));
-        return false;
-    }
+    const uint32_t trackLength = uint32_t(layout.sectorsPerTrack) * 512;
     std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
     if (!buffer) return false;
 
@@ -497,9 +503,7 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
     }
     Result decoded = volume.readGeometry();
     DiskLayout layout = layoutOf(volume.geometry().boot);
-    if (decoded && !layout.usable())
-        decoded = {Failure::badField,
-                   "no whole cylinder of " + std::to_string(layout.heads) + " heads"};
+    if (decoded) decoded = transferable(layout);
     if (!decoded) return decoded;
     const uint32_t spt = layout.sectorsPerTrack;
     const uint32_t trackSides = spt * layout.heads;
@@ -507,7 +511,6 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
         return Result(Failure::badSectorMap, "the image's layout (" + layoutText(layout) +
                                                  ") does not cover the map's " +
                                                  std::to_string(map.sectorCount()) + " sectors");
-    if (spt * 512 > trackBufferBytes) return trackTooLong(spt);
     record.layout = layoutText(layout);
     setFloppyGeometry(device.get(), layout.cylinders, layout.sectorsPerTrack,
                       uint8_t(layout.heads));
