@@ -280,10 +280,9 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
         decoded = {Failure::badField, "sectors of " + std::to_string(boot.bytesPerSector) +
                                           " bytes; only 512-byte sectors can be held"};
     DiskLayout layout = layoutOf(boot);
-    if (decoded) {
-        record.layout = layoutText(layout);
-        decoded = transferable(layout);
-    }
+    if (decoded) decoded = transferable(layout);
+    // The record names a layout it could decode, even one whose tracks are too long.
+    if (decoded || decoded.failure == Failure::trackTooLong) record.layout = layoutText(layout);
     if (!decoded) {
         tellUnusableLayout(observer, "disk", decoded);
         return false;
