@@ -165,6 +165,11 @@ bool saveWindowShot(QWidget* window, const QString& name) {
     return true;
 }
 
+void useScratchUserFolders(const QTemporaryDir& scratch) {
+    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+}
+
 std::unique_ptr<MainWindow> showMainWindow(const std::string& commandLine) {
     auto window = std::make_unique<MainWindow>(commandLine);
     window->show();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -46,6 +47,10 @@ std::function<void(QWidget*)> clickMessageButton(int standardButton);
 std::function<void(QWidget*)> chooseFile(const QString& path);
 // Answers any dialog by rejecting it (Cancel, Escape).
 std::function<void(QWidget*)> rejectDialog();
+
+// Points the settings and cache folders (XDG_CONFIG_HOME, XDG_CACHE_HOME) into scratch,
+// so that a test never reads or writes the user's own.
+void useScratchUserFolders(const QTemporaryDir& scratch);
 
 // Makes the main window over an image (the command line; empty: none), shows it and waits
 // until it is on the screen; null when it never is.

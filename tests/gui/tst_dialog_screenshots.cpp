@@ -24,8 +24,7 @@ class DialogScreenshotTest : public QObject {
     void eachFileDialog() {
         QTemporaryDir scratch;
         QVERIFY(scratch.isValid());
-        qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+        useScratchUserFolders(scratch);
         QVERIFY2(!qgetenv("QUORVANE_ARTIFACTS").isEmpty(), "QUORVANE_ARTIFACTS is not set");
         std::string image = makeSampleImage(scratch.path().toStdString(), "sample.img");
         QVERIFY(!image.empty());

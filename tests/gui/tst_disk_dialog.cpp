@@ -143,8 +143,7 @@ class DiskDialogTest : public QObject {
     void initTestCase() {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
         QVERIFY(scratch.isValid());
-        qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+        useScratchUserFolders(scratch);
         sample = QString::fromStdString(makeSampleImage(scratch.path().toStdString()));
         QVERIFY(!sample.isEmpty());
         disk = scratch.filePath(QStringLiteral("disk.flp"));

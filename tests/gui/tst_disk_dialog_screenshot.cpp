@@ -57,8 +57,7 @@ class DiskDialogScreenshotTest : public QObject {
     void initTestCase() {
         QVERIFY(scratch.isValid());
         QVERIFY2(!qgetenv("QUORVANE_ARTIFACTS").isEmpty(), "QUORVANE_ARTIFACTS is not set");
-        qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+        useScratchUserFolders(scratch);
         sample = makeSampleImage(scratch.path().toStdString(), "disk.flp");
         QVERIFY(!sample.empty());
         settings = defaultSettings();

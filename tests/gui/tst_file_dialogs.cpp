@@ -102,8 +102,7 @@ class FileDialogsTest : public QObject {
     void initTestCase() {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
         QVERIFY(scratch.isValid());
-        qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+        useScratchUserFolders(scratch);
         sampleImage = makeSampleImage(scratch.path().toStdString());
         QVERIFY(!sampleImage.empty());
     }

@@ -106,8 +106,7 @@ class MainWindowTest : public QObject {
         QVERIFY(scratch.isValid());
         folder = scratch.path().toStdString();
         // Never the user's own settings or caches.
-        qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+        useScratchUserFolders(scratch);
         qputenv("MTOOLS_SKIP_CHECK", "1");
         qputenv("MTOOLSRC", "/dev/null");
         QDir().mkpath(scratch.filePath(QStringLiteral("config/quorvane")));

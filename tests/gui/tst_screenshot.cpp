@@ -25,8 +25,7 @@ class ScreenshotTest : public QObject {
     void mainWindowOnSampleImage() {
         QTemporaryDir scratch;
         QVERIFY(scratch.isValid());
-        qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+        useScratchUserFolders(scratch);
         QByteArray artifacts = qgetenv("QUORVANE_ARTIFACTS");
         QVERIFY2(!artifacts.isEmpty(), "QUORVANE_ARTIFACTS is not set");
         std::string image = makeSampleImage(scratch.path().toStdString(), "sample.img");

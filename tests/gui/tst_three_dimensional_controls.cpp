@@ -55,8 +55,7 @@ class ThreeDimensionalControlsTest : public QObject {
     void initTestCase() {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
         QVERIFY(scratch.isValid());
-        qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+        useScratchUserFolders(scratch);
         settings = defaultSettings();
         settings.driveDevice[0] = settings.driveDevice[1] = "";
         plainStyle = QApplication::style()->name().toLower();

@@ -98,8 +98,7 @@ class WindowBehaviourTest : public QObject {
         QVERIFY2(!QFontInfo(QApplication::font()).family().isEmpty(), "no usable font");
         QVERIFY(scratch.isValid());
         folder = scratch.path().toStdString();
-        qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
+        useScratchUserFolders(scratch);
         qputenv("MTOOLS_SKIP_CHECK", "1");
         qputenv("MTOOLSRC", "/dev/null");
         sampleImage = makeSampleImage(folder);
