@@ -89,6 +89,75 @@ TEST_F(SalvageReadTest, WithoutSalvageAnIgnoredTrackIsBadWholeAndKeptAsTheReadLe
     EXPECT_FALSE(isUnreadableSectorFill(sector(sectorNumber(10, 0, 3)).data()));
 }
 
+// However a read is stopped, what it read is kept with a map that says so, and a resume
+// completes it.
+TEST_F(SalvageReadTest, AStoppedReadKeepsWhatItReadForAResume) {
+    struct Case {
+        const char* what;
+        std::string faults;
+        uint32_t cancelAtPump;
+        std::deque<MessageAnswer> answers;
+        uint32_t goodTracks;
+    };
+    const Case cases[] = {
+        {"cancel", "", 21, {}, 21},
+        {"abort at a bad track", "badread=30/1/4", 0, {MessageAnswer::Abort}, 61},
+        {"the disk taken out", "removeafter=9", 0, {MessageAnswer::Retry, MessageAnswer::Abort},
+         10},
+    };
+    for (const Case& c : cases) {
+        volume.clear();
+        observer = RecordingObserver();
+        observer.cancelAtPump = c.cancelAtPump;
+        observer.diskAnswers = c.answers;
+        ReadRecord record;
+        EXPECT_FALSE(read(c.faults, true, record)) << c.what;
+        ASSERT_EQ(volume.isPresent(), 1u) << c.what;
+        ASSERT_EQ(volume.size(), source.size()) << c.what;
+        const uint32_t goodSectors = c.goodTracks * sectorsPerTrack;
+        EXPECT_EQ(record.map.count(SectorState::good), goodSectors) << c.what;
+        EXPECT_EQ(record.map.count(SectorState::untried), 2880 - goodSectors) << c.what;
+        for (uint32_t s = 0; s < goodSectors; ++s)
+            ASSERT_EQ(sector(s), sourceSector(s)) << c.what << " " << s;
+        EXPECT_EQ(sector(goodSectors), std::vector<uint8_t>(512, 0xF6)) << c.what;
+        EXPECT_EQ(record.events.back(), "the read was stopped: " + std::to_string(goodSectors) +
+                                            " of 2880 sectors read are kept; the others are not "
+                                            "tried yet")
+            << c.what;
+
+        useSimulatedDrive(disk);
+        ASSERT_TRUE(resumeRead(volume, observer, {0, settings.driveDevice[0]}, record)) << c.what;
+        std::vector<uint8_t> bytes(source.size());
+        volume.readBytes(0, uint32_t(bytes.size()), bytes.data());
+        EXPECT_TRUE(bytes == source) << c.what;
+    }
+}
+
+// A disk whose boot sector is lost is read in the layout given; the boot sector is bad in
+// the map and holds the unreadable-sector pattern, everything else is the disk's.
+TEST_F(SalvageReadTest, ADiskWithoutItsBootSectorIsReadInTheLayoutGiven) {
+    observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Ignore};
+    ReadRecord record;
+    useSimulatedDrive(disk, "badread=0/0/1");
+    ReadDiskOptions options{readAllTracks, true, &record};
+    options.layoutRowIfBootUnreadable = 13; // 1.44 MB
+    ASSERT_TRUE(readDisk(volume, observer, {0, settings.driveDevice[0]}, options));
+    ASSERT_EQ(volume.size(), source.size());
+    EXPECT_EQ(record.map.count(SectorState::bad), 1u);
+    EXPECT_EQ(record.map.state(0), SectorState::bad);
+    EXPECT_TRUE(isUnreadableSectorFill(sector(0).data()));
+    for (uint32_t s = 1; s < 2880; ++s)
+        ASSERT_EQ(sector(s), sourceSector(s)) << s;
+
+    // Without a layout the read ends with nothing stored, as before.
+    volume.clear();
+    observer = RecordingObserver();
+    observer.diskAnswers = {MessageAnswer::Ignore};
+    ReadRecord none;
+    EXPECT_FALSE(read("badread=0/0/1", true, none));
+    EXPECT_EQ(volume.size(), 0u);
+}
+
 TEST_F(SalvageReadTest, ResumeReadsOnlyTheMissingSectorsAndCompletesTheImage) {
     observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Ignore};
     ReadRecord first;
