@@ -259,15 +259,26 @@ TEST_F(DiskWriteTest, AStoppedWriteSaysWhichTracksHoldWhat) {
         std::string summary;
     };
     const Case cases[] = {
-        {"cancel between tracks", 31, "", {}, 10,
+        {"cancel between tracks",
+         31,
+         "",
+         {},
+         10,
          "The write was stopped: cylinder 0, head 0 to cylinder 4, head 1 hold the new image; "
          "from cylinder 5, head 0 on the disk holds its old data."},
-        {"abort of a track's write", 0, "badwrite=2/0/1", {MessageAnswer::Abort}, 4,
+        {"abort of a track's write",
+         0,
+         "badwrite=2/0/1",
+         {MessageAnswer::Abort},
+         4,
          "The write was stopped: cylinder 0, head 0 to cylinder 1, head 1 hold the new image; "
          "cylinder 2, head 0 was being written and may hold part of it; from cylinder 2, head 1 "
          "on the disk holds its old data."},
-        {"an ignored write before the stop", 31, "badwrite=1/0/1",
-         {MessageAnswer::Ignore, MessageAnswer::Ignore}, 10,
+        {"an ignored write before the stop",
+         31,
+         "badwrite=1/0/1",
+         {MessageAnswer::Ignore, MessageAnswer::Ignore},
+         10,
          "The write was stopped: cylinder 0, head 0 to cylinder 4, head 1 hold the new image, "
          "but for cylinder 1, head 0, whose write failed; from cylinder 5, head 0 on the disk "
          "holds its old data."},

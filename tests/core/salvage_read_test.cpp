@@ -102,7 +102,10 @@ TEST_F(SalvageReadTest, AStoppedReadKeepsWhatItReadForAResume) {
     const Case cases[] = {
         {"cancel", "", 21, {}, 21},
         {"abort at a bad track", "badread=30/1/4", 0, {MessageAnswer::Abort}, 61},
-        {"the disk taken out", "removeafter=9", 0, {MessageAnswer::Retry, MessageAnswer::Abort},
+        {"the disk taken out",
+         "removeafter=9",
+         0,
+         {MessageAnswer::Retry, MessageAnswer::Abort},
          10},
     };
     for (const Case& c : cases) {
