@@ -316,7 +316,16 @@ class DiskDialogTest : public QObject {
         QFETCH(QString, fault);
         auto window = openWindow({}, fault.toStdString());
         QVERIFY(window);
-        ModalAnswerer question(clickMessageButton(answer), "QMessageBox");
+        // An Abort is followed by the message saying what the stopped read kept.
+        std::unique_ptr<ModalAnswerer> stopMessage;
+        ModalAnswerer question(
+            [&](QWidget* dialog) {
+                clickMessageButton(answer)(dialog);
+                if (answer == QMessageBox::Abort)
+                    stopMessage = std::make_unique<ModalAnswerer>(
+                        clickMessageButton(QMessageBox::Ok), "QMessageBox");
+            },
+            "QMessageBox");
         dispatchCommand(*window, commandReadDisk);
         QVERIFY(question.answered());
         QCOMPARE(question.dialogText(),
@@ -328,10 +337,16 @@ class DiskDialogTest : public QObject {
         const QByteArray onDisk = fileBytes(disk);
         const qsizetype badTrack = (5 * 2 + 1) * trackBytes;
         if (answer == QMessageBox::Abort) {
-            QVERIFY(!theImage.isPresent());
-            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
-            QVERIFY(!window->state().modified);
-            QCOMPARE(window->listBox()->itemCount(), 0);
+            // The eleven tracks before the bad one are kept, the rest is the filler.
+            QVERIFY(stopMessage && stopMessage->answered());
+            QVERIFY2(stopMessage->dialogText().startsWith(
+                         QStringLiteral("The read was stopped: 198 of 2880 sectors were read and "
+                                        "are kept in the image")),
+                     qPrintable(stopMessage->dialogText()));
+            QCOMPARE(imageBytes().left(badTrack), onDisk.left(badTrack));
+            QCOMPARE(imageBytes().size(), onDisk.size());
+            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
+            QVERIFY(window->state().modified);
             const std::vector<SimulatedOperation>& journal = simulatedDriveJournal();
             QCOMPARE(journal.back().cylinder, 5u);
             QCOMPARE(journal.back().head, 1u);
@@ -353,7 +368,8 @@ class DiskDialogTest : public QObject {
     }
 
     // Cancel in its four forms, at a third of the way: the transfer stops before the next
-    // track; a read leaves no image, a write leaves the image as it was.
+    // track; a read keeps what it read, a write leaves the image as it was; each says
+    // what it left.
     void cancelStopsAtTheNextTrack_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("writing");
@@ -386,8 +402,16 @@ class DiskDialogTest : public QObject {
             // The dialog stays until the transfer takes it down.
             QVERIFY(dialog->isVisible());
         });
-        // A write to a disk that holds files asks first: go on.
-        ModalAnswerer goOn(clickMessageButton(QMessageBox::Yes), "QMessageBox");
+        // A write to a disk that holds files asks first: go on; then the stop is told.
+        std::unique_ptr<ModalAnswerer> writeStopped;
+        ModalAnswerer goOn(
+            [&](QWidget* dialog) {
+                clickMessageButton(QMessageBox::Yes)(dialog);
+                if (writing)
+                    writeStopped = std::make_unique<ModalAnswerer>(
+                        clickMessageButton(QMessageBox::Ok), "QMessageBox");
+            },
+            "QMessageBox");
         dispatchCommand(*window, writing ? commandWriteDisk : commandReadDisk);
         QVERIFY(watcher.acted);
         QVERIFY(!window->findChild<DiskDialog*>());
@@ -399,12 +423,48 @@ class DiskDialogTest : public QObject {
             QCOMPARE(imageBytes(), before);
             QVERIFY(window->state().modified);
             QVERIFY(fileBytes(disk) != fileBytes(sample));
+            QVERIFY(writeStopped && writeStopped->answered());
+            QVERIFY2(writeStopped->dialogText().contains(QStringLiteral(" hold the new image; ")),
+                     qPrintable(writeStopped->dialogText()));
         } else {
-            QVERIFY(!theImage.isPresent());
-            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
-            QVERIFY(!window->state().modified);
-            QCOMPARE(window->listBox()->itemCount(), 0);
+            QVERIFY2(goOn.dialogText().startsWith(QStringLiteral("The read was stopped: ")),
+                     qPrintable(goOn.dialogText()));
+            const qsizetype keptBytes = qsizetype(readsFrom(0) - 1) * trackBytes;
+            QVERIFY(keptBytes > 0);
+            QCOMPARE(imageBytes().left(keptBytes), fileBytes(disk).left(keptBytes));
+            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
+            // Unsaved: closing asks.
+            QVERIFY(window->state().modified);
+            ModalAnswerer close(clickMessageButton(QMessageBox::No), "QMessageBox");
+            dispatchCommand(*window, commandCloseImage);
+            QVERIFY(close.answered());
+            QCOMPARE(close.dialogText(), QStringLiteral("Do you want save before closing"));
         }
+    }
+
+    // A read that keeps nothing after a "No" to the save question leaves the image marked
+    // modified, so that Close image asks again.
+    void aReadThatKeepsNothingLeavesTheModifiedFlag() {
+        auto window = openWindow(sample, "badread=0/0/1");
+        QVERIFY(window);
+        window->state().modified = true;
+        std::unique_ptr<ModalAnswerer> diskError;
+        ModalAnswerer save(
+            [&](QWidget* dialog) {
+                clickMessageButton(QMessageBox::No)(dialog);
+                diskError = std::make_unique<ModalAnswerer>(clickMessageButton(QMessageBox::Abort),
+                                                            "QMessageBox");
+            },
+            "QMessageBox");
+        dispatchCommand(*window, commandReadDisk);
+        QVERIFY(save.answered() && diskError && diskError->answered());
+        QVERIFY(diskError->dialogText().startsWith(QStringLiteral("Disk error n.3 on track 0")));
+        QVERIFY(!theImage.isPresent());
+        QVERIFY(window->state().modified);
+        ModalAnswerer close(clickMessageButton(QMessageBox::No), "QMessageBox");
+        dispatchCommand(*window, commandCloseImage);
+        QVERIFY(close.answered());
+        QCOMPARE(close.dialogText(), QStringLiteral("Do you want save before closing"));
     }
 
     void writeWithVerifyOntoABlankDiskGivesTheSameBytes() {
