@@ -142,6 +142,8 @@ void compareDiskCommand(MainWindow& window) {
     writeDisk(theImage, observer, transferDrive(drive), options);
 }
 
+void forgetReadRecord() { pendingRecord.reset(); }
+
 void writeReadRecordBeside(MainWindow& window, const std::string& imagePath) {
     if (!pendingRecord) return;
     std::unique_ptr<PendingRecord> pending = std::move(pendingRecord);

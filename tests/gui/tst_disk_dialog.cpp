@@ -7,6 +7,7 @@
 
 #include "controls/gauge.h"
 #include "filelist/file_list_box.h"
+#include "floppy/sector_map.h"
 #include "floppy/simulated_floppy_driver.h"
 #include "floppy/transfer_observer.h"
 #include "image/memory_image.h"
@@ -440,6 +441,52 @@ class DiskDialogTest : public QObject {
             QVERIFY(close.answered());
             QCOMPARE(close.dialogText(), QStringLiteral("Do you want save before closing"));
         }
+    }
+
+    // What a stopped read kept is saved with its map, which a resume can go on from; an
+    // image opened afterwards gets no map of that read.
+    void aStoppedReadIsSavedWithItsMap() {
+        settings.truncateImage = false;
+        auto window = openWindow({}, "badread=5/1/3");
+        QVERIFY(window);
+        auto stoppedRead = [&] {
+            std::unique_ptr<ModalAnswerer> stopMessage;
+            ModalAnswerer question(
+                [&](QWidget* dialog) {
+                    clickMessageButton(QMessageBox::Abort)(dialog);
+                    stopMessage = std::make_unique<ModalAnswerer>(
+                        clickMessageButton(QMessageBox::Ok), "QMessageBox");
+                },
+                "QMessageBox");
+            dispatchCommand(*window, commandReadDisk);
+            return stopMessage && stopMessage->answered();
+        };
+        auto saveAs = [&](const QString& path) {
+            ModalAnswerer fileDialog(chooseFile(path), "QFileDialog");
+            dispatchCommand(*window, commandSaveAs);
+            return fileDialog.answered() && QFile::exists(path);
+        };
+        QVERIFY(stoppedRead());
+        const QString saved = scratch.filePath(QStringLiteral("stopped.ima"));
+        QVERIFY(saveAs(saved));
+        SectorMap map;
+        QVERIFY(readMapfile((saved + QStringLiteral(".map")).toStdString(), map));
+        QCOMPARE(map.sectorCount(), 2880u);
+        QCOMPARE(map.count(SectorState::good), 11u * 18);
+        QCOMPARE(map.count(SectorState::untried), 2880u - 11 * 18);
+        QVERIFY2(!QFile::exists(saved + QStringLiteral(".log")), "READRECORD is off");
+        QCOMPARE(fileBytes(saved).left(11 * trackBytes), fileBytes(disk).left(11 * trackBytes));
+
+        // An image opened instead of saving the read is no image of that read.
+        QVERIFY(stoppedRead());
+        {
+            ModalAnswerer dontSave(clickMessageButton(QMessageBox::No), "QMessageBox");
+            QVERIFY(openImageFile(*window, sample.toStdString()));
+            QVERIFY(dontSave.answered());
+        }
+        const QString other = scratch.filePath(QStringLiteral("other.ima"));
+        QVERIFY(saveAs(other));
+        QVERIFY(!QFile::exists(other + QStringLiteral(".map")));
     }
 
     // A read that keeps nothing after a "No" to the save question leaves the image marked
