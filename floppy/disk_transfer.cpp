@@ -547,8 +547,11 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
         }
     }
     if (stopRequested && loopBegins && writeMode != writeNothing && options.stopSummary) {
+        // A write-protected disk took nothing of the track the drive refused.
+        bool partial =
+            trackTouched && !trackWritten && device->cause.failure != Failure::writeProtected;
         *options.stopSummary = stoppedWriteText(
-            trackIndex + (trackWritten ? 1 : 0), trackTouched && !trackWritten, failedTracks,
+            trackIndex + (trackWritten ? 1 : 0), partial, failedTracks,
             uint32_t(layout.cylinders) * layout.heads, layout.heads, writeMode == writeUsedTracks);
     }
     return !stopRequested;

@@ -282,6 +282,12 @@ TEST_F(DiskWriteTest, AStoppedWriteSaysWhichTracksHoldWhat) {
          "The write was stopped: cylinder 0, head 0 to cylinder 4, head 1 hold the new image, "
          "but for cylinder 1, head 0, whose write failed; from cylinder 5, head 0 on the disk "
          "holds its old data."},
+        {"a write-protected disk",
+         0,
+         "protect",
+         {MessageAnswer::Abort},
+         0,
+         "The write was stopped: nothing was written, the disk holds its old data."},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(makeFloppyFile(disk, "-f 1440", 0, folder));

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +50,8 @@ class DiskDialogScreenshotTest : public QObject {
             dialog->reject();
         });
         watcher.start();
+        // The cancelled read tells what it kept.
+        ModalAnswerer stopMessage(clickMessageButton(QMessageBox::Ok), "QMessageBox");
         dispatchCommand(window, commandReadDisk);
         return saved;
     }
