@@ -44,6 +44,59 @@ void inject(FatVolume& image, const std::string& name, size_t length) {
     FUZZ_CHECK(injectFile(image, path), name);
 }
 
+// The edit scripts of fuzz_edits: an operation byte and its arguments each.
+std::string injectEdit(const std::string& name, bool longNames, uint16_t length) {
+    return std::string{'\0', char(name.size())} + name + char(longNames) + char(length & 0xFF) +
+           char(length >> 8) + char(name.size());
+}
+std::string makeDirectoryEdit(const std::string& name, bool longNames) {
+    return std::string{'\1', char(name.size())} + name + char(longNames);
+}
+std::string labelEdit(const std::string& text) {
+    return std::string{'\2', char(text.size())} + text;
+}
+std::string enterEdit(uint8_t record) { return std::string{'\3', char(record)}; }
+constexpr char upEdit = '\4';
+
+// The script's length, the script (the setup byte first), then the image file if any.
+std::string editsInput(uint8_t setup, const std::string& edits, const std::string& image = {}) {
+    const std::string script = char(setup) + edits;
+    FUZZ_CHECK(script.size() < 256, "script too long");
+    return char(script.size()) + script + image;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::string bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char chunk[4096];
+        while (size_t got = std::fread(chunk, 1, sizeof chunk, file))
+            bytes.append(chunk, got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+void writeEditSeeds() {
+    // Files and a directory tree on a new 160 KB image, then a label.
+    const std::string tree =
+        injectEdit("readme.txt", false, 300) + makeDirectoryEdit("DOCS", false) + enterEdit(1) +
+        injectEdit("notes.txt", false, 1500) + makeDirectoryEdit("Long Directory Name", true) +
+        upEdit + labelEdit("FUZZ SEED");
+    writeSeed("fuzz_edits", "new-160k", editsInput(0, tree));
+    // A 1.44 MB image made full by large files; a long name; removing the label.
+    writeSeed("fuzz_edits", "new-1440k",
+              editsInput(13, injectEdit("a long file name.text", true, 40000) +
+                                 injectEdit("big.bin", false, 0xFFFF) + labelEdit("")));
+    // The same edits on saved images, in memory (0) and from the file (1).
+    const std::string image = readWholeFile(folder + "/fuzz_image/160k.img");
+    writeSeed("fuzz_edits", "file-160k-memory", editsInput(0, tree, image));
+    writeSeed("fuzz_edits", "file-720k-file",
+              editsInput(1,
+                         enterEdit(3) + injectEdit("more.txt", true, 5000) + upEdit +
+                             makeDirectoryEdit("NEW", false) + labelEdit("relabelled"),
+                         readWholeFile(folder + "/fuzz_image/720k.img")));
+}
+
 // A label, files in the root, a directory with a file and a directory inside.
 void writeImageSeed(uint32_t row, const std::string& name) {
     MemoryImage image;
@@ -76,6 +129,8 @@ int main(int argc, char** argv) {
     writeImageSeed(0, "160k.img");
     writeImageSeed(8, "720k.img");
     writeImageSeed(13, "1440k.img");
+
+    writeEditSeeds();
 
     writeSeed("fuzz_ini", "settings.ini",
               "[Settings]\r\nUSECTL3D=TRUE\r\nOVERWRITEEXTRACT=FALSE\r\nHEIGHTFONT=-13\r\n"
