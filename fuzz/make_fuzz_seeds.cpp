@@ -97,6 +97,17 @@ void writeEditSeeds() {
                          readWholeFile(folder + "/fuzz_image/720k.img")));
 }
 
+// fuzz_save: a byte of choices, then the image.
+void writeSaveSeeds() {
+    const std::string images[] = {"160k.img", "720k.img", "1440k.img"};
+    const uint8_t choices[] = {0x00, 0x03, 0x1D, 0x2A};
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string& image = images[i % 3];
+        writeSeed("fuzz_save", std::to_string(choices[i]) + "-" + image,
+                  char(choices[i]) + readWholeFile(folder + "/fuzz_image/" + image));
+    }
+}
+
 // A label, files in the root, a directory with a file and a directory inside.
 void writeImageSeed(uint32_t row, const std::string& name) {
     MemoryImage image;
@@ -131,6 +142,7 @@ int main(int argc, char** argv) {
     writeImageSeed(13, "1440k.img");
 
     writeEditSeeds();
+    writeSaveSeeds();
 
     writeSeed("fuzz_ini", "settings.ini",
               "[Settings]\r\nUSECTL3D=TRUE\r\nOVERWRITEEXTRACT=FALSE\r\nHEIGHTFONT=-13\r\n"
