@@ -7,6 +7,7 @@
 #include "image/image_file.h"
 #include "image/memory_image.h"
 
+#include "floppy/sector_map.h"
 #include "fuzz_support.h"
 #include "image/directory_create.h"
 #include "image/inject.h"
@@ -108,6 +109,31 @@ void writeSaveSeeds() {
     }
 }
 
+// fuzz_sector_map: a byte (the run finished), a comment, the map's text.
+void writeSectorMapSeeds() {
+    auto seed = [](const std::string& name, bool finished, const std::string& comment,
+                   const std::string& text) {
+        writeSeed("fuzz_sector_map", name,
+                  std::string{char(finished), char(comment.size())} + comment + text);
+    };
+    // As the program writes one: a 360 KB disk with a bad track and an untried rest.
+    SectorMap map(720, SectorState::good);
+    map.set(18, 9, SectorState::bad);
+    map.set(700, 20, SectorState::untried);
+    seed("ours", false, "Sector map of /tmp/disk.img", map.mapfileText({"Drive: sim:x"}, false));
+    // As other tools write them: decimal and octal, blocks of every status, a block that
+    // ends inside a sector, Windows line ends.
+    seed("theirs", true, "a\nline break",
+         "# Mapfile. Created by another tool\r\n"
+         "# current_pos  current_status  current_pass\r\n"
+         "0x00012000     *               3\r\n"
+         "0x00000000  0x00010000  +\r\n"
+         "65536  01000  *\r\n"
+         "0x10200  0x100  /\r\n"
+         "0x10300  0x1D00  -\r\n"
+         "0x12000  0x101  ?\r\n");
+}
+
 // A label, files in the root, a directory with a file and a directory inside.
 void writeImageSeed(uint32_t row, const std::string& name) {
     MemoryImage image;
@@ -143,6 +169,7 @@ int main(int argc, char** argv) {
 
     writeEditSeeds();
     writeSaveSeeds();
+    writeSectorMapSeeds();
 
     writeSeed("fuzz_ini", "settings.ini",
               "[Settings]\r\nUSECTL3D=TRUE\r\nOVERWRITEEXTRACT=FALSE\r\nHEIGHTFONT=-13\r\n"
