@@ -177,6 +177,14 @@ int main(int argc, char** argv) {
     writeSeed("fuzz_ini", "sections.ini",
               "; comment\n[First]\nKey = value one \n\n[ fuzz ]\nkey=\nOther=2\n[First]\nMore=x\n");
 
+    writeSeed("fuzz_settings", "quorvane.ini",
+              "[QUORVANE]\r\nUSECTL3D=TRUE\r\nOVERWRITEEXTRACT=FALSE\r\nHEIGHTFONT=-13\r\n"
+              "FONT=Courier New\r\nPATHEXTRACT=/home/user/extract/\r\nMETHEXTR=CREATE\r\n"
+              "LONGNAMES=yes\r\nDEVICEA=sim:/tmp/a.img,type=720\r\nITALICFONT=300\r\n");
+    writeSeed("fuzz_settings", "sections.ini",
+              "; written by hand\n[Other]\nFONT=kept\n[quorvane]\n  verify = 0 \n"
+              "WEIGHTFONT=99999999999\n\n[QUORVANE]\nREADRECORD=TRUE\nTRUNCIMA\n[Last]\nx=1");
+
     writeSeed("fuzz_host_names", "plain", "README  TXT");
     writeSeed("fuzz_host_names", "dots", "..         ");
     writeSeed("fuzz_host_names", "slash", "A/B     C/D");

@@ -31,13 +31,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 failed=""
-for target in fuzz_image fuzz_ini fuzz_host_names fuzz_edits fuzz_save fuzz_sector_map; do
+for target in fuzz_image fuzz_ini fuzz_host_names fuzz_edits fuzz_save fuzz_sector_map fuzz_settings; do
   # Inputs a little longer than the largest seed of each target.
   case $target in
     fuzz_image) max_len=65536 ;;
     fuzz_edits) max_len=$((65536 + 256)) ;;
     fuzz_save) max_len=$((65536 + 1)) ;;
-    fuzz_ini | fuzz_sector_map) max_len=2048 ;;
+    fuzz_ini | fuzz_sector_map | fuzz_settings) max_len=2048 ;;
     *) max_len=64 ;;
   esac
   mkdir -p "$build/corpus/$target" "$build/findings/$target"
