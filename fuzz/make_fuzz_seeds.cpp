@@ -134,6 +134,35 @@ void writeSectorMapSeeds() {
          "0x12000  0x101  ?\r\n");
 }
 
+// fuzz_transfer: the script's length, the script (the read's drive, faults, choices and
+// answers, where the write goes, then the same for the write), the disk's first bytes.
+void writeTransferSeeds() {
+    auto seed = [](const std::string& name, const std::string& script, const std::string& image) {
+        FUZZ_CHECK(script.size() <= 64, "script too long");
+        writeSeed("fuzz_transfer", name,
+                  char(script.size()) + script + readWholeFile(folder + "/fuzz_image/" + image));
+    };
+    using namespace std::string_literals;
+    // Type 1.44 MB, no flags, no faults; all tracks; answer Ignore, Yes, no cancel.
+    const std::string cleanRead = "\x03\x00\x00\x00\x01\x01\x01\x00"s;
+    // To a blank disk of the image's size: formatted, all tracks, verify all, check.
+    const std::string cleanWrite = "\x00\x00\x03\x00\x00\x35\x01\x01\x01\x00"s;
+    seed("clean-720k", cleanRead + cleanWrite, "720k.img");
+    // A sector that fails twice, read with a salvage and a record after a Retry; the
+    // write formats, loses its writes and verifies with the damaged sectors listed.
+    seed("faults-1440k",
+         "\x03\x00\x01\x00\x01\x03\x02\x06\x02\x00\x01\x01\x00"s
+         "\x00\x00\x03\x08\x01\x02\x00\x05\x80\x55\x02\x01\x00\x01\x00"s,
+         "1440k.img");
+    // Only the tracks in use read; a compare with the same disk.
+    seed("compare-160k", "\x03\x00\x00\x01\x01\x01\x01\x00\x01\x03\x00\x00\x10\x01\x02\x01\x00"s,
+         "160k.img");
+    // A drive of 360 KB; a write-protected disk taken out after track 5; Cancel.
+    seed("protected-160k",
+         "\x00\x00\x00\x00\x01\x01\x01\x00\x00\x00\x00\x42\x05\x00\x34\x01\x00\x01\x09"s,
+         "160k.img");
+}
+
 // A label, files in the root, a directory with a file and a directory inside.
 void writeImageSeed(uint32_t row, const std::string& name) {
     MemoryImage image;
@@ -170,6 +199,7 @@ int main(int argc, char** argv) {
     writeEditSeeds();
     writeSaveSeeds();
     writeSectorMapSeeds();
+    writeTransferSeeds();
 
     writeSeed("fuzz_ini", "settings.ini",
               "[Settings]\r\nUSECTL3D=TRUE\r\nOVERWRITEEXTRACT=FALSE\r\nHEIGHTFONT=-13\r\n"
