@@ -54,7 +54,8 @@ for target in fuzz_image fuzz_ini fuzz_host_names fuzz_edits fuzz_save fuzz_sect
               fuzz_settings fuzz_transfer; do
   describe $target
   for function in $reaches; do
-    if ! nm -C --defined-only "$build/$target" | grep -q " $function("; then
+    # A function returning a string carries an ABI tag: "name[abi:cxx11](".
+    if ! nm -C --defined-only "$build/$target" | grep -Eq " $function(\[[^]]*\])?\("; then
       echo "$target no longer reaches $function" >&2
       failed="$failed $target"
     fi
