@@ -2,8 +2,9 @@
 // directories, decoded from the input and run on a new image or on an image the input
 // holds. An edit that fails leaves the image's bytes and its tree as they were; one that
 // succeeds shows in the tree at once. At the end a fresh mount of the bytes reads the
-// same tree as the edited volume holds, and on a new image the FAT is whole: every chain
-// as long as its entry's size, no cluster in two chains or in none, the copies alike.
+// same tree as the edited volume holds and every injected file whole, and on a new image the FAT is
+// whole: every chain as long as its entry's size, no cluster in two chains or in none, the copies
+// alike.
 //
 // The input: one byte giving the script's length, the script, then an image file (none:
 // a new image). The script's first byte chooses the new image's layout, or for a file
@@ -41,13 +42,22 @@ std::string hostName(std::string name) {
     return name;
 }
 
+// A file injected: where it starts and what it holds, for the check that no later edit
+// overwrote it.
+struct InjectedFile {
+    uint16_t startCluster;
+    std::vector<uint8_t> contents;
+};
+
 struct Editor {
     FatVolume& volume;
     FuzzInput& input;
+    std::vector<InjectedFile> injectedFiles;
 
     // What an edit that failed must leave as it was; the bytes are kept in buffers of
     // the run's.
     struct State {
+        std::vector<uint16_t> fat;
         std::vector<DirNode> root;
         std::optional<std::string> label;
         std::string path;
@@ -56,13 +66,14 @@ struct Editor {
     static inline std::vector<uint8_t> bytesBefore, bytesAfter;
     State state() {
         readWholeImage(volume, bytesBefore);
-        return {volume.tree().root(), volume.tree().label(), volume.tree().path(),
-                volume.tree().isLoaded()};
+        return {volume.fat().snapshot().entries, volume.tree().root(), volume.tree().label(),
+                volume.tree().path(), volume.tree().isLoaded()};
     }
     void checkUnchanged(const State& before, const Result& failure, const char* edit) {
         const std::string what = std::string(edit) + " failed (" + failureText(failure) + ") ";
         readWholeImage(volume, bytesAfter);
         FUZZ_CHECK(bytesAfter == bytesBefore, what + "but changed the image");
+        FUZZ_CHECK(volume.fat().snapshot().entries == before.fat, what + "but changed the FAT");
         if (!before.mounted || !volume.tree().isLoaded()) return;
         checkSameTree(before.root, volume.tree().root(), "after a failed edit");
         FUZZ_CHECK(volume.tree().label() == before.label, what + "but changed the label");
@@ -102,6 +113,7 @@ struct Editor {
         if (length == 0) return;
         std::optional<std::vector<uint8_t>> stored = readChain(volume, node.startCluster, length);
         FUZZ_CHECK(stored && *stored == contents, "the injected file reads back otherwise");
+        injectedFiles.push_back({node.startCluster, contents});
     }
 
     void makeDirectory() {
@@ -199,7 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const bool mountedBefore = bool(volume->mount());
 
-    Editor{*volume, script}.run();
+    Editor editor{*volume, script};
+    editor.run();
 
     // A fresh mount of the bytes reads what the edited volume holds.
     if (!mountedBefore) return 0;
@@ -211,6 +224,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(mounted, "the edited image mounts no more: " + failureText(mounted));
     checkSameTree(volume->tree().root(), fresh.tree().root(), "");
     FUZZ_CHECK(volume->tree().label() == fresh.tree().label(), "the label reads back otherwise");
+    for (const InjectedFile& file : editor.injectedFiles) {
+        std::optional<std::vector<uint8_t>> stored =
+            readChain(fresh, file.startCluster, uint32_t(file.contents.size()));
+        FUZZ_CHECK(stored && *stored == file.contents, "a later edit overwrote an injected file");
+    }
     if (isNew) checkCleanVolume(fresh);
     return 0;
 }
