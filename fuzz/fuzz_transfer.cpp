@@ -167,6 +167,7 @@ void read(FuzzInput& input, const std::string& diskPath, MemoryImage& volume) {
     if (options.readMode == readAllTracks) {
         FUZZ_CHECK(std::equal(image.begin(), image.end(), disk.begin()),
                    "the image differs from the disk");
+        if (options.record) FUZZ_CHECK(record.map.complete(), "a whole read left sectors unread");
         return;
     }
     // Only the tracks in use are read; the others hold the unwritten byte.
@@ -201,6 +202,9 @@ void write(FuzzInput& input, const std::string& diskPath, FatVolume& volume) {
     readWholeImage(volume, after);
     FUZZ_CHECK(after == before, "a write changed the image");
     readFile(diskPath, image);
+    for (uint32_t sector : damaged)
+        FUZZ_CHECK(sector < before.size() / 512,
+                   "damaged sector " + std::to_string(sector) + " past the image");
     if (compare) {
         FUZZ_CHECK(image == disk, "a compare changed the disk");
         for (const SimulatedOperation& operation : simulatedDriveJournal())
