@@ -78,5 +78,7 @@ std::vector<uint8_t> FuzzInput::rest() {
 void fuzzCheckFailed(const char* condition, const std::string& message, const char* file,
                      int line) {
     std::fprintf(stderr, "%s:%d: check failed: %s (%s)\n", file, line, condition, message.c_str());
+    // abort runs no exit handler; libFuzzer saves the input from memory.
+    removeScratch();
     std::abort();
 }
