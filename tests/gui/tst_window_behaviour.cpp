@@ -406,17 +406,60 @@ class WindowBehaviourTest : public QObject {
         QVERIFY(spans[0].right < spans[1].left && spans[1].right < spans[2].left);
     }
 
-    void longPathIsShortenedInItsMiddle() {
-        const std::string path = "\\level1\\level2\\level3\\level4\\level5\\deepest";
-        const int room = QFontMetrics(statusPanelFont())
-                             .horizontalAdvance(QStringLiteral("\\level1\\lev…deepest"));
-        const QString shown = elidedPathText(path, room);
-        QVERIFY2(shown.startsWith(QStringLiteral("\\le")) &&
-                     shown.endsWith(QStringLiteral("deepest")),
-                 qPrintable(shown));
-        QVERIFY(shown.contains(QChar(0x2026)));
-        QVERIFY(QFontMetrics(statusPanelFont()).horizontalAdvance(shown) <= room);
-        QCOMPARE(elidedPathText("\\docs", room), QStringLiteral("\\docs"));
+    // The path field takes the room the panel has: a deep path is shown whole in a wide
+    // window and keeps its end in a narrower one; the whole path is the field's tooltip.
+    // Under Xvfb the window is saved as status-panel-scale-N.png.
+    void deepPathKeepsItsEnd() {
+        const std::string deep = folder + "/deep.img";
+        std::string folders;
+        std::string path;
+        for (int level = 1; level <= 7; ++level) {
+            path += "/level" + std::to_string(level);
+            folders += " ::" + path;
+        }
+        QCOMPARE(runShell("mformat -C -f 1440 -i " + shellQuoted(deep) + " :: && mmd -i " +
+                          shellQuoted(deep) + folders),
+                 0);
+        auto window = openWindow(deep);
+        QVERIFY(window);
+        for (int level = 1; level <= 7; ++level) {
+            const QString name = QStringLiteral("level%1").arg(level);
+            QTRY_VERIFY(rowOf(*window, name) >= 0);
+            openRow(*window, rowOf(*window, name));
+        }
+        StatusPanel* panel = window->statusPanel();
+        QTRY_VERIFY(QString::fromStdString(panel->fieldTexts()[2]).endsWith(QStringLiteral("7")));
+        const QString whole = QString::fromStdString(panel->fieldTexts()[2]);
+        QVERIFY2(whole.count(QLatin1Char('\\')) == 7, qPrintable(whole));
+
+        window->resize(1000, 440);
+        QTRY_COMPARE(panel->width(), window->clientArea()->width());
+        QCOMPARE(panel->shownPath(), whole);
+
+        // Room for about half of it: the end stays.
+        const int pathWidth = QFontMetrics(statusPanelFont()).horizontalAdvance(whole);
+        const int fieldLeft = statusFieldSpans(panel->width(), 0, panel->fieldTexts())[2].left;
+        window->resize(window->width() - (panel->width() - fieldLeft) + pathWidth * 2 / 3,
+                       window->height());
+        QTRY_VERIFY(panel->shownPath() != whole);
+        const QString shown = panel->shownPath();
+        QVERIFY2(
+            shown.startsWith(QChar(0x2026)) &&
+                shown.endsWith(whole.section(QLatin1Char('\\'), -2).prepend(QLatin1Char('\\'))),
+            qPrintable(shown));
+
+        const QPoint inField(panel->width() - 20, panel->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, inField, panel->mapToGlobal(inField));
+        QApplication::sendEvent(panel, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), whole);
+        QToolTip::hideText();
+
+        if (!qEnvironmentVariableIsEmpty("QUORVANE_ARTIFACTS") &&
+            QGuiApplication::platformName() == QLatin1String("xcb"))
+            QVERIFY(saveWindowShot(
+                window.get(),
+                QStringLiteral("status-panel-scale-%1.png").arg(window->devicePixelRatio())));
     }
 
     void largeListFontScrollsSideways() {
