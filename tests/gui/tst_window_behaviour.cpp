@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -36,6 +37,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -134,6 +136,53 @@ class WindowBehaviourTest : public QObject {
             QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(item.keys)));
         }
         QVERIFY(window->commandAction(commandSaveAs)->shortcut().isEmpty());
+    }
+
+    // Every item of every menu can be reached by its letter: at once when no other item
+    // of the menu shares it, else by pressing the letter as often as the item's rank
+    // among those that do (then Enter chooses it); with the absent drives greyed, and
+    // with every item enabled.
+    void everyMenuItemIsReachedByItsLetter_data() {
+        QTest::addColumn<bool>("allEnabled");
+        QTest::newRow("absent drives greyed") << false;
+        QTest::newRow("every item enabled") << true;
+    }
+    void everyMenuItemIsReachedByItsLetter() {
+        QFETCH(bool, allEnabled);
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        QVERIFY(activate(window.get()));
+        if (allEnabled)
+            for (QAction* popup : window->menuBar()->actions())
+                for (QAction* action : popup->menu()->actions())
+                    action->setEnabled(true);
+        QStringList problems;
+        for (QAction* popup : window->menuBar()->actions()) {
+            QMenu* menu = popup->menu();
+            std::map<int, QList<QAction*>> byLetter;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator()) continue;
+                const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+                if (mnemonic.isEmpty())
+                    problems << action->text() + QStringLiteral(": no letter");
+                else
+                    byLetter[mnemonic[0].key()].push_back(action);
+            }
+            for (const auto& [key, sharing] : byLetter) {
+                if (sharing.size() == 1) continue;
+                for (qsizetype rank = 0; rank < sharing.size(); ++rank) {
+                    if (!sharing[rank]->isEnabled()) continue; // a grey item is not chosen
+                    menu->popup(QPoint(0, 0));
+                    QTRY_VERIFY(menu->isVisible());
+                    for (qsizetype press = 0; press <= rank; ++press)
+                        QTest::keyClick(menu, Qt::Key(key));
+                    if (menu->activeAction() != sharing[rank])
+                        problems << sharing[rank]->text() + QStringLiteral(": not reached");
+                    menu->hide();
+                }
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral(", "))));
     }
 
     void keysChooseTheirCommandsWhereverTheFocusIs_data() {
