@@ -554,6 +554,22 @@ class DiskDialogTest : public QObject {
         QCOMPARE(imageBytes(), fileBytes(sample));
     }
 
+    // A blank disk formatted by a write stays formatted for the drive's next use.
+    void aDiskFormattedOnceStaysFormatted() {
+        QFile::remove(disk);
+        settings.checkDiskBeforeWrite = false;
+        auto window = openWindow(sample, "unformatted");
+        QVERIFY(window);
+        ModalAnswerer noQuestion(clickMessageButton(QMessageBox::Abort), "QMessageBox");
+        dispatchCommand(*window, commandWriteDisk);
+        QCOMPARE(fileBytes(disk), fileBytes(sample));
+        window->state().modified = false;
+        dispatchCommand(*window, commandReadDisk);
+        QVERIFY2(!noQuestion.answered(), qPrintable(noQuestion.dialogText()));
+        QVERIFY(theImage.isPresent());
+        QCOMPARE(imageBytes(), fileBytes(sample));
+    }
+
     void aWriteWithAnIgnoredErrorKeepsTheChangesUnsaved() {
         auto window = openWindow(sample, "badwrite=20/0/1");
         QVERIFY(window);
