@@ -44,7 +44,6 @@ MessageAnswer DiskDialogObserver::showMessage(uint32_t stringId, const std::stri
 
 void DiskDialogObserver::giveProgressTheKeyboard() {
     if (!progress) return;
-    progress->raise();
     progress->activateWindow();
     if (QWidget* cancel = progress->control(controlCancel)) cancel->setFocus(Qt::OtherFocusReason);
 }

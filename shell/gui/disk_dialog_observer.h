@@ -40,7 +40,7 @@ class DiskDialogObserver : public TransferObserver {
     uint32_t ignoredErrors() const { return ignored; }
 
   private:
-    // The dialog comes to the front with the keyboard on its Cancel button.
+    // The dialog becomes the active window with the keyboard on its Cancel button.
     void giveProgressTheKeyboard();
 
     QPointer<QWidget> owner;
