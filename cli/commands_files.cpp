@@ -89,10 +89,15 @@ bool saveOrReport(FatVolume& image, const std::string& path, uint32_t truncate) 
 // said before the save.
 bool saveChangeOrReport(FileImage& image, const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && info.st_nlink > 1)
+    if (::stat(path.c_str(), &info) == 0 && info.st_nlink == 2)
         std::fprintf(stderr,
-                     "quorvane-cli: The image %s has %u other names (hard links); they keep "
-                     "the old content.\n",
+                     "quorvane-cli: The image %s has another name (a hard link), which keeps the "
+                     "old content.\n",
+                     path.c_str());
+    else if (::stat(path.c_str(), &info) == 0 && info.st_nlink > 2)
+        std::fprintf(stderr,
+                     "quorvane-cli: The image %s has %u other names (hard links), which keep the "
+                     "old content.\n",
                      path.c_str(), unsigned(info.st_nlink - 1));
     Result saved = writeChangedImageFile(image);
     if (saved) return true;

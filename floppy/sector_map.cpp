@@ -136,7 +136,7 @@ Result parseMapfile(const std::string& text, SectorMap& result) {
 
 Result readMapfile(const std::string& path, SectorMap& map) {
     HostFileReader file(path);
-    if (!file.isOpen()) return Result(Failure::hostReadFailed, path);
+    if (!file.isOpen()) return Result(Failure::hostReadFailed, path + ": " + file.failure());
     std::string text;
     char chunk[4096];
     for (;;) {
