@@ -75,9 +75,7 @@ int reportLabelFailure(const Result& result) {
 
 // A new file (new, convert): never written through a link at its name.
 bool saveOrReport(FatVolume& image, const std::string& path, uint32_t truncate) {
-    AtomicWriteOptions options;
-    options.followLink = false;
-    Result saved = writeImageFile(image, path, truncate, std::move(options));
+    Result saved = writeImageFile(image, path, truncate, newFileWriteOptions());
     if (saved) return true;
     reportError("The image " + path + " cannot be written (" + failureText(saved) +
                 "); the file is unchanged.");

@@ -150,8 +150,8 @@ Result readMapfile(const std::string& path, SectorMap& map) {
 }
 
 Result writeMapfile(const std::string& path, const std::string& text) {
-    AtomicFileWriter file(path);
+    AtomicFileWriter file(path, newFileWriteOptions());
     if (!file.isOpen() || !file.write(text.data(), text.size()) || !file.commit())
-        return Result(Failure::hostWriteFailed, path);
+        return Result(Failure::hostWriteFailed, path + ": " + file.failure());
     return Result::ok();
 }

@@ -293,6 +293,12 @@ constexpr int saveLockWaitMilliseconds = 2000;
 
 } // namespace
 
+AtomicWriteOptions newFileWriteOptions() {
+    AtomicWriteOptions options;
+    options.followLink = false;
+    return options;
+}
+
 AtomicFileWriter::AtomicFileWriter(const std::string& targetPath, AtomicWriteOptions given)
     : options(std::move(given)) {
     if (!open(targetPath)) {

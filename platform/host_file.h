@@ -80,6 +80,10 @@ struct AtomicWriteOptions {
     bool namedTemporary = false;
 };
 
+// The options for a file the program makes anew (a read's image, map and log, a
+// converted image): a link at its name is refused, never followed.
+AtomicWriteOptions newFileWriteOptions();
+
 // Writes a new version of a file beside it and puts it in place on commit, so that a
 // failed or short write, or a kill, leaves the old file as it was. The new file keeps
 // the old one's owner, group (where permitted) and permission bits; a new file gets the

@@ -116,6 +116,33 @@ TEST(CliFifos, EveryCommandRefusesAFifoAtOnce) {
     EXPECT_NE(status, 124) << "it blocked";
 }
 
+// Files the tool makes anew are never written through a link at their name: a read's
+// image, map and log, a converted image.
+TEST(CliLinks, NewFilesAreNotWrittenThroughALink) {
+    ScratchFolder scratch;
+    std::string image = scratch.file("disk.img"), notes = scratch.file("notes.txt");
+    ASSERT_EQ(cli("new -f 720K " + q(image)), 0);
+    std::string drive = "--drive " + q("sim:" + image);
+    for (const char* planted : {"out.img", "out.img.map", "out.img.log"}) {
+        writeHostFile(notes, std::string("my notes"));
+        std::string link = scratch.file(planted);
+        std::filesystem::create_symlink(notes, link);
+        std::string output;
+        EXPECT_NE(cli("read " + drive + " " + q(scratch.file("out.img")), &output), 0) << planted;
+        EXPECT_NE(output.find("symbolic link"), std::string::npos) << planted << ": " << output;
+        EXPECT_EQ(readHostFile(notes),
+                  std::vector<uint8_t>({'m', 'y', ' ', 'n', 'o', 't', 'e', 's'}))
+            << planted;
+        for (const char* name : {"out.img", "out.img.map", "out.img.log"})
+            std::filesystem::remove(scratch.file(name));
+    }
+    std::filesystem::create_symlink(notes, scratch.file("converted.img"));
+    std::string output;
+    EXPECT_EQ(cli("convert " + q(image) + " " + q(scratch.file("converted.img")), &output), 1);
+    EXPECT_NE(output.find("it is a symbolic link"), std::string::npos) << output;
+    EXPECT_EQ(readHostFile(notes).size(), 8u);
+}
+
 TEST(CliConcurrentEdits, TwoInjectsIntoOneImageKeepBothFiles) {
     ScratchFolder scratch;
     std::string image = scratch.file("disk.img");
