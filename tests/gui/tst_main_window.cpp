@@ -13,6 +13,7 @@
 #include "image/memory_image.h"
 #include "image/new_image.h"
 #include "image/volume_label.h"
+#include "platform/host_file.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
 #include "shell/gui/main_window.h"
@@ -538,8 +539,24 @@ class MainWindowTest : public QObject {
         QTest::keyClicks(edit, "ABCDEFGHIJKLMN");
         QCOMPARE(labelOfImage(), std::string("ABCDEFGHIJK"));
 
-        // Written to a file, the label is what mtools reads.
-        QVERIFY(saveImageFile(theImage, path, 0));
+        // While the change is unsaved the window holds the file: another command that
+        // would change it is refused, naming the window's process; a Save lets go.
+        {
+            HostFileReader other(path);
+            pid_t holder = 0;
+            QVERIFY(!other.lockForChange(0, holder));
+            QCOMPARE(holder, getpid());
+        }
+        // Written to a file (whole: fsck.fat reads no truncated image), the label is what
+        // mtools reads.
+        settings.truncateImage = false;
+        chooseMenuItem(*window, commandSave);
+        QCOMPARE(window->state().modified, false);
+        {
+            HostFileReader other(path);
+            pid_t holder = 0;
+            QVERIFY(other.lockForChange(0, holder));
+        }
         std::string output;
         QCOMPARE(runShell("mlabel -s -i " + shellQuoted(path) + " ::", &output), 0);
         QVERIFY2(output.find("ABCDEFGHIJK") != std::string::npos, output.c_str());
@@ -1014,8 +1031,10 @@ class MainWindowTest : public QObject {
         ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
         chooseMenuItem(*window, commandSave);
         QTRY_VERIFY(answerer.answered());
-        QCOMPARE(answerer.dialogText(),
-                 QStringLiteral("Error writing file ") + QString::fromStdString(path));
+        // The message says why, after the program's own words.
+        QVERIFY2(answerer.dialogText().startsWith(QStringLiteral("Error writing file ") +
+                                                  QString::fromStdString(path) + ": "),
+                 qPrintable(answerer.dialogText()));
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
         QCOMPARE(window->state().imageFileName, std::string());
         QCOMPARE(window->state().modified, true);
