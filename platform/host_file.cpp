@@ -167,7 +167,14 @@ HostFileReader::HostFileReader(const std::string& path) {
     // Without O_NONBLOCK the open of a FIFO waits for a writer, for ever if none comes.
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        why = errno == ENOENT ? "it does not exist" : "it can't be opened: " + systemWords(errno);
+        int error = errno;
+        struct stat info;
+        // A socket can't be opened at all: still named by its kind.
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode))
+            why = "it is " + hostFileKind(info.st_mode);
+        else
+            why =
+                error == ENOENT ? "it does not exist" : "it can't be opened: " + systemWords(error);
         return;
     }
     struct stat info;

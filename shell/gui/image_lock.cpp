@@ -16,29 +16,36 @@ void rememberImageFile(ShellState& state) {
     state.imageFileAsOpened = identity;
 }
 
-void holdImageLockWhileChanged(ShellState& state) {
-    if (!state.modified || !state.imageFileAsOpened) {
-        state.imageLock.reset();
-        return;
-    }
-    if (state.imageLock) return;
+namespace {
+
+// Locks the file when it is still the one opened; another program's lock is not waited
+// for here (a save waits for it, and says who holds it).
+void takeImageLock(ShellState& state) {
+    if (state.imageLock || !state.imageFileAsOpened) return;
     auto lock = std::make_shared<HostFileReader>(state.imageFileName);
     pid_t holder = 0;
     HostFileIdentity locked;
-    // Another program's lock is not waited for here: the Save says so when it comes.
     if (lock->isOpen() && lock->lockForChange(0, holder) && lock->identity(locked) &&
         locked.isSameFile(*state.imageFileAsOpened))
         state.imageLock = lock;
 }
 
-AtomicWriteOptions imageSaveOptions(const ShellState& state, const std::string& path,
-                                    bool overChecked) {
+} // namespace
+
+void holdImageLockWhileChanged(ShellState& state) {
+    if (state.modified)
+        takeImageLock(state);
+    else
+        state.imageLock.reset();
+}
+
+AtomicWriteOptions imageSaveOptions(ShellState& state, const std::string& path, bool overChecked) {
     AtomicWriteOptions options;
     if (absoluteHostPath(path) != state.imageFileName) return options;
+    takeImageLock(state);
+    // Without the lock the save takes its own, waiting for whoever holds it now.
     HostFileIdentity now;
-    if (overChecked && state.imageFileAsOpened)
-        options.lockedOriginal = *state.imageFileAsOpened;
-    else if (state.imageLock && state.imageLock->identity(now))
-        options.lockedOriginal = now;
+    if (!state.imageLock || !state.imageLock->identity(now)) return options;
+    options.lockedOriginal = overChecked ? *state.imageFileAsOpened : now;
     return options;
 }

@@ -15,6 +15,6 @@ void rememberImageFile(ShellState& state);
 void holdImageLockWhileChanged(ShellState& state);
 // How a save to path treats the image file: Save over it (overChecked) asks that it is
 // still the file opened, unchanged; Save As, chosen with the overwrite question, takes
-// it as it is now. Either way the window's own lock counts as the save's.
-AtomicWriteOptions imageSaveOptions(const ShellState& state, const std::string& path,
-                                    bool overChecked);
+// it as it is now. Either way the window's own lock, taken now if it was not held,
+// counts as the save's.
+AtomicWriteOptions imageSaveOptions(ShellState& state, const std::string& path, bool overChecked);

@@ -196,7 +196,7 @@ TEST(HostFileKinds, OnlyRegularFilesAndBlockDevicesAreOpened) {
     };
     const Case cases[] = {
         {fifo, "it is a FIFO"},
-        {socketPath, "it can't be opened: No such device or address"},
+        {socketPath, "it is a socket"},
         {"/dev/null", "it is a character device"},
         {scratch.path(), "it is a directory"},
         {scratch.file("missing"), "it does not exist"},

@@ -1019,6 +1019,36 @@ class MainWindowTest : public QObject {
         QCOMPARE(runShell("fsck.fat -n " + shellQuoted(path) + " >/dev/null 2>&1"), 0);
     }
 
+    // Another program changed the file after the window opened it (before any change
+    // of the window's, so no lock stopped it): Save refuses and keeps their bytes.
+    void saveRefusesAFileChangedSinceItWasOpened() {
+        std::string path = folder + "/theirs.img";
+        QFile::remove(QString::fromStdString(path));
+        QVERIFY(QFile::copy(QString::fromStdString(sampleImage), QString::fromStdString(path)));
+        auto window = openWindow(path);
+        QVERIFY(window);
+        QFile file(QString::fromStdString(path));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size()));
+        QVERIFY(file.write("theirs", 6) == 6);
+        file.close();
+        QByteArray theirs;
+        {
+            QFile again(QString::fromStdString(path));
+            QVERIFY(again.open(QIODevice::ReadOnly));
+            theirs = again.readAll();
+        }
+        window->state().modified = true;
+        ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
+        chooseMenuItem(*window, commandSave);
+        QTRY_VERIFY(answerer.answered());
+        QVERIFY2(answerer.dialogText().contains(QStringLiteral("another program changed it")),
+                 qPrintable(answerer.dialogText()));
+        QFile after(QString::fromStdString(path));
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), theirs);
+    }
+
     void failedSaveKeepsImageWithoutFileName() {
         QString subfolder = QString::fromStdString(folder) + QStringLiteral("/gone");
         QVERIFY(QDir().mkpath(subfolder));
