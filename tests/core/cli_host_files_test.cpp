@@ -143,6 +143,34 @@ TEST(CliLinks, NewFilesAreNotWrittenThroughALink) {
     EXPECT_EQ(readHostFile(notes).size(), 8u);
 }
 
+// An image reached through a link is changed only where the kernel would follow the
+// link: another user's link in a sticky folder everyone may write is refused.
+TEST(CliLinks, AnImageBehindALinkIsChangedOnlyWhereTheKernelFollowsIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "links of other users need root to plant";
+    ScratchFolder scratch;
+    std::string shared = scratch.file("shared"), image = scratch.file("disk.img");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(cli("new -f 720K " + q(image)), 0);
+    std::string link = shared + "/disk.img";
+    std::filesystem::create_symlink(image, link);
+    ASSERT_EQ(lchown(link.c_str(), 65533, 65533), 0);
+    std::vector<uint8_t> before = readHostFile(image);
+    std::string output;
+    EXPECT_EQ(cli("label " + q(link) + " PLANTED", &output), 1);
+    EXPECT_NE(output.find("symbolic link of another user (uid 65533) in a folder that everyone "
+                          "may write"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(readHostFile(image), before);
+    // The user's own link is followed, and stays a link.
+    ASSERT_EQ(lchown(link.c_str(), 0, 0), 0);
+    EXPECT_EQ(cli("label " + q(link) + " OWN", &output), 0) << output;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(cli("ls " + q(image), &output), 0);
+}
+
 TEST(CliConcurrentEdits, TwoInjectsIntoOneImageKeepBothFiles) {
     ScratchFolder scratch;
     std::string image = scratch.file("disk.img");
