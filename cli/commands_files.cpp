@@ -1,8 +1,9 @@
 // extract, inject, mkdir, label, new and convert: the image as a file system. The
 // commands read the image from its file as they use it, and those that change it keep
-// only the blocks they change in memory. Every command that changes an image writes it
-// back whole and atomically, and only when the whole command succeeded; on any failure
-// the image file is left as it was.
+// only the blocks they change in memory. Every command that changes an image holds it
+// locked, writes it back atomically with every byte it did not change kept (a header, a
+// tail past the volume), and only when the whole command succeeded; on any failure the
+// image file is left as it was.
 
 #include "cli/cli_common.h"
 
