@@ -6,6 +6,7 @@
 #include "platform/code_page.h"
 #include "platform/host_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,56 @@ bool mountOrReport(FatVolume& volume, const std::string& path) {
     reportError("The directories of the image " + path +
                 " cannot be read: " + failureText(mounted) + ".");
     return false;
+}
+
+void reportDamage(const std::string& damage) {
+    std::fflush(stdout);
+    std::string sentence = damage;
+    if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z') sentence[0] -= 'a' - 'A';
+    reportError(sentence + ".");
+}
+
+int reportUnreadDirectories(const std::vector<std::string>& damage, bool toldAlready) {
+    if (damage.empty()) return 0;
+    if (!toldAlready)
+        for (const std::string& text : damage)
+            reportDamage(text);
+    std::fflush(stdout);
+    reportError(damage.size() == 1
+                    ? std::string("1 directory could not be read.")
+                    : std::to_string(damage.size()) + " directories could not be read.");
+    return exitSomeDirectoriesUnread;
+}
+
+std::vector<std::string>
+unreadDirectoriesAmong(FatVolume& volume, const std::vector<FileEntry>& entries, bool longNames) {
+    std::vector<std::string> damage;
+    const std::vector<uint32_t> here = volume.tree().position().levels;
+    for (const DamagedDirectory& damaged : volume.tree().damaged()) {
+        if (damaged.levels.size() <= here.size() ||
+            !std::equal(here.begin(), here.end(), damaged.levels.begin()))
+            continue;
+        uint32_t below = damaged.levels[here.size()];
+        for (const FileEntry& entry : entries) {
+            if (entry.nodeIndex != below || !entry.isDirectory) continue;
+            damage.push_back(damageText(damaged, longNames));
+            break;
+        }
+    }
+    return damage;
+}
+
+void reportFatCopiesDiffer(FatVolume& volume, const std::string& path) {
+    const FatVolume::FatCopies& copies = volume.fatCopies();
+    if (copies.differingEntries == 0 && copies.readable) return;
+    std::fflush(stdout);
+    if (copies.differingEntries)
+        reportError("The FAT copies of the image " + path + " differ in " +
+                    std::to_string(copies.differingEntries) + " entries; copy " +
+                    std::to_string(copies.copyUsed) + " is used.");
+    else
+        reportError("A FAT copy of the image " + path + " can't be read; copy " +
+                    std::to_string(copies.copyUsed) + " is used.");
 }
 
 bool readAnswerLine(std::string& line) {
