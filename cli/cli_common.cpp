@@ -141,7 +141,8 @@ void reportFatCopiesDiffer(FatVolume& volume, const std::string& path) {
     std::fflush(stdout);
     if (copies.differingEntries)
         reportError("The FAT copies of the image " + path + " differ in " +
-                    std::to_string(copies.differingEntries) + " entries; copy " +
+                    std::to_string(copies.differingEntries) +
+                    (copies.differingEntries == 1 ? " entry; copy " : " entries; copy ") +
                     std::to_string(copies.copyUsed) + " is used.");
     else
         reportError("A FAT copy of the image " + path + " can't be read; copy " +

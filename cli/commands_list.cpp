@@ -79,7 +79,8 @@ int runInfo(const std::vector<std::string>& arguments) {
     const FatVolume::FatCopies& copies = image.fatCopies();
     std::printf("FAT copies:         %u", copies.copies);
     if (copies.differingEntries)
-        std::printf(", %u entries differ; copy %u is used", copies.differingEntries,
+        std::printf(", %u %s; copy %u is used", copies.differingEntries,
+                    copies.differingEntries == 1 ? "entry differs" : "entries differ",
                     copies.copyUsed);
     else if (!copies.readable)
         std::printf(", one can't be read; copy %u is used", copies.copyUsed);

@@ -106,6 +106,27 @@ class SeparatorHelpLine : public QObject {
     MainWindow* window;
 };
 
+// What the path field says first, once, about an image that can't be read whole: its
+// directories that can't be read, its FAT copies that disagree. Empty for a sound image.
+std::string damageNote() {
+    std::vector<std::string> notes;
+    if (theImage.tree().isLoaded()) {
+        size_t unread = theImage.tree().damaged().size();
+        if (unread == 1) notes.push_back("1 directory can't be read");
+        if (unread > 1) notes.push_back(std::to_string(unread) + " directories can't be read");
+    }
+    const FatVolume::FatCopies& copies = theImage.fatCopies();
+    if (copies.differingEntries)
+        notes.push_back("FAT copies differ in " + std::to_string(copies.differingEntries) +
+                        (copies.differingEntries == 1 ? " entry" : " entries") + ", copy " +
+                        std::to_string(copies.copyUsed) + " used");
+    if (notes.empty()) return {};
+    std::string note = "(";
+    for (size_t i = 0; i < notes.size(); ++i)
+        note += (i ? "; " : "") + notes[i];
+    return note + ") ";
+}
+
 StatusPanelContent gatherStatusContent(const FileListView& view) {
     StatusPanelContent content;
     content.imagePresent = theImage.isPresent();
@@ -121,6 +142,7 @@ StatusPanelContent gatherStatusContent(const FileListView& view) {
         // The image's names are in its own code page; shown as the list shows them.
         content.currentPath = imageTextToDisplay(path->data(), path->size());
     }
+    content.currentPath = damageNote() + content.currentPath;
     return content;
 }
 

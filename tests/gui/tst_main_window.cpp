@@ -665,6 +665,42 @@ class MainWindowTest : public QObject {
         QTRY_COMPARE(listedNames(), (QStringList{"..", "old", "data.bin"}));
     }
 
+    void damagedDirectoryShowsInTheListAndTheStatusLine() {
+        // SUB's cluster is zeroed and one entry of the second FAT copy differs; GOOD and
+        // the root file are whole.
+        std::string image = folder + "/damaged.img";
+        std::string script =
+            "set -e; rm -f " + shellQuoted(image) + "; mformat -C -f 1440 -i " +
+            shellQuoted(image) + " ::; mmd -i " + shellQuoted(image) + " ::SUB ::GOOD; cd " +
+            shellQuoted(folder) + "; echo hi > top.txt; mcopy -i " + shellQuoted(image) +
+            " top.txt :: ; mcopy -i " + shellQuoted(image) +
+            " top.txt ::GOOD; dd if=/dev/zero of=" + shellQuoted(image) +
+            " bs=512 seek=33 count=1 conv=notrunc 2>/dev/null; printf '\\377' | dd of=" +
+            shellQuoted(image) + " bs=1 seek=5200 conv=notrunc 2>/dev/null";
+        QCOMPARE(runShell("sh -c " + shellQuoted(script)), 0);
+        auto window = openWindow(image);
+        QVERIFY(window);
+        QCOMPARE(listedNames(), (QStringList{"good", "sub", "top.txt"}));
+        FileListBox* list = window->listBox();
+        QCOMPARE(list->itemIconKind(rowOf("sub")), int(iconWarning));
+        QVERIFY(list->itemText(rowOf("sub"))
+                    .endsWith(QStringLiteral("\tcan't be read: it holds no entry")));
+        QCOMPARE(list->itemIconKind(rowOf("good")), int(iconFolder));
+        QCOMPARE(window->statusPanel()->fieldTexts()[2],
+                 std::string("(1 directory can't be read; FAT copies differ in 1 entry, copy 1 "
+                             "used) \\"));
+        {
+            ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+            doubleClickRow(rowOf("sub"));
+            QTRY_VERIFY(answerer.answered());
+            QCOMPARE(answerer.dialogText(),
+                     QStringLiteral("The directory sub can't be read: it holds no entry."));
+        }
+        QCOMPARE(listedNames(), (QStringList{"good", "sub", "top.txt"}));
+        doubleClickRow(rowOf("good"));
+        QTRY_COMPARE(listedNames(), (QStringList{"..", "top.txt"}));
+    }
+
     void pathWithAccentsShowsAsListed() {
         // The image holds the path in its own code page; the panel shows what the list shows.
         std::string image = folder + "/accents.img";
