@@ -6,6 +6,7 @@
 #include "image/image_checksums.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"
+#include "image/volume_label.h"
 #include "platform/code_page.h"
 #include "platform/dos_time.h"
 
@@ -15,10 +16,8 @@
 
 namespace {
 
-std::string trimmedLabel(const char* label) {
-    std::string text(label);
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
+std::string trimmedLabel(const std::string& label) {
+    std::string text = labelBytesOf(label);
     return imageTextToDisplay(text.data(), text.size());
 }
 
@@ -100,8 +99,7 @@ int runInfo(const std::vector<std::string>& arguments) {
         mountOrReport(image, path);
         return 1;
     }
-    std::printf("label:              %s\n",
-                hasLabel ? trimmedLabel(label->c_str()).c_str() : "(none)");
+    std::printf("label:              %s\n", hasLabel ? trimmedLabel(*label).c_str() : "(none)");
     const std::vector<DamagedDirectory>& damaged = image.tree().damaged();
     if (!damaged.empty()) {
         std::printf("unread directories: %zu\n", damaged.size());

@@ -54,6 +54,15 @@ Result labelFromText(const std::string& text, char* label) {
     return {};
 }
 
+std::string labelBytesOf(const std::string& stored) {
+    std::string bytes = stored.substr(0, std::min<size_t>(stored.size(), 11));
+    bytes.resize(std::strlen(bytes.c_str()));
+    while (!bytes.empty() && bytes.back() == ' ')
+        bytes.pop_back();
+    if (!bytes.empty() && bytes[0] == 0x05) bytes[0] = char(0xE5);
+    return bytes;
+}
+
 Result setLabel(FatVolume& volume, const std::string& text) {
     char newLabel[12];
     newLabel[11] = 0;

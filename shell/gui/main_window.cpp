@@ -10,6 +10,7 @@
 #include "filelist/label_edit_keys.h"
 #include "filelist/three_dimensional_controls.h"
 #include "image/memory_image.h"
+#include "image/volume_label.h"
 #include "platform/code_page.h"
 #include "resources/menu_resource.h"
 #include "resources/pictures.h"
@@ -352,7 +353,7 @@ void MainWindow::createFileList() {
 void MainWindow::showImageLabel() {
     std::string text;
     if (std::optional<std::string> label = theImage.label())
-        text = imageTextToHost(label->c_str(), strnlen(label->c_str(), 11));
+        text = imageTextToHost(labelBytesOf(*label));
     trimTrailingBlanks(text);
     shell.volumeLabel = text;
     labelField->setEnabled(theImage.isPresent());
