@@ -207,6 +207,39 @@ TEST(CommandLineListing, ExtractTakesEveryFileOutsideADamagedDirectory) {
         << output;
 }
 
+TEST(CommandLineListing, FatCopiesThatDisagreeAreToldOnce) {
+    TestImage test = withSubdirectory();
+    ScratchFolder folder;
+    const std::string agree = folder.file("agree.img");
+    test.save(agree);
+    // Entries 4 and 5 of the second copy (bytes 6 to 8 of a 12-bit FAT) say other things.
+    const uint32_t secondCopy = test.fatOffset() + test.layout.sectorsPerFat * 512u;
+    test.bytes[secondCopy + 6] = 0x12;
+    test.bytes[secondCopy + 8] = 0x34;
+    const std::string differ = folder.file("differ.img");
+    test.save(differ);
+
+    std::string output;
+    ASSERT_EQ(runCli("info " + shellQuote(agree), &output), 0);
+    EXPECT_NE(output.find("FAT copies:         2, they agree\n"), std::string::npos) << output;
+    output.clear();
+    ASSERT_EQ(runCli("info " + shellQuote(differ), &output), 0);
+    EXPECT_NE(output.find("FAT copies:         2, 2 entries differ; copy 1 is used\n"),
+              std::string::npos)
+        << output;
+    // ls lists by the first copy and says so once, before the listing.
+    output.clear();
+    ASSERT_EQ(runCli("ls -R " + shellQuote(differ) + " 2>&1", &output), 0);
+    const std::string told = "quorvane-cli: The FAT copies of the image " + differ +
+                             " differ in 2 entries; copy 1 is used.\n";
+    EXPECT_EQ(output.find(told), 0u) << output;
+    EXPECT_EQ(output.find(told, 1), std::string::npos) << output;
+    EXPECT_NE(output.find("700  \\sub\\file.txt\n"), std::string::npos) << output;
+    output.clear();
+    ASSERT_EQ(runCli("ls " + shellQuote(agree) + " 2>&1", &output), 0);
+    EXPECT_EQ(output.find("FAT copies"), std::string::npos) << output;
+}
+
 TEST(CommandLineErrors, MissingFilesAndNonImagesAreNamed) {
     ScratchFolder folder;
     writeHostFile(folder.file("notes.txt"), std::string(4000, 'n'));
