@@ -105,6 +105,13 @@ void reportDamage(const std::string& damage) {
     reportError(sentence + ".");
 }
 
+int reportUnreadDirectories(const std::vector<DamagedDirectory>& damaged, bool longNames) {
+    std::vector<std::string> damage;
+    for (const DamagedDirectory& directory : damaged)
+        damage.push_back(damageText(directory, longNames));
+    return reportUnreadDirectories(damage);
+}
+
 int reportUnreadDirectories(const std::vector<std::string>& damage, bool toldAlready) {
     if (damage.empty()) return 0;
     if (!toldAlready)
@@ -115,24 +122,6 @@ int reportUnreadDirectories(const std::vector<std::string>& damage, bool toldAlr
                     ? std::string("1 directory could not be read.")
                     : std::to_string(damage.size()) + " directories could not be read.");
     return exitSomeDirectoriesUnread;
-}
-
-std::vector<std::string>
-unreadDirectoriesAmong(FatVolume& volume, const std::vector<FileEntry>& entries, bool longNames) {
-    std::vector<std::string> damage;
-    const std::vector<uint32_t> here = volume.tree().position().levels;
-    for (const DamagedDirectory& damaged : volume.tree().damaged()) {
-        if (damaged.levels.size() <= here.size() ||
-            !std::equal(here.begin(), here.end(), damaged.levels.begin()))
-            continue;
-        uint32_t below = damaged.levels[here.size()];
-        for (const FileEntry& entry : entries) {
-            if (entry.nodeIndex != below || !entry.isDirectory) continue;
-            damage.push_back(damageText(damaged, longNames));
-            break;
-        }
-    }
-    return damage;
 }
 
 void reportFatCopiesDiffer(FatVolume& volume, const std::string& path) {
@@ -192,6 +181,13 @@ bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
             bool named =
                 strcasecmp(hostDisplayName(entry.displayName).c_str(), part.c_str()) == 0 ||
                 (longNames && strcasecmp(entry.givenName.c_str(), part.c_str()) == 0);
+            if (entry.isDirectory && named && !entry.damage.empty()) {
+                std::string shown =
+                    longNames ? entry.givenName : hostDisplayName(entry.displayName);
+                reportError("The directory " + shown + " of the image " + imagePath +
+                            " can't be read: " + entry.damage + ".");
+                return false;
+            }
             if (entry.isDirectory && named) {
                 found = volume.enterDirectory(entry.nodeIndex);
                 break;

@@ -13,7 +13,7 @@
 
 class FatVolume;
 class FileImage;
-struct FileEntry;
+struct DamagedDirectory;
 
 struct CliCommand {
     const char* name;
@@ -57,10 +57,8 @@ void reportDamage(const std::string& damage);
 // Reports the damaged directories (each by reportDamage unless toldAlready, then a last
 // line counting them) and returns exitSomeDirectoriesUnread; 0 when there are none.
 int reportUnreadDirectories(const std::vector<std::string>& damage, bool toldAlready = false);
-// The damaged directories (their damageText) among the entries of the current directory
-// and below those of them that are directories.
-std::vector<std::string>
-unreadDirectoriesAmong(FatVolume& volume, const std::vector<FileEntry>& entries, bool longNames);
+// The same for directories of the tree, by given names with longNames.
+int reportUnreadDirectories(const std::vector<DamagedDirectory>& damaged, bool longNames);
 // Says once, on standard error, when the image's FAT copies disagree.
 void reportFatCopiesDiffer(FatVolume& volume, const std::string& path);
 // Goes to a directory of the image given as "\docs\old" or "/docs/old" (any case), by

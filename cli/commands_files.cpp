@@ -205,10 +205,9 @@ int runExtract(const std::vector<std::string>& arguments) {
     }
     extractEntries(image, questions, wantedEntries, options);
     // The directories of the extraction that could not be read are told and counted.
-    int unread =
-        options.method == ExtractMethod::NONE
-            ? 0
-            : reportUnreadDirectories(unreadDirectoriesAmong(image, wantedEntries, longNames));
+    int unread = options.method == ExtractMethod::NONE
+                     ? 0
+                     : reportUnreadDirectories(image.tree().damagedAmong(wantedEntries), longNames);
     // A name asked for by the user that the image does not hold is a failure too.
     int missing = 0;
     for (size_t i = 0; patternsGiven && i < patterns.size(); ++i) {

@@ -417,6 +417,24 @@ void DirectoryTree::restore(const Position& saved) {
     givenPathStarts = saved.givenPathStarts;
 }
 
+std::vector<DamagedDirectory>
+DirectoryTree::damagedAmong(const std::vector<FileEntry>& records) const {
+    std::vector<DamagedDirectory> found;
+    for (const DamagedDirectory& damaged : damagedDirectories) {
+        if (damaged.levels.size() <= levels.size() ||
+            !std::equal(levels.begin(), levels.end(), damaged.levels.begin()))
+            continue;
+        uint32_t below = damaged.levels[levels.size()];
+        for (const FileEntry& record : records) {
+            if (record.nodeIndex == below && record.isDirectory) {
+                found.push_back(damaged);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 uint32_t DirectoryTree::listEntryCount() const {
     const std::vector<DirNode>& nodes = current();
     if (!nodes.empty() && isDotNode(nodes[0])) return uint32_t(nodes.size() - 1);

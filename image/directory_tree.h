@@ -92,6 +92,9 @@ class DirectoryTree {
     bool isLoaded() const { return loaded; }
     // The subdirectories that could not be read, in the order of the tree.
     const std::vector<DamagedDirectory>& damaged() const { return damagedDirectories; }
+    // Those that are among the records of the current directory, or below those of them
+    // that are directories: what a walk of the records could not read.
+    std::vector<DamagedDirectory> damagedAmong(const std::vector<FileEntry>& records) const;
 
     const std::vector<DirNode>& current() const;
     // For changing the nodes: drops the kept host names (a reference held across a later

@@ -9,12 +9,14 @@
 #include "filelist/date_time_format.h"
 #include "filelist/file_list_box.h"
 #include "filelist/file_list_view.h"
+#include "image/extract.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"
 #include "image/new_image.h"
 #include "image/volume_label.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
+#include "shell/gui/file_commands.h"
 #include "shell/gui/main_window.h"
 #include "shell/settings.h"
 
@@ -697,6 +699,23 @@ class MainWindowTest : public QObject {
                      QStringLiteral("The directory sub can't be read: it holds no entry."));
         }
         QCOMPARE(listedNames(), (QStringList{"good", "sub", "top.txt"}));
+        // Extracting everything takes every file that can be reached and then tells what
+        // could not be read.
+        const std::string out = folder + "/extracted";
+        QVERIFY(QDir().mkpath(QString::fromStdString(out)));
+        settings.extractPath = out;
+        settings.extractMethod = ExtractMethod::CREATE;
+        settings.confirmOverwrite = false;
+        window->fileList().selectByPattern("*.*", false); // the double click selected sub
+        {
+            ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+            QVERIFY(extractFiles(*window, true, false, nullptr));
+            QTRY_VERIFY(answerer.answered());
+            QCOMPARE(answerer.dialogText(), QStringLiteral("1 directory could not be read:\n"
+                                                           "\\sub: it holds no entry"));
+        }
+        QVERIFY(QFileInfo::exists(QString::fromStdString(out + "/good/top.txt")));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(out + "/top.txt")));
         doubleClickRow(rowOf("good"));
         QTRY_COMPARE(listedNames(), (QStringList{"..", "top.txt"}));
     }
