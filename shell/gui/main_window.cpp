@@ -107,8 +107,9 @@ class SeparatorHelpLine : public QObject {
     MainWindow* window;
 };
 
-// What the path field says first, once, about an image that can't be read whole: its
-// directories that can't be read, its FAT copies that disagree. Empty for a sound image.
+// What the path field says after the path, once, about an image that can't be read
+// whole: its directories that can't be read, its FAT copies that disagree. A long path
+// loses its start in the field, so this stays in sight. Empty for a sound image.
 std::string damageNote() {
     std::vector<std::string> notes;
     if (theImage.tree().isLoaded()) {
@@ -122,10 +123,10 @@ std::string damageNote() {
                         (copies.differingEntries == 1 ? " entry" : " entries") + ", copy " +
                         std::to_string(copies.copyUsed) + " used");
     if (notes.empty()) return {};
-    std::string note = "(";
+    std::string note = " (";
     for (size_t i = 0; i < notes.size(); ++i)
         note += (i ? "; " : "") + notes[i];
-    return note + ") ";
+    return note + ")";
 }
 
 StatusPanelContent gatherStatusContent(const FileListView& view) {
@@ -143,7 +144,7 @@ StatusPanelContent gatherStatusContent(const FileListView& view) {
         // The image's names are in its own code page; shown as the list shows them.
         content.currentPath = imageTextToDisplay(path->data(), path->size());
     }
-    content.currentPath = damageNote() + content.currentPath;
+    content.currentPath += damageNote();
     return content;
 }
 

@@ -689,8 +689,8 @@ class MainWindowTest : public QObject {
                     .endsWith(QStringLiteral("\tcan't be read: it holds no entry")));
         QCOMPARE(list->itemIconKind(rowOf("good")), int(iconFolder));
         QCOMPARE(window->statusPanel()->fieldTexts()[2],
-                 std::string("(1 directory can't be read; FAT copies differ in 1 entry, copy 1 "
-                             "used) \\"));
+                 std::string("\\ (1 directory can't be read; FAT copies differ in 1 entry, "
+                             "copy 1 used)"));
         {
             ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
             doubleClickRow(rowOf("sub"));
