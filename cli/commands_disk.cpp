@@ -34,7 +34,8 @@ int runDrives(const std::vector<std::string>& arguments);
 const CliCommand readCommand = {
     "read",
     "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] "
-    "[--no-salvage] [--no-record] [--layout CAPACITY] [--force] [--resume MAP] OUT",
+    "[--no-salvage] [--no-record] [--layout CAPACITY] [--force] [--resume MAP] [--long-names] "
+    "OUT",
     "read the whole floppy into the image file OUT, with a record of the read (OUT.log) and "
     "a sector map (OUT.map); --resume MAP reads again only the sectors MAP does not mark read",
     runRead, true};
@@ -53,7 +54,8 @@ const CliCommand formatWriteCommand = {
     "format every track of the floppy and write the image to it", runFormatWrite, true};
 const CliCommand compareCommand = {
     "compare",
-    "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] IMAGE",
+    "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] "
+    "[--long-names] IMAGE",
     "compare the floppy with the image, track by track", runCompare, true};
 const CliCommand drivesCommand = {"drives", "", "list drives A: and B: with their type and device",
                                   runDrives, true};
@@ -69,7 +71,8 @@ const char* const transferHelp =
     "                       tracks in use on cylinders 0 and 1\n"
     "  --answer abort|retry|ignore  the answer to every disk error (default: ask on\n"
     "                       standard input; its end answers abort)\n"
-    "  --yes, --no          the answer to \"The disk isn't empty\" (default: ask)\n";
+    "  --yes, --no          the answer to \"The disk isn't empty\" (default: ask)\n"
+    "  --long-names         name what damaged sectors hold by long names (read, compare)\n";
 const char* const exitStatusHelp =
     "exit status:\n"
     "  0 done   1 failed   2 wrong arguments\n"
@@ -125,6 +128,7 @@ struct TransferOptions {
     MessageAnswer diskAnswer = MessageAnswer::Ok; // Ok: ask
     MessageAnswer yesNoAnswer = MessageAnswer::Ok;
     std::string file;
+    bool longNames = false; // damage named by the names given
 };
 
 bool parseAnswer(const std::string& text, MessageAnswer& answer) {
@@ -162,6 +166,8 @@ bool parseTransferOptions(const std::vector<std::string>& arguments, bool takesV
             options.verify = a == "--verify";
         } else if (a == "--answer" && hasValue) {
             if (!parseAnswer(arguments[++i], options.diskAnswer)) return false;
+        } else if (a == longNamesOption) {
+            options.longNames = true;
         } else if (takesYesNo && (a == "--yes" || a == "--no")) {
             options.yesNoAnswer = a == "--yes" ? MessageAnswer::Yes : MessageAnswer::No;
         } else if (!a.empty() && a[0] != '-' && options.file.empty()) {
@@ -368,10 +374,11 @@ std::string sectorRunName(const BootSector& layout, uint32_t first, uint32_t las
 }
 
 // One line per run of damaged sectors within a track: where it is and what it holds.
-std::vector<std::string> damageLines(FatVolume& image, std::vector<uint32_t> sectors) {
+std::vector<std::string> damageLines(FatVolume& image, std::vector<uint32_t> sectors,
+                                     bool longNames) {
     std::sort(sectors.begin(), sectors.end());
     sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
-    DamageNames names(image);
+    DamageNames names(image, longNames);
     const BootSector& layout = image.geometry().boot;
     uint32_t spt = layout.sectorsPerTrack ? layout.sectorsPerTrack : 1;
     std::vector<std::string> lines;
@@ -434,15 +441,19 @@ class ReadFileSet {
         std::unique_ptr<AtomicFileWriter> files[3];
         for (size_t i = 0; i < 3; ++i) {
             if (paths[i].empty()) continue;
-            files[i] = std::make_unique<AtomicFileWriter>(paths[i]);
-            if (!files[i]->isOpen()) return failed(paths[i]);
+            // A link at any of the names is refused: the set is made anew.
+            files[i] = std::make_unique<AtomicFileWriter>(paths[i], newFileWriteOptions());
+            if (!files[i]->isOpen()) return failed(paths[i], files[i]->failure());
         }
-        if (!writeImage(*files[0], volume)) return failed(paths[0]);
-        if (files[1] && !files[1]->write(mapText.data(), mapText.size())) return failed(paths[1]);
-        if (files[2] && !files[2]->write(logText.data(), logText.size())) return failed(paths[2]);
+        if (!writeImage(*files[0], volume)) return failed(paths[0], files[0]->failure());
+        if (files[1] && !files[1]->write(mapText.data(), mapText.size()))
+            return failed(paths[1], files[1]->failure());
+        if (files[2] && !files[2]->write(logText.data(), logText.size()))
+            return failed(paths[2], files[2]->failure());
         for (size_t i = 0; i < 3; ++i)
             if (files[i] && !files[i]->commit()) {
-                reportError("cannot put " + paths[i] + " in place");
+                reportError("cannot put " + paths[i] + " in place" +
+                            (files[i]->failure().empty() ? "" : ": " + files[i]->failure()));
                 return false;
             }
         return true;
@@ -459,11 +470,12 @@ class ReadFileSet {
         }
         return true;
     }
-    bool failed(const std::string& path) {
+    bool failed(const std::string& path, const std::string& why) {
         std::string kept;
         for (const std::string& p : paths)
             if (!p.empty() && hostFileExists(p)) kept += (kept.empty() ? "" : ", ") + p;
-        reportError("cannot write " + path + (kept.empty() ? "" : "; " + kept + " left as it was"));
+        reportError("cannot write " + path + (why.empty() ? "" : " (" + why + ")") +
+                    (kept.empty() ? "" : "; " + kept + " left as it was"));
         return false;
     }
 
@@ -578,7 +590,8 @@ int runResume(const TransferOptions& options, const ReadExtras& extras) {
     const uint32_t total = record.map.sectorCount();
     const uint32_t readNow = record.map.count(SectorState::good);
     std::optional<Checksums> sums = imageChecksums(image);
-    std::vector<std::string> damage = damageLines(image, badSectorsOf(record.map));
+    std::vector<std::string> damage =
+        damageLines(image, badSectorsOf(record.map), options.longNames);
     for (const std::string& line : damage)
         record.note("unreadable: " + line);
     details.outcome = sectorsOf(readNow - readBefore, total - readBefore) + " read" +
@@ -646,6 +659,7 @@ int runRead(const std::vector<std::string>& givenArguments) {
             "  --resume MAP         read again only the sectors the sector map MAP does\n"
             "                       not mark read, into the image OUT made before;\n"
             "                       MAP and OUT.log are brought up to date\n"
+            "  --long-names         name what damaged sectors hold by long names\n"
             "A read that is stopped (an abort, Ctrl-C, SIGTERM, SIGHUP, a disk taken\n"
             "out) keeps what it read in OUT with OUT.map; --resume goes on from there.\n")) {
         std::printf("%s", exitStatusHelp);
@@ -701,7 +715,8 @@ int runRead(const std::vector<std::string>& givenArguments) {
     const uint32_t total = record.map.sectorCount();
     const uint32_t readNow = record.map.count(SectorState::good);
     std::optional<Checksums> sums = imageChecksums(image);
-    std::vector<std::string> damage = damageLines(image, badSectorsOf(record.map));
+    std::vector<std::string> damage =
+        damageLines(image, badSectorsOf(record.map), options.longNames);
     for (const std::string& line : damage)
         record.note("unreadable: " + line);
     if (read)
@@ -789,7 +804,7 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
     std::string drive = driveName(options.drive);
     if (!writes) {
         // What the differing or unreadable sectors hold, as the image has them.
-        for (const std::string& line : damageLines(image, damaged))
+        for (const std::string& line : damageLines(image, damaged, options.longNames))
             std::fprintf(stderr, "damaged: %s\n", line.c_str());
         if (terminal.differences)
             return reportError("the disk in drive " + drive + " differs from " + options.file +

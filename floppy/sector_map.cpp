@@ -147,7 +147,7 @@ Result parseMapfile(const std::string& text, SectorMap& result) {
 
 Result readMapfile(const std::string& path, SectorMap& map) {
     HostFileReader file(path);
-    if (!file.isOpen()) return Result(Failure::hostReadFailed, path);
+    if (!file.isOpen()) return Result(Failure::hostReadFailed, path + ": " + file.failure());
     std::string text;
     char chunk[4096];
     for (;;) {
@@ -161,8 +161,8 @@ Result readMapfile(const std::string& path, SectorMap& map) {
 }
 
 Result writeMapfile(const std::string& path, const std::string& text) {
-    AtomicFileWriter file(path);
+    AtomicFileWriter file(path, newFileWriteOptions());
     if (!file.isOpen() || !file.write(text.data(), text.size()) || !file.commit())
-        return Result(Failure::hostWriteFailed, path);
+        return Result(Failure::hostWriteFailed, path + ": " + file.failure());
     return Result::ok();
 }
