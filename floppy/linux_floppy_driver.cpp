@@ -1,15 +1,18 @@
 #include "floppy/linux_floppy_driver.h"
 
 #include "floppy/floppy_media.h"
+#include "floppy/usb_floppy_driver.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/fd.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -273,6 +276,33 @@ int openDevice(const std::string& path, int flags) {
     return fd;
 }
 
+// The first line of a sysfs file, without the padding of the drive's inquiry data.
+std::string sysfsText(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    size_t first = line.find_first_not_of(" \t");
+    size_t last = line.find_last_not_of(" \t\r");
+    return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+}
+
+// The drive's name and how it is attached, from sysfs; the device under the name the
+// kernel gives it, also when it was opened through a link such as /dev/disk/by-id/....
+DriveIdentity identityOf(const std::string& path, dev_t device) {
+    DriveIdentity identity;
+    char* resolved = realpath(path.c_str(), nullptr);
+    identity.path = resolved ? resolved : path;
+    std::free(resolved);
+    std::string block =
+        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    identity.vendor = sysfsText(block + "/device/vendor");
+    identity.model = sysfsText(block + "/device/model");
+    char* sysfsPath = realpath(block.c_str(), nullptr);
+    identity.usb = sysfsPath && std::strstr(sysfsPath, "/usb") != nullptr;
+    std::free(sysfsPath);
+    return identity;
+}
+
 } // namespace
 
 std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uint32_t access) {
@@ -305,6 +335,7 @@ std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uin
         }
     }
     if (fd < 0) return nullptr;
+    bool readOnly = access != driveAccessQuery && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
 
     floppy_drive_params drive;
     bool isFloppy = ioctl(fd, FDGETDRVPRM, &drive) == 0;
@@ -315,6 +346,11 @@ std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uin
             ::close(fd);
             return nullptr;
         }
+        // A drive of the SCSI disk driver, as a USB floppy drive is, is spoken to in its
+        // own commands.
+        if (std::unique_ptr<ScsiTransport> transport = openSgTransport(fd))
+            return openUsbFloppyDriver(std::move(transport), identityOf(path, status.st_rdev),
+                                       readOnly);
     }
     return std::make_unique<LinuxFloppyDriver>(path, fd, driveType, isFloppy, direct);
 }
