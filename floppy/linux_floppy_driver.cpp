@@ -81,9 +81,10 @@ bool floppyParameters(uint32_t driveType, uint32_t cylinders, uint32_t sectors, 
 
 class LinuxFloppyDriver : public FloppyDriver {
   public:
-    LinuxFloppyDriver(std::string path, int fd, uint32_t driveType, bool isFloppy, bool direct)
+    LinuxFloppyDriver(std::string path, int fd, uint32_t driveType, bool isFloppy, bool direct,
+                      bool readOnly)
         : path(std::move(path)), fd(fd), driveTypeValue(driveType), isFloppy(isFloppy),
-          direct(direct) {}
+          direct(direct), readOnly(readOnly) {}
     ~LinuxFloppyDriver() override {
         std::free(bounce);
         ::close(fd);
@@ -172,6 +173,9 @@ class LinuxFloppyDriver : public FloppyDriver {
             if (error == EIO || error == 0) return Result(Failure::mediumError);
             return Result(Failure::driveFailed, std::strerror(error));
         }
+        // A device opened only for reading was opened so because its disk is protected;
+        // a write on it fails with EBADF, which would say nothing of the cause.
+        if (writing && readOnly) return Result(Failure::writeProtected);
         switch (error) {
         case EROFS:
             return Result(Failure::writeProtected);
@@ -260,6 +264,7 @@ class LinuxFloppyDriver : public FloppyDriver {
     uint32_t driveTypeValue;
     bool isFloppy;
     bool direct;
+    bool readOnly;
     uint64_t position = 0;
     floppy_struct wantedLayout{};
     bool layoutWanted = false;
@@ -352,5 +357,5 @@ std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uin
             return openUsbFloppyDriver(std::move(transport), identityOf(path, status.st_rdev),
                                        readOnly);
     }
-    return std::make_unique<LinuxFloppyDriver>(path, fd, driveType, isFloppy, direct);
+    return std::make_unique<LinuxFloppyDriver>(path, fd, driveType, isFloppy, direct, readOnly);
 }
