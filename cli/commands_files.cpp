@@ -127,7 +127,8 @@ const CliCommand extractCommand = {
     "[-m none|flat|create] [-d FOLDER] [-y|-n] [--dir DIR] [--long-names] IMAGE [PATTERN...]",
     "copy files out of an image into FOLDER (default: the current folder); -y / -n "
     "answer the overwrite question (-n keeps every existing file); --long-names: under "
-    "their long names (patterns match those too)",
+    "their long names (patterns match those too); exit status 6 when some directories can't be "
+    "read (the rest is extracted)",
     runExtract};
 const CliCommand injectCommand = {"inject", "[--dir DIR] [--long-names] IMAGE FILE...",
                                   "copy host files into a directory of an image (--long-names: "
@@ -227,6 +228,10 @@ int runExtract(const std::vector<std::string>& arguments) {
         if (wanted) wantedEntries.push_back(entry);
     }
     extractEntries(image, questions, wantedEntries, options);
+    // The directories of the extraction that could not be read are told and counted.
+    int unread = options.method == ExtractMethod::NONE
+                     ? 0
+                     : reportUnreadDirectories(image.tree().damagedAmong(wantedEntries), longNames);
     // A name asked for by the user that the image does not hold is a failure too.
     int missing = 0;
     for (size_t i = 0; patternsGiven && i < patterns.size(); ++i) {
@@ -234,7 +239,7 @@ int runExtract(const std::vector<std::string>& arguments) {
         reportError("The image " + imagePath + " has no file matching " + patterns[i] + ".");
         ++missing;
     }
-    return questions.errors || missing ? 1 : 0;
+    return questions.errors || missing ? 1 : unread;
 }
 
 int runInject(const std::vector<std::string>& arguments) {

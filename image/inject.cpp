@@ -38,7 +38,7 @@ Result hostReadFailure(int cause) {
 } // namespace
 
 Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames) {
-    Result mounted = volume.mount();
+    Result mounted = volume.mountForChange();
     if (!mounted) return mounted;
     // Opened without waiting, so that a pipe can't hang the program; only regular files
     // are taken.

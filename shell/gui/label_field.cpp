@@ -89,7 +89,7 @@ bool applyLabelEdit(QWidget* owner, QLineEdit* edit, ShellState& state) {
     holdImageLockWhileChanged(state);
     std::string stored;
     if (const std::optional<std::string>& label = theImage.tree().label())
-        stored = imageTextToHost(label->c_str(), strnlen(label->c_str(), 11));
+        stored = imageTextToHost(labelBytesOf(*label));
     trimTrailingBlanks(stored);
     state.volumeLabel = stored;
     return true;

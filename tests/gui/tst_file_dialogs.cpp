@@ -380,7 +380,7 @@ class FileDialogsTest : public QObject {
         // The program's message, then what stopped this file.
         QCOMPARE(failure.dialogText(),
                  QStringLiteral("The file %1/readme.txt can't be injected: an entry of that name "
-                                "exists: readme.txt")
+                                "exists: the entry README.TXT")
                      .arg(source));
         QTRY_COMPARE(listedNames(), listed);
         QVERIFY(window->state().modified);

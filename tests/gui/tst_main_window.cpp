@@ -9,6 +9,7 @@
 #include "filelist/date_time_format.h"
 #include "filelist/file_list_box.h"
 #include "filelist/file_list_view.h"
+#include "image/extract.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"
 #include "image/new_image.h"
@@ -16,6 +17,7 @@
 #include "platform/host_file.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
+#include "shell/gui/file_commands.h"
 #include "shell/gui/main_window.h"
 #include "shell/settings.h"
 
@@ -680,6 +682,59 @@ class MainWindowTest : public QObject {
         list->setCurrentIndex(list->model()->index(rowOf("docs"), 0));
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_COMPARE(listedNames(), (QStringList{"..", "old", "data.bin"}));
+    }
+
+    void damagedDirectoryShowsInTheListAndTheStatusLine() {
+        // SUB's cluster is zeroed and one entry of the second FAT copy differs; GOOD and
+        // the root file are whole.
+        std::string image = folder + "/damaged.img";
+        std::string script =
+            "set -e; rm -f " + shellQuoted(image) + "; mformat -C -f 1440 -i " +
+            shellQuoted(image) + " ::; mmd -i " + shellQuoted(image) + " ::SUB ::GOOD; cd " +
+            shellQuoted(folder) + "; echo hi > top.txt; mcopy -i " + shellQuoted(image) +
+            " top.txt :: ; mcopy -i " + shellQuoted(image) +
+            " top.txt ::GOOD; dd if=/dev/zero of=" + shellQuoted(image) +
+            " bs=512 seek=33 count=1 conv=notrunc 2>/dev/null; printf '\\377' | dd of=" +
+            shellQuoted(image) + " bs=1 seek=5200 conv=notrunc 2>/dev/null";
+        QCOMPARE(runShell("sh -c " + shellQuoted(script)), 0);
+        auto window = openWindow(image);
+        QVERIFY(window);
+        QCOMPARE(listedNames(), (QStringList{"good", "sub", "top.txt"}));
+        FileListBox* list = window->listBox();
+        QCOMPARE(list->itemIconKind(rowOf("sub")), int(iconWarning));
+        QVERIFY(list->itemText(rowOf("sub"))
+                    .endsWith(QStringLiteral("\tcan't be read: it holds no entry")));
+        QCOMPARE(list->itemIconKind(rowOf("good")), int(iconFolder));
+        QCOMPARE(window->statusPanel()->fieldTexts()[2],
+                 std::string("\\ (1 directory can't be read; FAT copies differ in 1 entry, "
+                             "copy 1 used)"));
+        {
+            ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+            doubleClickRow(rowOf("sub"));
+            QTRY_VERIFY(answerer.answered());
+            QCOMPARE(answerer.dialogText(),
+                     QStringLiteral("The directory sub can't be read: it holds no entry."));
+        }
+        QCOMPARE(listedNames(), (QStringList{"good", "sub", "top.txt"}));
+        // Extracting everything takes every file that can be reached and then tells what
+        // could not be read.
+        const std::string out = folder + "/extracted";
+        QVERIFY(QDir().mkpath(QString::fromStdString(out)));
+        settings.extractPath = out;
+        settings.extractMethod = ExtractMethod::CREATE;
+        settings.confirmOverwrite = false;
+        window->fileList().selectByPattern("*.*", false); // the double click selected sub
+        {
+            ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+            QVERIFY(extractFiles(*window, true, false, nullptr));
+            QTRY_VERIFY(answerer.answered());
+            QCOMPARE(answerer.dialogText(), QStringLiteral("1 directory could not be read:\n"
+                                                           "\\sub: it holds no entry"));
+        }
+        QVERIFY(QFileInfo::exists(QString::fromStdString(out + "/good/top.txt")));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(out + "/top.txt")));
+        doubleClickRow(rowOf("good"));
+        QTRY_COMPARE(listedNames(), (QStringList{"..", "top.txt"}));
     }
 
     void pathWithAccentsShowsAsListed() {
