@@ -117,7 +117,7 @@ void extractFullImage(benchmark::State& state) {
         state.ResumeTiming();
         for (const FileEntry& record : records)
             extractEntry(image, questions, record,
-                         ExtractOptions{out, ExtractMethod::CREATE, settings.confirmOverwrite});
+                         ExtractOptions{out, ExtractMethod::CREATE});
     }
 }
 BENCHMARK(extractFullImage)->Unit(benchmark::kMillisecond);

@@ -79,7 +79,7 @@ TEST(InnerBlanks, ListExtractAndLookUpKeepThem) {
     for (const FileEntry& record : listOf(image))
         extractEntry(
             image, questions, record,
-            ExtractOptions{scratch.path(), ExtractMethod::CREATE, settings.confirmOverwrite});
+            ExtractOptions{scratch.path(), ExtractMethod::CREATE});
     EXPECT_TRUE(questions.texts.empty());
     EXPECT_EQ(text(readHostFile(scratch.file("with spa.txt"))), "space");
     EXPECT_EQ(text(readHostFile(scratch.file("with.txt"))), "real");
@@ -163,7 +163,7 @@ TEST(HostNameCollision, ExtractionKeepsBothFiles) {
     for (const FileEntry& record : listOf(image))
         EXPECT_TRUE(extractEntry(
             image, questions, record,
-            ExtractOptions{scratch.path(), ExtractMethod::NONE, settings.confirmOverwrite}));
+            ExtractOptions{scratch.path(), ExtractMethod::NONE}));
     EXPECT_EQ(text(readHostFile(scratch.file("ab_.txt"))), "two");
     EXPECT_EQ(text(readHostFile(scratch.file("ab_~1.txt"))), "one");
 }
