@@ -312,8 +312,8 @@ class FileDialogsTest : public QObject {
             clickControl(dialog, radio);
             clickControl(dialog, controlOk);
         });
-        auto told = std::make_unique<ModalAnswerer>(clickMessageButton(QMessageBox::Ok),
-                                                    "QMessageBox");
+        auto told =
+            std::make_unique<ModalAnswerer>(clickMessageButton(QMessageBox::Ok), "QMessageBox");
         clickToolbarButton(*window, commandExtractAs);
         QTRY_VERIFY(answerer.answered());
         if (numbered) {
