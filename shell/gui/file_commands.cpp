@@ -75,8 +75,7 @@ bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog,
         if (!anySelected || entry.selected) chosen.push_back(entry);
     std::vector<bool> done =
         extractEntries(theImage, questions, chosen,
-                       ExtractOptions{settings.extractPath, method,
-                                      settings.longNames});
+                       ExtractOptions{settings.extractPath, method, settings.longNames});
     for (size_t i = 0; extracted && i < chosen.size(); ++i) {
         if (!done[i] || chosen[i].isDirectory) continue;
         extracted->push_back(absoluteHostPath(
