@@ -140,6 +140,16 @@ TEST_F(CliFiles, FlatExtractionNumbersFilesOfOneName) {
         << output;
 }
 
+// A file of /proc says it is empty; the tool stores what reading it gives, and the image
+// stays clean for fsck.fat and readable by mtools.
+TEST_F(CliFiles, InjectStoresThePseudoFilesBytes) {
+    ASSERT_EQ(run("inject " + q(image) + " /proc/self/status"), 0);
+    std::string report, contents;
+    EXPECT_EQ(runCommand("fsck.fat -n " + q(image) + " 2>&1", &report), 0) << report;
+    EXPECT_EQ(runCommand("mtype -i " + q(image) + " ::STATUS", &contents), 0);
+    EXPECT_EQ(contents.rfind("Name:\tquorvane-cli\n", 0), 0u) << contents;
+}
+
 TEST_F(CliFiles, LabelAndConvert) {
     // Labels are stored in capitals, as DOS keeps them.
     ASSERT_EQ(run("label " + q(image) + " Archive"), 0);
