@@ -160,7 +160,9 @@ const CliCommandRegistration registerConvert(convertCommand);
 
 int runExtract(const std::vector<std::string>& arguments) {
     keepLocalTimeZone();
-    readSettings();
+    // A settings file that can't be used is told; the defaults take its place.
+    if (Result read = readSettings(); !read)
+        reportError("The settings are not used: " + failureText(read) + ".");
     ExtractMethod method = settings.extractMethod;
     std::string folder = ".";
     std::string directory;
