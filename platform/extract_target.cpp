@@ -45,7 +45,8 @@ void setExtractStepHook(std::function<void(ExtractStep, const std::string&)> hoo
 }
 
 ExtractFolder::ExtractFolder(const std::string& path) {
-    fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // O_PATH: making names inside needs write and search permission only, not read.
+    fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) openError = errno;
 }
 
@@ -65,7 +66,7 @@ ExtractFolder::ExtractFolder(const ExtractFolder& parent, const std::string& nam
     reachStep(ExtractStep::openFolder, name);
     // Opened by this one name relative to the parent and never through a link: what was
     // made a moment ago may have been swapped for a link since.
-    fd = ::openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    fd = ::openat(parent.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) openError = errno;
 }
 
