@@ -181,7 +181,9 @@ ProfileWrite writeProfileSection(const std::string& section,
         // keys of its own (a folder name holding "\nDEVICEA=..."): such a value is not
         // written, and the key keeps what the file had. Cutting the break out instead
         // would store another value (a folder name shortened names another folder).
-        if ((key + value).find_first_of("\r\n") != std::string::npos) {
+        // A line the reader would refuse is not written either.
+        if ((key + value).find_first_of("\r\n") != std::string::npos ||
+            key.size() + 1 + value.size() > profileLineLimit) {
             outcome.refusedKeys.push_back(key);
             continue;
         }
@@ -214,6 +216,10 @@ ProfileWrite writeProfileSection(const std::string& section,
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";
+    if (text.size() > profileFileLimit) {
+        outcome.problem = "it would be larger than " + std::to_string(profileFileLimit) + " bytes";
+        return outcome;
+    }
     errno = 0;
     AtomicFileWriter writer(path);
     outcome.fileWritten = writer.write(text.data(), text.size()) && writer.commit();

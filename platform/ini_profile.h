@@ -51,7 +51,8 @@ bool writePrivateProfileSection(const std::string& section,
 struct ProfileWrite {
     bool fileWritten = false; // the file now holds every key but the refused ones
     std::string problem;      // why the file was not written (it then stays as it was)
-    // Keys whose key or value holds a line break: not written, they keep what the file had.
+    // Keys whose key or value holds a line break, or whose line would be longer than
+    // profileLineLimit: not written, they keep what the file had.
     std::vector<std::string> refusedKeys;
 };
 // writePrivateProfileSection, telling what was written and what not. A file that is
