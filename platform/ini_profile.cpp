@@ -38,13 +38,15 @@ std::string readProfileText(const std::string& path, std::string& problem) {
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         problem = "it is no regular file";
     } else {
-        text.resize(profileFileLimit + 1);
-        ssize_t got = readFromDescriptor(fd, text.data(), text.size());
+        // To the end, or one block past the limit.
+        char block[4096];
+        ssize_t got = 0;
+        while (text.size() <= profileFileLimit &&
+               (got = readFromDescriptor(fd, block, sizeof block)) > 0)
+            text.append(block, size_t(got));
         if (got < 0)
             problem = std::strerror(errno);
-        else
-            text.resize(size_t(got));
-        if (text.size() > profileFileLimit)
+        else if (text.size() > profileFileLimit)
             problem = "it is larger than " + std::to_string(profileFileLimit) + " bytes";
     }
     ::close(fd);
