@@ -38,7 +38,7 @@ constexpr uint32_t messageCannotCreateDirectory = 1019;
 constexpr uint32_t messageCannotChangeLabel = 1021;
 constexpr uint32_t messageReplaceExisting = 1024;
 constexpr uint32_t messageExtractedNumbered = 1150;
-constexpr uint32_t messageExtractedNumberedAcross = 1151;
+constexpr uint32_t messageExtractedNumberedAcross = 1153;
 
 // Answers the core's questions on the terminal, or from -y / -n; error messages go to
 // standard error and are counted.

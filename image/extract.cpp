@@ -29,7 +29,7 @@ namespace {
 constexpr uint32_t messageReplaceExisting = 1024;
 constexpr uint32_t messageErrorWriting = 1041;
 constexpr uint32_t messageExtractedNumbered = 1150;
-constexpr uint32_t messageExtractedNumberedAcross = 1151;
+constexpr uint32_t messageExtractedNumberedAcross = 1153;
 
 using SharedFolder = std::shared_ptr<const ExtractFolder>;
 

@@ -42,7 +42,7 @@ Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& fol
 // before the extraction is replaced only when questions answers Yes to 1024; a file of
 // the image whose host name an earlier file of the same extraction took (two files of
 // one name in different directories, under FLAT) gets the first free "~1", "~2"...
-// before its extension and is told (1151); a failure is told as 1041 with the cause.
+// before its extension and is told (1153); a failure is told as 1041 with the cause.
 // True if extracted or walked, false if skipped or failed.
 bool extractEntry(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
                   const ExtractOptions& options);

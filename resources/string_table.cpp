@@ -82,7 +82,9 @@ constexpr StringEntry stringTable[] = {
     {1149, "Display help contents"},
     {1150, "%s was extracted under a numbered name, since another file of its directory has the "
            "same name on the host"},
-    {1151, "%s was extracted under a numbered name, since a file of another directory took its "
+    {1151, "Comparing"},
+    {1152, "Comparing disk"},
+    {1153, "%s was extracted under a numbered name, since a file of another directory took its "
            "name on the host"},
 };
 

@@ -411,7 +411,7 @@ TEST(ExtractMany, SameHostNameFromTwoDirectoriesIsNumbered) {
         (std::vector<bool>{true, true}));
     EXPECT_EQ(readHostFile(scratch.path() + "/same.txt"), first);
     EXPECT_EQ(readHostFile(scratch.path() + "/same~1.txt"), second);
-    EXPECT_EQ(questions.ids, std::vector<uint32_t>{1151});
+    EXPECT_EQ(questions.ids, std::vector<uint32_t>{1153});
     EXPECT_EQ(questions.texts[0], "SAME.TXT was extracted under a numbered name, since a file of "
                                   "another directory took its name on the host: " +
                                       scratch.path() + "/same~1.txt");
@@ -424,7 +424,7 @@ TEST(ExtractMany, SameHostNameFromTwoDirectoriesIsNumbered) {
         ScriptedQuestions asked(answer);
         extractEntries(image, asked, both, ExtractOptions{scratch.path(), ExtractMethod::FLAT});
         bool yes = answer == MessageAnswer::Yes;
-        EXPECT_EQ(asked.ids, yes ? (std::vector<uint32_t>{1024, 1024, 1151})
+        EXPECT_EQ(asked.ids, yes ? (std::vector<uint32_t>{1024, 1024, 1153})
                                  : (std::vector<uint32_t>{1024, 1024}));
         EXPECT_EQ(readHostFile(scratch.path() + "/same.txt"), yes ? first : mine);
         EXPECT_EQ(readHostFile(scratch.path() + "/same~1.txt"), yes ? second : mine);
