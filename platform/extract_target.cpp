@@ -139,9 +139,16 @@ ExtractedFile::~ExtractedFile() { discard(); }
 void ExtractedFile::discard() {
     if (fd < 0) return;
     int cause = errno;
+    // Only the file this one made is removed: in a folder others may write, someone
+    // could have put a file of theirs at that name meanwhile.
+    const std::string& written = temporaryName.empty() ? name : temporaryName;
+    struct stat ours, there;
+    if (fstat(fd, &ours) == 0 &&
+        ::fstatat(folderFd, written.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ours.st_dev == there.st_dev && ours.st_ino == there.st_ino)
+        ::unlinkat(folderFd, written.c_str(), 0);
     ::close(fd);
     fd = -1;
-    ::unlinkat(folderFd, (temporaryName.empty() ? name : temporaryName).c_str(), 0);
     errno = cause;
 }
 
