@@ -1,0 +1,1 @@
+// catalogue: what a collection of images holds.
