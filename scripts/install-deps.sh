@@ -7,6 +7,7 @@ packages="
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-dejavu-core
+  nettle-dev zlib1g-dev
   mtools dosfstools gddrescue
   xvfb xauth imagemagick xdotool libxcb1-dev
   qemu-system-x86 qemu-utils
