@@ -297,7 +297,11 @@ class Checker {
                 continue;
             }
             std::string longName = longNames.take(entry);
-            if (attributes & attributeVolumeLabel) continue;
+            if (attributes & attributeVolumeLabel) {
+                if (isRoot && !check.label)
+                    check.label = std::string(reinterpret_cast<const char*>(entry), 11);
+                continue;
+            }
             // "." and ".." in their places, checked above.
             if (!isRoot && index < 2 && (isDotName(entry) || isDotDotName(entry))) continue;
             std::string name = shortNameText(entry);

@@ -7,6 +7,7 @@
 #include "image/result.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ struct VolumeCheck {
     std::vector<CheckedEntry> entries; // in the order of the walk, the root's first
     uint32_t files = 0;
     uint32_t directories = 0; // below the root, "." and ".." not counted
+    // The 11 bytes of the root's label entry as the image holds them, if it has one.
+    std::optional<std::string> label;
 };
 
 // Checks the volume, whose bytes are present. Fails only when the boot sector or the

@@ -7,7 +7,7 @@ packages="
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-dejavu-core
-  nettle-dev zlib1g-dev
+  nettle-dev zlib1g-dev libarchive-dev liblzma-dev libzstd-dev liblz4-dev libbz2-dev libacl1-dev zip
   mtools dosfstools gddrescue
   xvfb xauth imagemagick xdotool libxcb1-dev
   qemu-system-x86 qemu-utils

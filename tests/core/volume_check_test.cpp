@@ -214,7 +214,9 @@ TEST_P(VolumeCheckDamage, AgreesWithFsckFat) {
     int fsckStatus = runCommand("fsck.fat -n " + shellQuote(image) + " 2>&1", &fsckReport);
     int ourStatus = runCli("check " + shellQuote(image), &ours);
     EXPECT_EQ(fsckStatus != 0, c.fsckReports) << fsckReport;
-    if (fsckStatus != 0) EXPECT_EQ(ourStatus, 1) << fsckReport << ours;
+    if (fsckStatus != 0) {
+        EXPECT_EQ(ourStatus, 1) << fsckReport << ours;
+    }
     EXPECT_EQ(ourStatus, c.expected.empty() ? 0 : 1) << ours;
 }
 
