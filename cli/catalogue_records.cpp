@@ -210,7 +210,7 @@ std::string CatalogueRecords::image(const CatalogueImage& image) const {
     row[recordField] = textValue("image");
     row[pathField] = textValue(image.path);
     row[memberField] = optionalText(image.member);
-    row[sizeField] = numberValue(image.size);
+    if (image.size) row[sizeField] = numberValue(*image.size);
     // A file that could not be read has no checksums.
     if (!image.checksums.sha256.empty()) {
         row[sha256Field] = textValue(image.checksums.sha256);

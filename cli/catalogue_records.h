@@ -18,7 +18,7 @@ enum class CatalogueFormat { jsonLines, csv };
 struct CatalogueImage {
     std::string path;                  // the host file (an archive for a member)
     std::optional<std::string> member; // the name inside the archive
-    uint64_t size = 0;
+    std::optional<uint64_t> size;      // nothing when the file could not be opened
     Checksums checksums;
     // Why it is no image that can be read; nothing for an image.
     std::optional<std::string> reason;

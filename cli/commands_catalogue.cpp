@@ -41,6 +41,7 @@ const CliCommandRegistration registerCatalogue(catalogueCommand);
 // Bytes of a file or member kept for reading it as an image: more than any floppy with a
 // header holds. A longer file is still hashed whole.
 constexpr size_t keptBytes = 4u << 20;
+constexpr unsigned maxDefaultJobs = 16;
 
 struct Options {
     unsigned jobs = 0;
@@ -122,11 +123,13 @@ struct ReadBytes {
     std::vector<uint8_t> start;
 };
 
-// The image in the bytes, summarised; or the reason it is none.
-void readImage(const std::vector<uint8_t>& bytes, bool withFiles, CatalogueImage& image) {
+// The image in the bytes, summarised; or the reason it is none. The bytes are let go
+// once the volume holds them.
+void readImage(std::vector<uint8_t>&& bytes, bool withFiles, CatalogueImage& image) {
     MemoryImage volume;
     ImageFileStart found;
     Result loaded = readImageBytes(volume, bytes.data(), bytes.size(), &found);
+    std::vector<uint8_t>().swap(bytes);
     if (!loaded && !found.bootSectorFound) {
         image.reason = "not a floppy image: no boot sector in its first 1024 bytes (" +
                        failureText(loaded) + ")";
@@ -160,7 +163,8 @@ void addImage(const CatalogueRecords& records, const CatalogueImage& image, bool
     result.records += records.image(image);
     ++result.imageCount;
     if (image.reason) return;
-    result.images.push_back({image.checksums.sha256, image.size, image.member, std::nullopt});
+    result.images.push_back(
+        {image.checksums.sha256, image.size.value_or(0), image.member, std::nullopt});
     if (!withFiles) return;
     for (const FileSummary& file : image.summary.fileRecords) {
         result.records += records.file(image, file);
@@ -169,7 +173,8 @@ void addImage(const CatalogueRecords& records, const CatalogueImage& image, bool
     }
 }
 
-bool readWhole(int fd, ReadBytes& read) {
+bool readWhole(int fd, uint64_t expectedSize, ReadBytes& read) {
+    read.start.reserve(size_t(std::min<uint64_t>(expectedSize, keptBytes)));
     ChecksumSet sums;
     std::vector<uint8_t> piece(256 * 1024);
     for (;;) {
@@ -222,7 +227,7 @@ ItemResult catalogueItem(const CollectionWalk& walk, const FoundFile& found,
             if (!m.readError.empty())
                 member.reason = "a member that can't be read: " + m.readError;
             else
-                readImage(m.start, withFiles, member);
+                readImage(std::move(m.start), withFiles, member);
             addImage(records, member, withFiles, result);
         });
         ::close(fd);
@@ -237,14 +242,14 @@ ItemResult catalogueItem(const CollectionWalk& walk, const FoundFile& found,
     }
 
     ReadBytes read;
-    bool whole = readWhole(fd, read);
+    bool whole = readWhole(fd, uint64_t(info.st_size), read);
     ::close(fd);
     image.size = read.size;
     image.checksums = read.checksums;
     if (!whole)
         image.reason = std::string("can't be read: ") + std::strerror(errno);
     else
-        readImage(read.start, withFiles, image);
+        readImage(std::move(read.start), withFiles, image);
     addImage(records, image, withFiles, result);
     return result;
 }
@@ -333,7 +338,11 @@ void writeGroups(CatalogueOutput& output, const CatalogueRecords& records,
 int runCatalogue(const std::vector<std::string>& arguments) {
     Options options;
     if (!parseOptions(arguments, options)) return reportUsage(catalogueCommand);
-    unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    // One worker per processor by default, at most maxDefaultJobs: each holds an image,
+    // and the peak memory is theirs.
+    unsigned jobs = options.jobs
+                        ? options.jobs
+                        : std::clamp(std::thread::hardware_concurrency(), 1u, maxDefaultJobs);
 
     CollectionWalk walk = findCollectionFiles(options.paths);
     bool pathMissing = false;
