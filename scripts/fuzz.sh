@@ -31,10 +31,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 failed=""
-for target in fuzz_image fuzz_ini fuzz_host_names; do
-  # Inputs a little longer than the largest seed of each target.
+for target in fuzz_image fuzz_check fuzz_ini fuzz_host_names; do
+  # Inputs a little longer than the largest seed of each target; the check takes the
+  # image seeds.
+  seeds="$build/seeds/$target"
   case $target in
     fuzz_image) max_len=65536 ;;
+    fuzz_check) max_len=65536 seeds="$build/seeds/fuzz_image" ;;
     fuzz_ini) max_len=2048 ;;
     *) max_len=64 ;;
   esac
@@ -42,7 +45,7 @@ for target in fuzz_image fuzz_ini fuzz_host_names; do
   echo "fuzzing $target ($limit)"
   if ! "$build/$target" "$limit" -max_len=$max_len -print_final_stats=0 \
        -artifact_prefix="$build/findings/$target/" \
-       "$build/corpus/$target" "$build/seeds/$target" 2>"$build/$target.log"; then
+       "$build/corpus/$target" "$seeds" 2>"$build/$target.log"; then
     tail -n 40 "$build/$target.log" >&2
     failed="$failed $target"
   fi
