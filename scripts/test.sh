@@ -44,7 +44,7 @@ home_left_alone() {
   return 1
 }
 
-stage "install dependencies" "$top/scripts/install-deps.sh"
+stage "install dependencies" "$top/scripts/install-deps.sh" --tests
 
 stage "formatting" "$top/scripts/check-format.sh"
 
