@@ -169,6 +169,9 @@ const DamageCase damageCases[] = {
      true},
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
 std::set<FindingKind> kindsOf(const VolumeCheck& check) {
     std::set<FindingKind> kinds;
     for (const Finding& finding : check.findings)
