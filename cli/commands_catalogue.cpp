@@ -123,6 +123,10 @@ struct ReadBytes {
     std::vector<uint8_t> start;
 };
 
+std::string tooLongReason(uint64_t size) {
+    return "not a floppy image: " + std::to_string(size) + " bytes, more than any floppy holds";
+}
+
 // The image in the bytes, summarised; or the reason it is none. The bytes are let go
 // once the volume holds them.
 void readImage(std::vector<uint8_t>&& bytes, bool withFiles, CatalogueImage& image) {
@@ -226,6 +230,8 @@ ItemResult catalogueItem(const CollectionWalk& walk, const FoundFile& found,
             member.checksums = m.checksums;
             if (!m.readError.empty())
                 member.reason = "a member that can't be read: " + m.readError;
+            else if (m.truncated)
+                member.reason = tooLongReason(m.size);
             else
                 readImage(std::move(m.start), withFiles, member);
             addImage(records, member, withFiles, result);
@@ -248,6 +254,8 @@ ItemResult catalogueItem(const CollectionWalk& walk, const FoundFile& found,
     image.checksums = read.checksums;
     if (!whole)
         image.reason = std::string("can't be read: ") + std::strerror(errno);
+    else if (read.size > keptBytes)
+        image.reason = tooLongReason(read.size);
     else
         readImage(std::move(read.start), withFiles, image);
     addImage(records, image, withFiles, result);

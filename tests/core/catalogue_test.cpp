@@ -229,6 +229,18 @@ TEST_F(Catalogue, WritesTheOutputFileWholeOrNotAtAll) {
     EXPECT_FALSE(runCommand("test -e " + q(missing)) == 0);
 }
 
+TEST(CatalogueCommand, HashesAFileLongerThanAnyFloppyButReadsNoImageInIt) {
+    ScratchFolder scratch;
+    std::string big = scratch.file("big.img");
+    ASSERT_EQ(runCommand("truncate -s 5M " + q(big)), 0);
+    std::string output;
+    EXPECT_EQ(runCli("catalogue " + q(big), &output), 0);
+    EXPECT_NE(output.find(field("sha256", digestOf("sha256sum", big))), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("5242880 bytes, more than any floppy holds"), std::string::npos)
+        << output;
+}
+
 TEST(CatalogueCommand, ReportsAPathThatIsNotThereAndWrongArguments) {
     ScratchFolder scratch;
     std::string output;
