@@ -31,11 +31,26 @@ int runCatalogue(const std::vector<std::string>& arguments);
 const CliCommand catalogueCommand = {
     "catalogue",
     "[--jobs N] [--files] [--long-names] [--format jsonl|csv] [--shard K/N] [-o FILE] PATH...",
-    "one record for every image under the paths (folders recursed, links not followed; "
-    "members of .zip, .7z, .gz and .xz files read in place; files that are no image listed "
-    "with the reason): checksums, layout, names, contents, the check's findings; --files: a "
-    "record for every file too; then the groups of identical images (and files)",
-    runCatalogue};
+    "one record for every image of a collection, then the groups of identical ones", runCatalogue,
+    true};
+const char* const catalogueHelp =
+    "Every file under the paths is listed (folders recursed, links below them not\n"
+    "followed): an image, an image inside a .zip, .7z, .tar.gz, .gz, .xz or .bz2 file\n"
+    "(read in place), or a file that is none, with the reason. An image's record holds\n"
+    "its checksums, layout, OEM name, serial, label, counts of files and directories,\n"
+    "bytes used and free, and the findings of check. Every record has the same fields.\n"
+    "\n"
+    "options:\n"
+    "  --jobs N          files read at once (default: one per processor, at most 16)\n"
+    "  --files           a record for every file inside each image too, with its SHA-256\n"
+    "  --long-names      with --files: the long names of later systems as well\n"
+    "  --format jsonl|csv  JSON Lines (default) or CSV with a header\n"
+    "  --shard K/N       only the K-th of N shares of the files, by a hash of the path\n"
+    "  -o FILE           write to FILE, which appears only once it is complete\n"
+    "\n"
+    "exit status:\n"
+    "  0 done   1 a path given can't be read, or the output can't be written\n"
+    "  2 wrong arguments\n";
 const CliCommandRegistration registerCatalogue(catalogueCommand);
 
 // Bytes of a file or member kept for reading it as an image: more than any floppy with a
@@ -344,6 +359,14 @@ void writeGroups(CatalogueOutput& output, const CatalogueRecords& records,
 }
 
 int runCatalogue(const std::vector<std::string>& arguments) {
+    for (const std::string& a : arguments) {
+        if (a == "--") break;
+        if (a == "--help" || a == "-h") {
+            std::printf("usage: quorvane-cli catalogue %s\n%s.\n\n%s", catalogueCommand.usage,
+                        catalogueCommand.summary, catalogueHelp);
+            return 0;
+        }
+    }
     Options options;
     if (!parseOptions(arguments, options)) return reportUsage(catalogueCommand);
     // One worker per processor by default, at most maxDefaultJobs: each holds an image,

@@ -13,11 +13,18 @@ namespace {
 int runCheck(const std::vector<std::string>& arguments);
 
 const CliCommand checkCommand = {
-    "check", "IMAGE...",
-    "report what is wrong in each image without changing it: lost and cross-linked clusters, "
-    "chains that do not fit their files, FAT copies that differ, damaged directories, names "
-    "and dates (exit status 0: no damage found, 1: damage found or an image can't be read)",
-    runCheck};
+    "check", "IMAGE...", "report what is wrong in each image, changing nothing", runCheck, true};
+const char* const checkHelp =
+    "One line per finding: the image, what the fault touches (a file, a directory, a\n"
+    "FAT copy, clusters), what is wrong, and its kind in brackets: lost-clusters,\n"
+    "cross-linked, chain-too-long, chain-too-short, chain-into-free, chain-into-bad,\n"
+    "chain-out-of-range, chain-loop, fat-copies-differ, media-byte-mismatch,\n"
+    "entry-past-end, bad-name, duplicate-name, bad-date, directory-damaged,\n"
+    "directory-loop, bad-dot-entry, bad-directory-size. Then the count of findings.\n"
+    "\n"
+    "exit status:\n"
+    "  0 no damage found   1 damage found, or an image can't be read\n"
+    "  2 wrong arguments\n";
 const CliCommandRegistration registerCheck(checkCommand);
 
 // Prints one line per finding, "IMAGE: SUBJECT: DETAIL [kind]", then the count; true
@@ -44,6 +51,14 @@ bool checkOne(const std::string& path) {
 }
 
 int runCheck(const std::vector<std::string>& arguments) {
+    for (const std::string& a : arguments) {
+        if (a == "--") break;
+        if (a == "--help" || a == "-h") {
+            std::printf("usage: quorvane-cli check %s\n%s.\n\n%s", checkCommand.usage,
+                        checkCommand.summary, checkHelp);
+            return 0;
+        }
+    }
     std::vector<std::string> paths;
     bool optionsEnded = false;
     for (const std::string& a : arguments) {
