@@ -15,7 +15,7 @@ packages="
 "
 if [ "${1:-}" = --tests ]; then
   packages="$packages
-  libbenchmark-dev
+  libbenchmark-dev libxml2-dev
   dosfstools gddrescue
   xvfb xauth imagemagick xdotool
   qemu-system-x86 qemu-utils

@@ -26,12 +26,14 @@ TestImage imageWithFile(const std::string& name11, const std::string& text) {
     return test;
 }
 
-// Writes an archive of the given format (ARCHIVE_FORMAT_ZIP, ARCHIVE_FORMAT_7ZIP) with
-// the members, through libarchive's own writer: no archiver needs to be installed.
-void writeArchive(const std::string& path, int format,
+// Writes an archive of the format the setter chooses (archive_write_set_format_zip, ...)
+// with the members, through libarchive's own writer: no archiver needs to be installed.
+// The setter is named, not a format number, so that the writers of the other formats
+// (and what they need) stay out of the test program.
+void writeArchive(const std::string& path, int (*setFormat)(archive*),
                   const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
     archive* a = archive_write_new();
-    ASSERT_EQ(archive_write_set_format(a, format), ARCHIVE_OK) << archive_error_string(a);
+    ASSERT_EQ(setFormat(a), ARCHIVE_OK) << archive_error_string(a);
     ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
     for (const auto& [name, bytes] : members) {
         archive_entry* entry = archive_entry_new();
@@ -92,8 +94,8 @@ class Catalogue : public ::testing::Test {
         TestImage c = imageWithFile("HELLO   TXT", "hello, world\n");
         c.putRootEntry(1, "SECOND  TXT", 0x20, 3, 5);
         c.setFat(3, 0xFFF);
-        writeArchive(shelf + "/set.zip", ARCHIVE_FORMAT_ZIP, {{"disks/c.img", c.bytes}});
-        writeArchive(shelf + "/set.7z", ARCHIVE_FORMAT_7ZIP,
+        writeArchive(shelf + "/set.zip", archive_write_set_format_zip, {{"disks/c.img", c.bytes}});
+        writeArchive(shelf + "/set.7z", archive_write_set_format_7zip,
                      {{"b.img", b.bytes}, {"readme.txt", {'h', 'i', '\n'}}});
         TestImage lost = imageWithFile("HELLO   TXT", "hello, world\n");
         lost.setFat(40, 0xFFF);
