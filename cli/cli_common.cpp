@@ -62,7 +62,8 @@ bool loadOrReport(const std::string& path, uint32_t* headerLength, Loader load) 
     Result loaded = load(&start);
     if (!loaded && !start.bootSectorFound) {
         if (loaded.failure == Failure::hostReadFailed)
-            reportError("The file " + path + " cannot be read.");
+            reportError("The file " + path + " cannot be read" +
+                        (loaded.detail.empty() ? "" : ": " + loaded.detail) + ".");
         else
             reportError("The file " + path +
                         " is not a floppy image: no boot sector in its first 1024 bytes (" +
@@ -84,9 +85,11 @@ bool loadImageOrReport(FatVolume& volume, const std::string& path, uint32_t* hea
                         [&](ImageFileStart* start) { return readImageFile(volume, path, start); });
 }
 
-bool openImageOrReport(FileImage& volume, const std::string& path, uint32_t* headerLength) {
-    return loadOrReport(path, headerLength,
-                        [&](ImageFileStart* start) { return openImageFile(volume, path, start); });
+bool openImageOrReport(FileImage& volume, const std::string& path, uint32_t* headerLength,
+                       bool forChange) {
+    return loadOrReport(path, headerLength, [&](ImageFileStart* start) {
+        return openImageFile(volume, path, start, forChange);
+    });
 }
 
 bool mountOrReport(FatVolume& volume, const std::string& path) {

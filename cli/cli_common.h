@@ -42,9 +42,10 @@ int reportUsage(const CliCommand& command);
 bool loadImageOrReport(FatVolume& volume, const std::string& path,
                        uint32_t* headerLength = nullptr);
 // The same with the volume reading the file as it is used, so that the image is never
-// held whole (a command that changes it keeps only the blocks it changes).
-bool openImageOrReport(FileImage& volume, const std::string& path,
-                       uint32_t* headerLength = nullptr);
+// held whole (a command that changes it keeps only the blocks it changes, and opens it
+// forChange: locked until it is written back).
+bool openImageOrReport(FileImage& volume, const std::string& path, uint32_t* headerLength = nullptr,
+                       bool forChange = false);
 // Mounts the directory tree, reporting when the directories cannot be read.
 bool mountOrReport(FatVolume& volume, const std::string& path);
 // Goes to a directory of the image given as "\docs\old" or "/docs/old" (any case), by

@@ -291,6 +291,8 @@ class CatalogueOutput {
                             : std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
         failed = failed || !written;
     }
+    // Why the file can't be written, in words; empty for standard output.
+    std::string failure() const { return file ? file->failure() : std::string(); }
     bool finish() {
         if (file) return !failed && file->commit();
         return std::fflush(stdout) == 0 && !failed && !std::ferror(stdout);
@@ -390,7 +392,8 @@ int runCatalogue(const std::vector<std::string>& arguments) {
 
     CatalogueOutput output(options.outputPath);
     if (!output.isOpen())
-        return reportError("The catalogue " + options.outputPath + " cannot be written.");
+        return reportError("The catalogue " + options.outputPath +
+                           " cannot be written: " + output.failure() + ".");
     CatalogueRecords records(options.format, options.longNames);
     output.write(records.header());
 
@@ -427,7 +430,9 @@ int runCatalogue(const std::vector<std::string>& arguments) {
     if (!output.finish())
         return reportError(options.outputPath.empty()
                                ? std::string("The catalogue cannot be written to standard output.")
-                               : "The catalogue " + options.outputPath + " cannot be written.");
+                               : "The catalogue " + options.outputPath + " cannot be written" +
+                                     (output.failure().empty() ? "" : ": " + output.failure()) +
+                                     ".");
     return pathMissing ? 1 : 0;
 }
 

@@ -487,7 +487,8 @@ int runResume(const TransferOptions& options, const ReadExtras& extras) {
     }
     bool ranOrStopped = resumed || resumed.failure == Failure::cancelled;
     if (!ranOrStopped) return reportFailure("the image " + out + " was not completed", resumed);
-    if (!saveImageFile(image, out, 0)) return reportError("cannot write the image file " + out);
+    if (Result saved = writeImageFile(image, out, 0, newFileWriteOptions()); !saved)
+        return reportError("cannot write the image file " + out + ": " + failureText(saved));
     std::optional<Checksums> sums = imageChecksums(image);
     uint32_t stillBad = uint32_t(record.map.sectorsToRead().size());
     for (const std::string& line : damageLines(image, badSectorsOf(record.map)))
@@ -564,8 +565,9 @@ int runRead(const std::vector<std::string>& givenArguments) {
         return reportFailure("the disk in drive " + driveName(options.drive) + " was not read",
                              terminal.lastCause);
     }
-    if (!saveImageFile(image, options.file, 0))
-        return reportError("cannot write the image file " + options.file);
+    if (Result saved = writeImageFile(image, options.file, 0, newFileWriteOptions()); !saved)
+        return reportError("cannot write the image file " + options.file + ": " +
+                           failureText(saved));
     std::optional<Checksums> sums = imageChecksums(image);
     std::vector<std::string> damage = damageLines(image, badSectorsOf(record.map));
     for (const std::string& line : damage)

@@ -1,8 +1,9 @@
 // extract, inject, mkdir, label, new and convert: the image as a file system. The
 // commands read the image from its file as they use it, and those that change it keep
-// only the blocks they change in memory. Every command that changes an image writes it
-// back whole and atomically, and only when the whole command succeeded; on any failure
-// the image file is left as it was.
+// only the blocks they change in memory. Every command that changes an image holds it
+// locked, writes it back atomically with every byte it did not change kept (a header, a
+// tail past the volume), and only when the whole command succeeded; on any failure the
+// image file is left as it was.
 
 #include "cli/cli_common.h"
 
@@ -73,8 +74,31 @@ int reportLabelFailure(const Result& result) {
                        failureText(result) + ".");
 }
 
+// A new file (new, convert): never written through a link at its name.
 bool saveOrReport(FatVolume& image, const std::string& path, uint32_t truncate) {
-    Result saved = writeImageFile(image, path, truncate);
+    Result saved = writeImageFile(image, path, truncate, newFileWriteOptions());
+    if (saved) return true;
+    reportError("The image " + path + " cannot be written (" + failureText(saved) +
+                "); the file is unchanged.");
+    return false;
+}
+
+// An image opened for a change, written back in place of its file with every byte the
+// change did not touch kept. Other names of the file (hard links) keep the old content:
+// said before the save.
+bool saveChangeOrReport(FileImage& image, const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && info.st_nlink == 2)
+        std::fprintf(stderr,
+                     "quorvane-cli: The image %s has another name (a hard link), which keeps the "
+                     "old content.\n",
+                     path.c_str());
+    else if (::stat(path.c_str(), &info) == 0 && info.st_nlink > 2)
+        std::fprintf(stderr,
+                     "quorvane-cli: The image %s has %u other names (hard links), which keep the "
+                     "old content.\n",
+                     path.c_str(), unsigned(info.st_nlink - 1));
+    Result saved = writeChangedImageFile(image);
     if (saved) return true;
     reportError("The image " + path + " cannot be written (" + failureText(saved) +
                 "); the file is unchanged.");
@@ -232,7 +256,8 @@ int runInject(const std::vector<std::string>& arguments) {
     const std::string& imagePath = positional[0];
 
     FileImage image;
-    if (!openImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    if (!openImageOrReport(image, imagePath, nullptr, true) || !mountOrReport(image, imagePath))
+        return 1;
     if (!directory.empty() && !changeToImageDirectory(image, imagePath, directory, longNames))
         return 1;
     bool failed = false;
@@ -248,7 +273,7 @@ int runInject(const std::vector<std::string>& arguments) {
     }
     if (failed)
         return reportError("Nothing was injected; the image " + imagePath + " is unchanged.");
-    return saveOrReport(image, imagePath, 0) ? 0 : 1;
+    return saveChangeOrReport(image, imagePath) ? 0 : 1;
 }
 
 int runMakeDirectory(const std::vector<std::string>& given) {
@@ -265,14 +290,15 @@ int runMakeDirectory(const std::vector<std::string>& given) {
     std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
 
     FileImage image;
-    if (!openImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    if (!openImageOrReport(image, imagePath, nullptr, true) || !mountOrReport(image, imagePath))
+        return 1;
     if (!parent.empty() && !changeToImageDirectory(image, imagePath, parent, longNames)) return 1;
     Result made = name.empty() ? Result(Failure::badName, "no name given")
                                : makeDirectory(image, name, longNames);
     if (!made)
         return reportError(formatString(messageCannotCreateDirectory, path) + ": " +
                            failureText(made));
-    return saveOrReport(image, imagePath, 0) ? 0 : 1;
+    return saveChangeOrReport(image, imagePath) ? 0 : 1;
 }
 
 int runLabel(const std::vector<std::string>& arguments) {
@@ -294,10 +320,11 @@ int runLabel(const std::vector<std::string>& arguments) {
     if (!valid) return reportLabelFailure(valid);
 
     FileImage image;
-    if (!openImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    if (!openImageOrReport(image, imagePath, nullptr, true) || !mountOrReport(image, imagePath))
+        return 1;
     Result result = setLabel(image, text);
     if (!result) return reportLabelFailure(result);
-    return saveOrReport(image, imagePath, 0) ? 0 : 1;
+    return saveChangeOrReport(image, imagePath) ? 0 : 1;
 }
 
 int runNew(const std::vector<std::string>& arguments) {

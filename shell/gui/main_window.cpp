@@ -20,6 +20,7 @@
 #include "shell/gui/drive_probe.h"
 #include "shell/gui/drop_commands.h"
 #include "shell/gui/font_description.h"
+#include "shell/gui/image_lock.h"
 #include "shell/gui/label_field.h"
 #include "shell/settings.h"
 
@@ -355,6 +356,7 @@ void MainWindow::setImageTitle(const char* name) {
         shell.imageFileName = name;
         title = QString::fromStdString(formatString(stringTitleWithFile, name));
     }
+    rememberImageFile(shell);
     setWindowTitle(title);
 }
 

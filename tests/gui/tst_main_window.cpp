@@ -13,6 +13,7 @@
 #include "image/memory_image.h"
 #include "image/new_image.h"
 #include "image/volume_label.h"
+#include "platform/host_file.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
 #include "shell/gui/main_window.h"
@@ -538,8 +539,24 @@ class MainWindowTest : public QObject {
         QTest::keyClicks(edit, "ABCDEFGHIJKLMN");
         QCOMPARE(labelOfImage(), std::string("ABCDEFGHIJK"));
 
-        // Written to a file, the label is what mtools reads.
-        QVERIFY(saveImageFile(theImage, path, 0));
+        // While the change is unsaved the window holds the file: another command that
+        // would change it is refused, naming the window's process; a Save lets go.
+        {
+            HostFileReader other(path);
+            pid_t holder = 0;
+            QVERIFY(!other.lockForChange(0, holder));
+            QCOMPARE(holder, getpid());
+        }
+        // Written to a file (whole: fsck.fat reads no truncated image), the label is what
+        // mtools reads.
+        settings.truncateImage = false;
+        chooseMenuItem(*window, commandSave);
+        QCOMPARE(window->state().modified, false);
+        {
+            HostFileReader other(path);
+            pid_t holder = 0;
+            QVERIFY(other.lockForChange(0, holder));
+        }
         std::string output;
         QCOMPARE(runShell("mlabel -s -i " + shellQuoted(path) + " ::", &output), 0);
         QVERIFY2(output.find("ABCDEFGHIJK") != std::string::npos, output.c_str());
@@ -1002,6 +1019,36 @@ class MainWindowTest : public QObject {
         QCOMPARE(runShell("fsck.fat -n " + shellQuoted(path) + " >/dev/null 2>&1"), 0);
     }
 
+    // Another program changed the file after the window opened it (before any change
+    // of the window's, so no lock stopped it): Save refuses and keeps their bytes.
+    void saveRefusesAFileChangedSinceItWasOpened() {
+        std::string path = folder + "/theirs.img";
+        QFile::remove(QString::fromStdString(path));
+        QVERIFY(QFile::copy(QString::fromStdString(sampleImage), QString::fromStdString(path)));
+        auto window = openWindow(path);
+        QVERIFY(window);
+        QFile file(QString::fromStdString(path));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size()));
+        QVERIFY(file.write("theirs", 6) == 6);
+        file.close();
+        QByteArray theirs;
+        {
+            QFile again(QString::fromStdString(path));
+            QVERIFY(again.open(QIODevice::ReadOnly));
+            theirs = again.readAll();
+        }
+        window->state().modified = true;
+        ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
+        chooseMenuItem(*window, commandSave);
+        QTRY_VERIFY(answerer.answered());
+        QVERIFY2(answerer.dialogText().contains(QStringLiteral("another program changed it")),
+                 qPrintable(answerer.dialogText()));
+        QFile after(QString::fromStdString(path));
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), theirs);
+    }
+
     void failedSaveKeepsImageWithoutFileName() {
         QString subfolder = QString::fromStdString(folder) + QStringLiteral("/gone");
         QVERIFY(QDir().mkpath(subfolder));
@@ -1014,8 +1061,10 @@ class MainWindowTest : public QObject {
         ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
         chooseMenuItem(*window, commandSave);
         QTRY_VERIFY(answerer.answered());
-        QCOMPARE(answerer.dialogText(),
-                 QStringLiteral("Error writing file ") + QString::fromStdString(path));
+        // The message says why, after the program's own words.
+        QVERIFY2(answerer.dialogText().startsWith(QStringLiteral("Error writing file ") +
+                                                  QString::fromStdString(path) + ": "),
+                 qPrintable(answerer.dialogText()));
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
         QCOMPARE(window->state().imageFileName, std::string());
         QCOMPARE(window->state().modified, true);
