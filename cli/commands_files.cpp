@@ -37,7 +37,9 @@ namespace {
 constexpr uint32_t messageCannotInject = 1018;
 constexpr uint32_t messageCannotCreateDirectory = 1019;
 constexpr uint32_t messageCannotChangeLabel = 1021;
+constexpr uint32_t messageReplaceExisting = 1024;
 constexpr uint32_t messageExtractedNumbered = 1150;
+constexpr uint32_t messageExtractedNumberedAcross = 1153;
 
 // Answers the core's questions on the terminal, or from -y / -n; error messages go to
 // standard error and are counted.
@@ -49,7 +51,7 @@ class TerminalQuestions : public UserQuestions {
     MessageAnswer showMessage(uint32_t id, const std::string& text,
                               MessageButtons buttons) override {
         // A file put under a numbered name was still extracted: told, not a failure.
-        if (id == messageExtractedNumbered) {
+        if (id == messageExtractedNumbered || id == messageExtractedNumberedAcross) {
             std::fprintf(stderr, "quorvane-cli: %s\n", text.c_str());
             return MessageAnswer::Ok;
         }
@@ -60,12 +62,36 @@ class TerminalQuestions : public UserQuestions {
         }
         if (given != Answer::Ask)
             return given == Answer::Yes ? MessageAnswer::Yes : MessageAnswer::No;
-        // Without a terminal answer (end of input), the safe answer: keep the file.
-        return askYesNoOnTerminal(text);
+        std::fprintf(stderr, "%s? [y/N] ", text.c_str());
+        std::fflush(stderr);
+        std::string line;
+        if (!readAnswerLine(line)) {
+            // No one to answer (no terminal, input at its end): the file stays as it is,
+            // and the run does not pass for complete.
+            std::fprintf(stderr, "\n");
+            if (id == messageReplaceExisting)
+                reportError(keptPath(text) + " is kept: no answer to the question (-y replaces "
+                                             "existing files, -n keeps them).");
+            ++errors;
+            return MessageAnswer::No;
+        }
+        return (!line.empty() && (line[0] == 'y' || line[0] == 'Y')) ? MessageAnswer::Yes
+                                                                     : MessageAnswer::No;
     }
 
     Answer given;
     int errors = 0;
+
+  private:
+    // The path that question 1024 names.
+    static std::string keptPath(const std::string& question) {
+        std::string format = loadString(messageReplaceExisting);
+        std::string after = format.substr(format.find("%s") + 2);
+        if (question.size() < after.size() ||
+            question.compare(question.size() - after.size(), after.size(), after) != 0)
+            return question;
+        return question.substr(0, question.size() - after.size());
+    }
 };
 
 // "The label can't be changed", and why.
@@ -125,9 +151,11 @@ int runConvert(const std::vector<std::string>& arguments);
 const CliCommand extractCommand = {
     "extract",
     "[-m none|flat|create] [-d FOLDER] [-y|-n] [--dir DIR] [--long-names] IMAGE [PATTERN...]",
-    "copy files out of an image into FOLDER (default: the current folder); -y / -n "
-    "answer the overwrite question (-n keeps every existing file); --long-names: under "
-    "their long names (patterns match those too); exit status 6 when some directories can't be "
+    "copy files out of an image into FOLDER (default: the current folder); an existing "
+    "file is replaced only after a yes: -y / -n answer the question for every file (-n "
+    "keeps them all); two files of one name get ~1, ~2... before the extension; "
+    "--long-names: under their long names (patterns match those too); exit status 6 when some "
+    "directories can't be "
     "read (the rest is extracted)",
     runExtract};
 const CliCommand injectCommand = {"inject", "[--dir DIR] [--long-names] IMAGE FILE...",
@@ -158,7 +186,9 @@ const CliCommandRegistration registerConvert(convertCommand);
 
 int runExtract(const std::vector<std::string>& arguments) {
     keepLocalTimeZone();
-    readSettings();
+    // A settings file that can't be used is told; the defaults take its place.
+    if (Result read = readSettings(); !read)
+        reportError("The settings are not used: " + failureText(read) + ".");
     ExtractMethod method = settings.extractMethod;
     std::string folder = ".";
     std::string directory;
@@ -201,9 +231,7 @@ int runExtract(const std::vector<std::string>& arguments) {
     if (!patternsGiven) patterns.push_back("*.*");
     if (!hostDirectoryExists(folder))
         return reportError("The folder " + folder + " does not exist.");
-    // -n means: keep every existing file, whatever the confirmation setting says.
-    ExtractOptions options{folder, method, settings.confirmOverwrite, longNames};
-    if (answer == TerminalQuestions::Answer::No) options.confirmOverwrite = true;
+    ExtractOptions options{folder, method, longNames};
 
     FileImage image;
     if (!openImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;

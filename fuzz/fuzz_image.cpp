@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<FileEntry> records = image.fileList(sortNone);
     for (const FileEntry& record : records)
         extractEntry(image, questions, record,
-                     ExtractOptions{extractFolder + "/", ExtractMethod::CREATE, true});
+                     ExtractOptions{extractFolder + "/", ExtractMethod::CREATE});
     checkInside(extractFolder, 0);
     // The scratch folder holds the input and the extract folder, nothing else.
     std::vector<std::string> top;

@@ -146,6 +146,30 @@ Result readImageFile(FatVolume& volume, const std::string& path, ImageFileStart*
     return stored;
 }
 
+Result readImageBytes(FatVolume& volume, const uint8_t* bytes, size_t length,
+                      ImageFileStart* found) {
+    volume.clear();
+    if (found) *found = ImageFileStart{};
+    uint32_t headerLength = 0;
+    ssize_t got = ssize_t(std::min<size_t>(length, searchBytes));
+    Result located = locateInStart(bytes, got, headerLength);
+    if (!located) return located;
+    if (found) *found = ImageFileStart{true, headerLength};
+    size_t supplied = length - headerLength;
+    if (supplied > UINT32_MAX || !volume.writeBytes(0, uint32_t(supplied), bytes + headerLength))
+        return Failure::noMemory;
+    volume.setSize(uint32_t(supplied));
+    uint64_t diskBytes = 0;
+    Result stored = diskLength(volume, diskBytes);
+    if (stored) stored = checkSupplied(volume, diskBytes, supplied);
+    if (!stored) {
+        volume.clear();
+        return stored;
+    }
+    volume.markPresent();
+    return stored;
+}
+
 Result openImageFile(FileImage& volume, const std::string& path, ImageFileStart* found,
                      bool forChange) {
     volume.clear();

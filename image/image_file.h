@@ -32,6 +32,10 @@ Result readImageFile(FatVolume& volume, const std::string& path, ImageFileStart*
 // for those that change it and write it back with writeChangedImageFile.
 Result openImageFile(FileImage& volume, const std::string& path, ImageFileStart* found = nullptr,
                      bool forChange = false);
+// The same checks over an image file's bytes already in memory (a member of an
+// archive): length bytes from the file's start.
+Result readImageBytes(FatVolume& volume, const uint8_t* bytes, size_t length,
+                      ImageFileStart* found = nullptr);
 uint32_t loadImageFile(FatVolume& volume, const std::string& path);
 // Writes the image whole, or cut after the last cylinder holding data (truncate 1), to a
 // new file that replaces the old one only once every byte is on the disk; on failure the

@@ -75,8 +75,7 @@ bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog,
         if (!anySelected || entry.selected) chosen.push_back(entry);
     std::vector<bool> done =
         extractEntries(theImage, questions, chosen,
-                       ExtractOptions{settings.extractPath, method, settings.confirmOverwrite,
-                                      settings.longNames});
+                       ExtractOptions{settings.extractPath, method, settings.longNames});
     // What could not be read of the directories walked is told once, after the rest.
     if (method != ExtractMethod::NONE) {
         std::vector<DamagedDirectory> unread = theImage.tree().damagedAmong(chosen);

@@ -463,8 +463,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // The program still closes; the user learns that this run's preferences are lost.
     if (Result saved = saveSettings(); !saved)
-        showMessageText(this, "The settings can't be saved: " + failureText(saved) + ".", 0,
-                        QMessageBox::Ok);
+        showMessageText(this,
+                        (saved.failure == Failure::settingNotStored
+                             ? "Not every setting can be saved: "
+                             : "The settings can't be saved: ") +
+                            failureText(saved) + ".",
+                        0, QMessageBox::Ok);
     help.closeGuide();
     event->accept();
 }

@@ -87,8 +87,7 @@ TEST(HostileNames, ExtractionStaysInsideTheChosenFolder) {
     settings.confirmOverwrite = false;
     for (ExtractMethod method : {ExtractMethod::CREATE, ExtractMethod::FLAT}) {
         for (const FileEntry& record : listOf(image))
-            extractEntry(image, questions, record,
-                         ExtractOptions{inside, method, settings.confirmOverwrite});
+            extractEntry(image, questions, record, ExtractOptions{inside, method});
     }
     EXPECT_EQ(filesBelow(scratch.path()),
               (std::set<std::string>{"a", "a/b", "a/b/target", "a/b/target/.._.._x",

@@ -431,7 +431,7 @@ TEST(LongNamesExtract, NamesTheHostTakesForOneAreNumberedAndTold) {
     ScriptedQuestions questions;
     for (const FileEntry& entry : image.fileList(sortNone, true))
         EXPECT_TRUE(extractEntry(image, questions, entry,
-                                 ExtractOptions{scratch.path(), ExtractMethod::NONE, false, true}));
+                                 ExtractOptions{scratch.path(), ExtractMethod::NONE, true}));
     EXPECT_EQ(namesIn(scratch.path()),
               (std::set<std::string>{"Notes.txt", "NOTES~1.txt", "NOTES~2.TXT"}));
     EXPECT_EQ(text(readHostFile(scratch.file("Notes.txt"))), "first");

@@ -900,12 +900,16 @@ class MainWindowTest : public QObject {
         QCOMPARE(QFileInfo(target.filePath("readme.txt")).lastModified().toString(Qt::ISODate),
                  QStringLiteral("1994-01-02T00:05:06"));
 
-        // Nothing selected: every entry, and with the saved method NONE no directory.
+        // Nothing selected: every entry, and with the saved method NONE no directory. The
+        // readme.txt already there is replaced only after a yes.
         list->clearSelection();
         QCOMPARE(window->fileList().selectedCount(), 0u);
+        ModalAnswerer replace(clickMessageButton(QMessageBox::Yes), "QMessageBox");
         chooseMenuItem(*window, commandExtract);
         QTRY_COMPARE(target.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
                      (QStringList{"hello.bat", "readme.txt"}));
+        QTRY_VERIFY(replace.answered());
+        QVERIFY(replace.dialogText().contains(QStringLiteral("already exist")));
     }
 
     void drivesFollowTheMachine_data() {
