@@ -67,8 +67,9 @@ const char* const transferHelp =
     "  --all-tracks, --used-tracks\n"
     "                       move every track, or only those holding allocated data\n"
     "                       (default: the preferences)\n"
-    "  --verify, --no-verify  read every track back after writing it, or only the\n"
-    "                       tracks in use on cylinders 0 and 1\n"
+    "  --verify, --no-verify  read back every track written (with --used-tracks\n"
+    "                       the tracks in use), or only the tracks in use on\n"
+    "                       cylinders 0 and 1\n"
     "  --answer abort|retry|ignore  the answer to every disk error (default: ask on\n"
     "                       standard input; its end answers abort)\n"
     "  --yes, --no          the answer to \"The disk isn't empty\" (default: ask)\n"
@@ -87,6 +88,7 @@ int exitStatusOf(const Result& cause) {
     case Failure::noDisk:
         return 4;
     case Failure::notFormatted:
+    case Failure::diskNotFat:
         return 5;
     default:
         return 1;
@@ -188,7 +190,8 @@ class TerminalTransfer : public TransferObserver {
         : options(options), showsProgress(isatty(STDERR_FILENO)) {}
 
     // Told by the line that ends the command, with its cause.
-    void refuseLayout(const Result& cause) override { lastCause = cause; }
+    void refuseTransfer(const Result& cause) override { lastCause = cause; }
+    void driveNotOpened(const Result& cause) override { lastCause = cause; }
 
     MessageAnswer showMessage(uint32_t stringId, const std::string& text,
                               MessageButtons buttons) override {
@@ -199,7 +202,9 @@ class TerminalTransfer : public TransferObserver {
                 ++refusals;
                 lastCause = Result(Failure::notFormatted);
             }
-            if (stringId == 0) lastCause = Result(Failure::diskNotFat);
+            // "zero": the boot sector gives no layout, the disk's on a read, else the image's.
+            if (stringId == 0)
+                lastCause = Result(readsDisk ? Failure::diskNotFat : Failure::badField);
             return MessageAnswer::Ok;
         }
         if (options.yesNoAnswer != MessageAnswer::Ok) {
@@ -217,7 +222,6 @@ class TerminalTransfer : public TransferObserver {
         retriesOfTrack = (cylinder == lastCylinder && head == lastHead) ? retriesOfTrack + 1 : 0;
         lastCylinder = cylinder;
         lastHead = head;
-        if (code == 7 && retriesOfTrack == 0) ++differences; // a track, however often asked
         MessageAnswer answer = options.diskAnswer;
         if (stopRequested) {
             // An interrupt came while the step ran: it stops the transfer, whatever the
@@ -252,6 +256,10 @@ class TerminalTransfer : public TransferObserver {
             }
         }
         if (answer == MessageAnswer::Ignore) ++ignored;
+        // A track counts once, by how its last try failed, however often it was retried.
+        // A drive without a disk is told as that, not as a track of its own.
+        if (answer != MessageAnswer::Retry && cause.failure != Failure::noDisk)
+            ++(code == 7 ? differingTracks : unreadableTracks);
         // Only the step that stopped the transfer says why it failed.
         lastCause = answer == MessageAnswer::Abort ? cause : Result();
         return answer;
@@ -284,8 +292,12 @@ class TerminalTransfer : public TransferObserver {
 
     // A read answers Ignore once the scripted retries of a track are used up.
     bool retriesThenIgnore = false;
+    bool readsDisk = false; // the boot sector a "zero" message is about is the disk's
     int ignored = 0;
-    int differences = 0;
+    // The tracks given up on: they differ from the image (a compare or a verify), or a
+    // step of theirs failed otherwise.
+    int differingTracks = 0;
+    int unreadableTracks = 0;
     int refusals = 0;
     Result lastCause; // of the question answered Abort, or of the refusal
 
@@ -354,11 +366,18 @@ std::string driveName(uint8_t drive) {
            deviceDescription(transferDrive(drive).device) + ")";
 }
 
-// Reports a drive that is not there at all, before a transfer tries it.
-bool driveOrReport(uint8_t drive) {
-    if (openFloppyDriver(transferDrive(drive).device, driveAccessQuery)) return true;
-    reportError("drive " + driveName(drive) + " cannot be opened");
-    return false;
+// Reports a drive that does not open as the transfer opens it (exclusively, for reading
+// and writing), with why, before a transfer tries it; 0 when it opens, else the exit status.
+int driveOrReport(uint8_t drive) {
+    Result cause;
+    if (openFloppyDriver(transferDrive(drive).device, driveAccessRead | driveAccessWrite, &cause))
+        return 0;
+    std::string sentence = "drive " + driveName(drive) + " cannot be opened";
+    if (cause.failure == Failure::driveNotOpened && !cause.detail.empty())
+        reportError(sentence + ": " + cause.detail);
+    else
+        reportError(sentence + (cause ? std::string() : ": " + failureText(cause)));
+    return cause ? 1 : std::max(1, exitStatusOf(cause));
 }
 
 // The final line of a transfer that failed, with its cause; the status tells the cause.
@@ -681,18 +700,19 @@ int runRead(const std::vector<std::string>& givenArguments) {
         !parseTransferOptions(arguments, false, false, options))
         return reportUsage(readCommand);
     if (!extras.resumeMap.empty()) {
-        if (!driveOrReport(options.drive)) return 1;
+        if (int status = driveOrReport(options.drive)) return status;
         return runResume(options, extras);
     }
     const std::string& out = options.file;
     const std::string mapPath = out + ".map", logPath = out + ".log";
     if (!extras.force && refusedToReplace(out)) return 1;
-    if (!driveOrReport(options.drive)) return 1;
+    if (int status = driveOrReport(options.drive)) return status;
     bool usedOnly =
         options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead : options.usedTracksOnly == 1;
     MemoryImage image;
     TerminalTransfer terminal(options);
     terminal.retriesThenIgnore = true;
+    terminal.readsDisk = true;
     ReadRecord record;
     record.drive = driveName(options.drive);
     ReadRecordDetails details{"quorvane-cli " QUORVANE_VERSION, recordTime(), out, mapPath,
@@ -762,16 +782,27 @@ int runRead(const std::vector<std::string>& givenArguments) {
     return 0;
 }
 
+// "1 track differs", "3 tracks differ"; empty for none.
+std::string tracksText(int count, const char* one, const char* many) {
+    if (count == 0) return "";
+    return std::to_string(count) +
+           (count == 1 ? " track " + std::string(one) : " tracks " + std::string(many));
+}
+
 int runTransfer(const CliCommand& command, const std::vector<std::string>& arguments,
                 uint32_t format, bool writes) {
-    if (printedHelp(
-            command, arguments,
-            writes ? transferHelp
-                   : "options:\n"
-                     "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
-                     "  --all-tracks, --used-tracks\n"
-                     "                       compare every track, or only those in use\n"
-                     "  --answer abort|retry|ignore  the answer to every difference or error\n")) {
+    if (printedHelp(command, arguments,
+                    writes
+                        ? transferHelp
+                        : "options:\n"
+                          "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
+                          "  --all-tracks, --used-tracks\n"
+                          "                       compare every track, or only those in use\n"
+                          "  --answer abort|retry|ignore  the answer to every difference or error\n"
+                          "  --long-names         name what damaged sectors hold by long names\n"
+                          "Each damaged sector is told on a line of its own, \"differs: \" or\n"
+                          "\"unreadable: \" then where it is and what the image holds there;\n"
+                          "differing and unreadable tracks both make the exit status 1.\n")) {
         std::printf("%s", exitStatusHelp);
         return 0;
     }
@@ -780,7 +811,7 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
     if (!parseTransferOptions(arguments, writes, writes, options)) return reportUsage(command);
     MemoryImage image;
     if (!loadImageOrReport(image, options.file)) return 1;
-    if (!driveOrReport(options.drive)) return 1;
+    if (int status = driveOrReport(options.drive)) return status;
 
     uint32_t writeMode = writeNothing;
     uint32_t verifyMode;
@@ -789,21 +820,24 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
             options.usedTracksOnly < 0 ? settings.ignoreUnusedOnWrite : options.usedTracksOnly == 1;
         bool verify = options.verify < 0 ? settings.verifyWrite : options.verify == 1;
         writeMode = usedOnly ? writeUsedTracks : writeAllTracks;
-        verifyMode = verify ? verifyAllTracks : verifyFirstCylinders;
+        // The read-back compares what was written: a track left as the disk had it is
+        // no fault of the write.
+        verifyMode = !verify ? verifyFirstCylinders : usedOnly ? verifyUsedTracks : verifyAllTracks;
     } else {
         bool usedOnly =
             options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead : options.usedTracksOnly == 1;
         verifyMode = usedOnly ? verifyUsedTracks : verifyAllTracks;
     }
     TerminalTransfer terminal(options);
-    std::vector<uint32_t> damaged;
+    std::vector<uint32_t> damaged, unreadable;
     std::string stopSummary;
     WriteDiskOptions writeOptions{format,
                                   writeMode,
                                   verifyMode,
                                   settings.checkDiskBeforeWrite,
                                   writes ? nullptr : &damaged,
-                                  &stopSummary};
+                                  &stopSummary,
+                                  writes ? nullptr : &unreadable};
     bool done;
     {
         InterruptStopsTransfer interrupt;
@@ -812,18 +846,33 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
     std::string drive = driveName(options.drive);
     if (!writes) {
         // What the differing or unreadable sectors hold, as the image has them.
-        for (const std::string& line : damageLines(image, damaged, options.longNames))
-            std::fprintf(stderr, "damaged: %s\n", line.c_str());
-        if (terminal.differences)
+        std::sort(unreadable.begin(), unreadable.end());
+        std::vector<uint32_t> differing;
+        for (uint32_t sector : damaged)
+            if (!std::binary_search(unreadable.begin(), unreadable.end(), sector))
+                differing.push_back(sector);
+        for (const std::string& line : damageLines(image, differing, options.longNames))
+            std::fprintf(stderr, "differs: %s\n", line.c_str());
+        for (const std::string& line : damageLines(image, unreadable, options.longNames))
+            std::fprintf(stderr, "unreadable: %s\n", line.c_str());
+        const Result& cause = terminal.lastCause;
+        std::string counts = tracksText(terminal.differingTracks, "differs", "differ");
+        if (terminal.unreadableTracks)
+            counts +=
+                (counts.empty() ? "" : ", ") +
+                tracksText(terminal.unreadableTracks, "could not be read", "could not be read");
+        // A stop for a cause of its own status (no disk, an unformatted disk) says that,
+        // and what was found before it.
+        if (!done && !cause && exitStatusOf(cause) != 1)
+            return reportFailure("the compare with drive " + drive + " did not finish" +
+                                     (counts.empty() ? "" : " (" + counts + " before)"),
+                                 cause);
+        if (!counts.empty())
             return reportError("the disk in drive " + drive + " differs from " + options.file +
-                               " (" + std::to_string(terminal.differences) + " differing tracks)");
+                               " (" + counts + ")" +
+                               (done ? "" : "; the compare was stopped before the end"));
         if (!done)
-            return reportFailure("the compare with drive " + drive + " did not finish",
-                                 terminal.lastCause);
-        // A track that could not be read was not compared at all.
-        if (terminal.ignored)
-            return reportError("the compare ignored " + std::to_string(terminal.ignored) +
-                               " disk errors; those tracks were not compared");
+            return reportFailure("the compare with drive " + drive + " did not finish", cause);
         std::printf("no difference between %s and the disk in drive %s\n", options.file.c_str(),
                     drive.c_str());
         return 0;

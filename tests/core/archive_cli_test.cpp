@@ -347,9 +347,9 @@ TEST_F(ArchiveCliTest, CompareNamesTheFileAndTheSystemAreaThatDiffer) {
     writeHostFile(image, bytes);
     EXPECT_EQ(cli("compare --answer ignore " + drive() + " " + shellQuote(image), &output), 1)
         << output;
-    EXPECT_NE(output.find("damaged: cylinder 1, head 0, sector 5: \\DATA.BIN"), std::string::npos)
+    EXPECT_NE(output.find("differs: cylinder 1, head 0, sector 5: \\DATA.BIN"), std::string::npos)
         << output;
-    EXPECT_NE(output.find("damaged: cylinder 0, head 0, sector 11: FAT 2"), std::string::npos)
+    EXPECT_NE(output.find("differs: cylinder 0, head 0, sector 11: FAT 2"), std::string::npos)
         << output;
 }
 
@@ -377,7 +377,7 @@ TEST_F(ArchiveCliTest, CompareNamesTheDamageByLongNamesWhenAsked) {
                   1)
             << output;
         EXPECT_NE(
-            output.find(std::string("damaged: cylinder 0, head 1, sector 16: ") + c.named + "\n"),
+            output.find(std::string("differs: cylinder 0, head 1, sector 16: ") + c.named + "\n"),
             std::string::npos)
             << output;
     }
