@@ -111,7 +111,8 @@ TEST(DriveOpenFailure, AMountedDeviceIsBusyWithItsMountPoint) {
         if (runCommand("losetup -f --show " + shellQuote(image) + " 2>/dev/null", &device) != 0)
             GTEST_SKIP() << "no loop devices here";
         device = device.substr(0, device.find('\n'));
-        mounted = runCommand("mount " + device + " " + shellQuote(mountPoint) + " 2>/dev/null") == 0;
+        mounted =
+            runCommand("mount " + device + " " + shellQuote(mountPoint) + " 2>/dev/null") == 0;
         if (mounted) break;
         runCommand("losetup -d " + device);
     }
