@@ -1,5 +1,6 @@
 // read, write, format-write, compare and drives: the floppy drives from the terminal.
 
+#include "cli/argument_reader.h"
 #include "cli/cli_common.h"
 
 #include "floppy/disk_transfer.h"
@@ -141,42 +142,57 @@ bool parseAnswer(const std::string& text, MessageAnswer& answer) {
     return true;
 }
 
-// False for anything the command does not take.
-bool parseTransferOptions(const std::vector<std::string>& arguments, bool takesVerify,
-                          bool takesYesNo, TransferOptions& options) {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        bool hasValue = i + 1 < arguments.size();
-        if (a == "--drive" && hasValue) {
-            std::string drive = arguments[++i];
-            if (drive == "a" || drive == "A" || drive == "a:" || drive == "A:") {
+// What read takes besides the options of every transfer.
+struct ReadExtras {
+    std::string resumeMap;
+    bool salvage = true;
+    bool record = true;
+};
+
+// Takes what the command line says into options (and, for read, extras); the reader
+// keeps the first word that can't be taken.
+void parseTransferOptions(ArgumentReader& reader, bool takesVerify, bool takesYesNo,
+                          TransferOptions& options, ReadExtras* extras = nullptr) {
+    std::vector<std::string> files;
+    while (reader.next()) {
+        const std::string& a = reader.word();
+        std::string value;
+        if (reader.option("--drive", value)) {
+            if (value == "a" || value == "A" || value == "a:" || value == "A:") {
                 options.drive = 0;
-            } else if (drive == "b" || drive == "B" || drive == "b:" || drive == "B:") {
+            } else if (value == "b" || value == "B" || value == "b:" || value == "B:") {
                 options.drive = 1;
             } else {
                 // Any other device stands in for drive A: during this run.
                 options.drive = 0;
-                settings.driveDevice[0] = drive;
+                settings.driveDevice[0] = value;
             }
-        } else if (a == "--all-tracks" || a == "--used-tracks") {
+        } else if (reader.flag("--all-tracks") || reader.flag("--used-tracks")) {
             options.usedTracksOnly = a == "--used-tracks";
-        } else if (takesVerify && (a == "--verify" || a == "--no-verify")) {
+        } else if (takesVerify && (reader.flag("--verify") || reader.flag("--no-verify"))) {
             options.verify = a == "--verify";
-        } else if (a == "--answer" && hasValue) {
-            if (!parseAnswer(arguments[++i], options.diskAnswer)) return false;
-        } else if (a == longNamesOption) {
+        } else if (reader.option("--answer", value)) {
+            if (!parseAnswer(value, options.diskAnswer))
+                reader.notOneOf(value, "answer", "abort retry ignore");
+        } else if (reader.flag(longNamesOption)) {
             options.longNames = true;
-        } else if (takesYesNo && (a == "--yes" || a == "--no")) {
+        } else if (takesYesNo && (reader.flag("--yes") || reader.flag("--no"))) {
             options.yesNoAnswer = a == "--yes" ? MessageAnswer::Yes : MessageAnswer::No;
-        } else if (!a.empty() && a[0] != '-' && options.file.empty()) {
-            options.file = a;
+        } else if (extras && reader.option("--resume", value)) {
+            extras->resumeMap = value;
+        } else if (extras && reader.flag("--no-salvage")) {
+            extras->salvage = false;
+        } else if (extras && reader.flag("--no-record")) {
+            extras->record = false;
+        } else if (reader.isOption()) {
+            reader.unknownOption();
         } else {
-            return false;
+            files.push_back(a);
         }
     }
-    return !options.file.empty();
+    reader.expectArguments(files, {extras ? "OUT" : "IMAGE"}, 1);
+    if (!files.empty()) options.file = files[0];
 }
-
 // Shows the transfer on the terminal: a progress line when standard error is one, the
 // questions with the answers given by flags, read from standard input otherwise (a
 // script can pipe them in; the end of input answers Abort, and No).
@@ -455,30 +471,6 @@ bool writeRecordFiles(const ReadRecord& record, ReadRecordDetails details,
     return ok;
 }
 
-// Takes "--resume MAP", "--no-salvage" and "--no-record" out of the arguments.
-struct ReadExtras {
-    std::string resumeMap;
-    bool salvage = true;
-    bool record = true;
-};
-bool takeReadExtras(std::vector<std::string>& arguments, ReadExtras& extras) {
-    std::vector<std::string> rest;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        if (a == "--resume") {
-            if (i + 1 >= arguments.size()) return false;
-            extras.resumeMap = arguments[++i];
-        } else if (a == "--no-salvage") {
-            extras.salvage = false;
-        } else if (a == "--no-record") {
-            extras.record = false;
-        } else {
-            rest.push_back(a);
-        }
-    }
-    arguments = rest;
-    return true;
-}
 
 int runResume(const TransferOptions& options, const ReadExtras& extras) {
     const std::string& out = options.file;
@@ -546,12 +538,11 @@ int runRead(const std::vector<std::string>& givenArguments) {
         return 0;
     }
     readSettings();
-    std::vector<std::string> arguments = givenArguments;
     ReadExtras extras;
     TransferOptions options;
-    if (!takeReadExtras(arguments, extras) ||
-        !parseTransferOptions(arguments, false, false, options))
-        return reportUsage(readCommand);
+    ArgumentReader reader(givenArguments);
+    parseTransferOptions(reader, false, false, options, &extras);
+    if (reader.failed()) return reportUsage(readCommand, reader.problem());
     if (!driveOrReport(options.drive)) return 1;
     if (!extras.resumeMap.empty()) return runResume(options, extras);
     bool usedOnly =
@@ -621,7 +612,9 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
     }
     readSettings();
     TransferOptions options;
-    if (!parseTransferOptions(arguments, writes, writes, options)) return reportUsage(command);
+    ArgumentReader reader(arguments);
+    parseTransferOptions(reader, writes, writes, options);
+    if (reader.failed()) return reportUsage(command, reader.problem());
     MemoryImage image;
     if (!loadImageOrReport(image, options.file)) return 1;
     if (!driveOrReport(options.drive)) return 1;
@@ -709,7 +702,7 @@ int runDrives(const std::vector<std::string>& arguments) {
                     "Each line: the drive, its kind as its driver reports it (none: no such\n"
                     "drive), and its device (DEVICEA and DEVICEB of the settings).\n"))
         return 0;
-    if (!arguments.empty()) return reportUsage(drivesCommand);
+    if (!arguments.empty()) return reportUsage(drivesCommand, "drives takes no arguments");
     readSettings();
     probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
     for (uint8_t drive = 0; drive < 2; ++drive)
