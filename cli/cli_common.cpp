@@ -68,8 +68,7 @@ bool loadOrReport(const std::string& path, uint32_t* headerLength, Loader load) 
             reportError("The file " + path + " cannot be read" +
                         (loaded.detail.empty() ? "" : ": " + loaded.detail) + ".");
         else if (loaded.failure == Failure::badField)
-            reportError("The image " + path + " has a damaged boot sector: " + loaded.detail +
-                        ".");
+            reportError("The image " + path + " has a damaged boot sector: " + loaded.detail + ".");
         else
             reportError("The file " + path +
                         " is not a floppy image: no boot sector in its first 1024 bytes (" +

@@ -1,8 +1,8 @@
 // catalogue: one record for every image of a collection (and, if asked, for every file
 // in them), then the groups of identical images and files.
 
-#include "cli/catalogue_records.h"
 #include "cli/argument_reader.h"
+#include "cli/catalogue_records.h"
 #include "cli/cli_common.h"
 
 #include "image/image_file.h"

@@ -471,7 +471,6 @@ bool writeRecordFiles(const ReadRecord& record, ReadRecordDetails details,
     return ok;
 }
 
-
 int runResume(const TransferOptions& options, const ReadExtras& extras) {
     const std::string& out = options.file;
     ReadRecord record;

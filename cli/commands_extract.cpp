@@ -81,26 +81,24 @@ int runExtract(const std::vector<std::string>& arguments);
 const CliCommand extractCommand = {
     "extract",
     "[-m none|flat|create] [-d FOLDER] [-y|-n] [--dir DIR] [--long-names] IMAGE [PATTERN...]",
-    "copy files out of an image into FOLDER (default: the current folder); an existing "
-    "file is replaced only after a yes: -y / -n answer the question for every file (-n "
-    "keeps them all); two files of one name get ~1, ~2... before the extension; "
-    "--long-names: under their long names (patterns match those too); exit status 6 when some "
-    "directories can't be "
-    "read (the rest is extracted)",
+    "copy files out of an image into FOLDER (default: the current folder), those the "
+    "patterns name; an existing file is replaced only after a yes; two files of one name "
+    "get ~1, ~2... before the extension",
     runExtract,
     false,
     "options:\n"
-    "  -m none        leave subdirectories out (the default, unless METHEXTR says otherwise)\n"
+    "  -m none        leave subdirectories out (the default, or METHEXTR's)\n"
     "  -m flat        put the files of subdirectories into FOLDER itself\n"
     "  -m create      make a folder for each subdirectory, as the image has them\n"
     "  -d FOLDER      where the files go (default: the current folder)\n"
     "  -y, -n         replace every existing file, or keep them all (default: ask)\n"
-    "  --dir DIR      the directory of the image to extract from (default: the root)\n"
-    "  --long-names   host names from the long names, and patterns that match those too\n"
+    "  --dir DIR      the directory of the image to take them from (default: root)\n"
+    "  --long-names   host names from the long names; patterns match those too\n"
     "\n"
-    "patterns: as DOS's DIR takes them, in either case: one without a dot means NAME.*\n"
-    "(so * is every file), *. the files without an extension, ? any one character;\n"
-    "none given is every file. A pattern that matches nothing is named and fails.\n"
+    "patterns: as DOS's DIR takes them, in either case: one without a dot means\n"
+    "NAME.* (so * is every file), *. the files without an extension, ? any one\n"
+    "character; none given is every file. A pattern that matches nothing is named\n"
+    "and fails.\n"
     "\n"
     "exit status:\n"
     "  0 done   1 failed, or a pattern matched nothing   2 wrong arguments\n"
@@ -139,18 +137,19 @@ void tellLeftOut(FatVolume& image, const std::vector<FileEntry>& wanted) {
         files += filesBelow(image.tree().current()[entry.nodeIndex]);
     }
     if (directories == 0) return;
-    std::string held = std::to_string(directories) +
-                       (directories == 1 ? " subdirectory" : " subdirectories");
+    std::string held =
+        std::to_string(directories) + (directories == 1 ? " subdirectory" : " subdirectories");
     std::fflush(stdout);
     if (files == 0)
         std::fprintf(stderr,
-                     "quorvane-cli: %s holding no file %s left out: -m create makes %s.\n",
+                     "quorvane-cli: %s holding no file %s left out (-m none): -m create makes "
+                     "%s.\n",
                      held.c_str(), directories == 1 ? "was" : "were",
                      directories == 1 ? "it" : "them");
     else
         std::fprintf(stderr,
-                     "quorvane-cli: %u %s in %s %s left out: -m create extracts %s with "
-                     "their directories, -m flat into the folder itself.\n",
+                     "quorvane-cli: %u %s in %s %s left out (-m none): -m create or -m flat "
+                     "extracts %s too.\n",
                      files, files == 1 ? "file" : "files", held.c_str(),
                      files == 1 ? "was" : "were", files == 1 ? "it" : "them");
 }

@@ -40,9 +40,9 @@ Result refusedBehindHeader(const uint8_t* start) {
         if (hasSignature(sector) && decoded.failure == Failure::badField)
             return {Failure::badField, where + ", " + decoded.detail};
         if (!hasSignature(sector) && decoded && withoutSignature.detail.empty())
-            withoutSignature = {Failure::noBootSector,
-                         "the boot sector " + where + " lacks the 55 AA signature that one "
-                         "behind a header must end in"};
+            withoutSignature = {Failure::noBootSector, "the boot sector " + where +
+                                                           " lacks the 55 AA signature that one "
+                                                           "behind a header must end in"};
     }
     return withoutSignature;
 }

@@ -160,8 +160,8 @@ Result checkTypedName(const std::string& typed, bool longNames) {
         bool refused = value < 0x20 || value == 0x7F ||
                        std::strchr(longNames ? "\"*/:<>?\\|" : "\"*+,/:;<=>?[\\]|", c);
         if (!refused) continue;
-        std::string named = value < 0x20 || value == 0x7F ? "control characters"
-                                                          : std::string("\"") + c + "\"";
+        std::string named =
+            value < 0x20 || value == 0x7F ? "control characters" : std::string("\"") + c + "\"";
         return {Failure::badName, "a directory name can't hold " + named};
     }
     char name[8], ext[3];
