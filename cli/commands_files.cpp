@@ -87,12 +87,14 @@ int runNew(const std::vector<std::string>& arguments);
 int runConvert(const std::vector<std::string>& arguments);
 
 const CliCommand injectCommand = {"inject", "[--dir DIR] [--long-names] IMAGE FILE...",
-                                  "copy host files into a directory of an image (--long-names: "
-                                  "keep names that are no 8.3 names as long names)",
+                                  "copy host files into a directory of an image, each name that "
+                                  "had to change told as \"new <- old\" (--long-names: keep "
+                                  "names that are no 8.3 names as long names)",
                                   runInject};
 const CliCommand makeDirectoryCommand = {"mkdir", "[--long-names] IMAGE DIR",
                                          "create a directory in an image (--long-names: of a "
-                                         "long name)",
+                                         "long name); a name with a character no name may "
+                                         "hold, or one DOS keeps for a device, is refused",
                                          runMakeDirectory};
 const CliCommand labelCommand = {
     "label", "IMAGE [--] [TEXT]",
