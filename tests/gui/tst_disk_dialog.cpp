@@ -7,9 +7,9 @@
 
 #include "controls/gauge.h"
 #include "filelist/file_list_box.h"
-#include "floppy/sector_map.h"
 #include "floppy/disk_transfer.h"
 #include "floppy/read_record.h"
+#include "floppy/sector_map.h"
 #include "floppy/simulated_floppy_driver.h"
 #include "floppy/transfer_observer.h"
 #include "image/memory_image.h"
@@ -475,8 +475,8 @@ class DiskDialogTest : public QObject {
         for (bool truncate : {false, true}) {
             settings.truncateImage = truncate;
             QVERIFY(stoppedRead());
-            const QString saved =
-                scratch.filePath(truncate ? QStringLiteral("cut.ima") : QStringLiteral("whole.ima"));
+            const QString saved = scratch.filePath(truncate ? QStringLiteral("cut.ima")
+                                                            : QStringLiteral("whole.ima"));
             QVERIFY(saveAs(saved));
             QVERIFY(!window->state().modified);
             const QByteArray savedBytes = fileBytes(saved);
