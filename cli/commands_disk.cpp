@@ -1,5 +1,6 @@
 // read, write, format-write, compare and drives: the floppy drives from the terminal.
 
+#include "cli/argument_reader.h"
 #include "cli/cli_common.h"
 
 #include "floppy/disk_transfer.h"
@@ -145,42 +146,80 @@ bool parseAnswer(const std::string& text, MessageAnswer& answer) {
     return true;
 }
 
-// False for anything the command does not take.
-bool parseTransferOptions(const std::vector<std::string>& arguments, bool takesVerify,
-                          bool takesYesNo, TransferOptions& options) {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        bool hasValue = i + 1 < arguments.size();
-        if (a == "--drive" && hasValue) {
-            std::string drive = arguments[++i];
-            if (drive == "a" || drive == "A" || drive == "a:" || drive == "A:") {
+// What read takes besides the options of every transfer.
+struct ReadExtras {
+    std::string resumeMap;
+    bool salvage = true;
+    bool record = true;
+    bool force = false;
+    int32_t layoutRow = -1; // --layout: a row of the new-image table
+};
+
+// The capacities `new -f` takes, and their rows of the new-image table.
+bool layoutRowOf(const std::string& capacity, int32_t& row) {
+    const struct {
+        const char* name;
+        int32_t row;
+    } capacities[] = {{"160K", 0},  {"180K", 1},  {"320K", 4},   {"360K", 5},  {"720K", 8},
+                      {"820K", 10}, {"1.2M", 11}, {"1.44M", 13}, {"1.72M", 19}};
+    for (const auto& c : capacities)
+        if (capacity == c.name) {
+            row = c.row;
+            return true;
+        }
+    return false;
+}
+const char* const layoutNames = "160K, 180K, 320K, 360K, 720K, 820K, 1.2M, 1.44M or 1.72M";
+
+// Takes what the command line says into options (and, for read, extras); the reader
+// keeps the first word that can't be taken.
+void parseTransferOptions(ArgumentReader& reader, bool takesVerify, bool takesYesNo,
+                          TransferOptions& options, ReadExtras* extras = nullptr) {
+    std::vector<std::string> files;
+    while (reader.next()) {
+        const std::string& a = reader.word();
+        std::string value;
+        if (reader.option("--drive", value)) {
+            if (value == "a" || value == "A" || value == "a:" || value == "A:") {
                 options.drive = 0;
-            } else if (drive == "b" || drive == "B" || drive == "b:" || drive == "B:") {
+            } else if (value == "b" || value == "B" || value == "b:" || value == "B:") {
                 options.drive = 1;
             } else {
                 // Any other device stands in for drive A: during this run.
                 options.drive = 0;
-                settings.driveDevice[0] = drive;
+                settings.driveDevice[0] = value;
             }
-        } else if (a == "--all-tracks" || a == "--used-tracks") {
+        } else if (reader.flag("--all-tracks") || reader.flag("--used-tracks")) {
             options.usedTracksOnly = a == "--used-tracks";
-        } else if (takesVerify && (a == "--verify" || a == "--no-verify")) {
+        } else if (takesVerify && (reader.flag("--verify") || reader.flag("--no-verify"))) {
             options.verify = a == "--verify";
-        } else if (a == "--answer" && hasValue) {
-            if (!parseAnswer(arguments[++i], options.diskAnswer)) return false;
-        } else if (a == longNamesOption) {
+        } else if (reader.option("--answer", value)) {
+            if (!parseAnswer(value, options.diskAnswer))
+                reader.notOneOf(value, "answer", "abort retry ignore");
+        } else if (reader.flag(longNamesOption)) {
             options.longNames = true;
-        } else if (takesYesNo && (a == "--yes" || a == "--no")) {
+        } else if (takesYesNo && (reader.flag("--yes") || reader.flag("--no"))) {
             options.yesNoAnswer = a == "--yes" ? MessageAnswer::Yes : MessageAnswer::No;
-        } else if (!a.empty() && a[0] != '-' && options.file.empty()) {
-            options.file = a;
+        } else if (extras && reader.option("--resume", value)) {
+            extras->resumeMap = value;
+        } else if (extras && reader.flag("--no-salvage")) {
+            extras->salvage = false;
+        } else if (extras && reader.flag("--no-record")) {
+            extras->record = false;
+        } else if (extras && reader.flag("--force")) {
+            extras->force = true;
+        } else if (extras && reader.option("--layout", value)) {
+            if (!layoutRowOf(value, extras->layoutRow))
+                reader.fail(value + " is no capacity: " + layoutNames);
+        } else if (reader.isOption()) {
+            reader.unknownOption();
         } else {
-            return false;
+            files.push_back(a);
         }
     }
-    return !options.file.empty();
+    reader.expectArguments(files, {extras ? "OUT" : "IMAGE"}, 1);
+    if (!files.empty()) options.file = files[0];
 }
-
 // Shows the transfer on the terminal: a progress line when standard error is one, the
 // questions with the answers given by flags, read from standard input otherwise (a
 // script can pipe them in; the end of input answers Abort, and No).
@@ -530,56 +569,6 @@ std::string logTextOf(const ReadRecord& record, const ReadRecordDetails& details
     return text + readRecordText(record, details);
 }
 
-// Takes the options only read has out of the arguments.
-struct ReadExtras {
-    std::string resumeMap;
-    bool salvage = true;
-    bool record = true;
-    bool force = false;
-    int32_t layoutRow = -1; // --layout: a row of the new-image table
-};
-
-// The capacities `new -f` takes, and their rows of the new-image table.
-bool layoutRowOf(const std::string& capacity, int32_t& row) {
-    const struct {
-        const char* name;
-        int32_t row;
-    } capacities[] = {{"160K", 0},  {"180K", 1},  {"320K", 4},   {"360K", 5},  {"720K", 8},
-                      {"820K", 10}, {"1.2M", 11}, {"1.44M", 13}, {"1.72M", 19}};
-    for (const auto& c : capacities)
-        if (capacity == c.name) {
-            row = c.row;
-            return true;
-        }
-    return false;
-}
-const char* const layoutNames = "160K, 180K, 320K, 360K, 720K, 820K, 1.2M, 1.44M or 1.72M";
-
-bool takeReadExtras(std::vector<std::string>& arguments, ReadExtras& extras) {
-    std::vector<std::string> rest;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        bool hasValue = i + 1 < arguments.size();
-        if (a == "--resume" && hasValue) {
-            extras.resumeMap = arguments[++i];
-        } else if (a == "--layout" && hasValue) {
-            if (!layoutRowOf(arguments[++i], extras.layoutRow)) return false;
-        } else if (a == "--resume" || a == "--layout") {
-            return false;
-        } else if (a == "--no-salvage") {
-            extras.salvage = false;
-        } else if (a == "--no-record") {
-            extras.record = false;
-        } else if (a == "--force") {
-            extras.force = true;
-        } else {
-            rest.push_back(a);
-        }
-    }
-    arguments = rest;
-    return true;
-}
-
 // The last line of a stopped read: why it stopped, then what it kept.
 int reportStop(const std::string& what, const Result& cause, const std::string& kept) {
     reportError(what + (cause ? std::string() : " (" + failureText(cause) + ")") + ": " + kept);
@@ -693,12 +682,11 @@ int runRead(const std::vector<std::string>& givenArguments) {
         return 0;
     }
     readSettings();
-    std::vector<std::string> arguments = givenArguments;
     ReadExtras extras;
     TransferOptions options;
-    if (!takeReadExtras(arguments, extras) ||
-        !parseTransferOptions(arguments, false, false, options))
-        return reportUsage(readCommand);
+    ArgumentReader reader(givenArguments);
+    parseTransferOptions(reader, false, false, options, &extras);
+    if (reader.failed()) return reportUsage(readCommand, reader.problem());
     if (!extras.resumeMap.empty()) {
         if (int status = driveOrReport(options.drive)) return status;
         return runResume(options, extras);
@@ -810,7 +798,9 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
     }
     readSettings();
     TransferOptions options;
-    if (!parseTransferOptions(arguments, writes, writes, options)) return reportUsage(command);
+    ArgumentReader reader(arguments);
+    parseTransferOptions(reader, writes, writes, options);
+    if (reader.failed()) return reportUsage(command, reader.problem());
     MemoryImage image;
     if (!loadImageOrReport(image, options.file)) return 1;
     if (int status = driveOrReport(options.drive)) return status;
@@ -923,7 +913,7 @@ int runDrives(const std::vector<std::string>& arguments) {
                     "Each line: the drive, its kind as its driver reports it (none: no such\n"
                     "drive), and its device (DEVICEA and DEVICEB of the settings).\n"))
         return 0;
-    if (!arguments.empty()) return reportUsage(drivesCommand);
+    if (!arguments.empty()) return reportUsage(drivesCommand, "drives takes no arguments");
     readSettings();
     probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
     for (uint8_t drive = 0; drive < 2; ++drive)

@@ -418,7 +418,11 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
         record.map.set(0, 1, SectorState::bad);
     }
     bool complete = !stopRequested && stored;
-    if (!complete && keepsWhatWasRead && stored) {
+    // A stop before any sector was read keeps nothing: an image of filler alone would
+    // only stand in the way of an earlier read's files.
+    const bool keeps =
+        !complete && keepsWhatWasRead && stored && record.map.count(SectorState::good) > 0;
+    if (keeps) {
         // The tracks never reached: the filler, and untried in the map.
         std::memset(buffer.get(), unwrittenByte, trackLength);
         for (; stored && offset < uint32_t(record.map.sectorCount()) * 512; offset += trackLength)
@@ -427,7 +431,7 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
                     " of " + std::to_string(record.map.sectorCount()) +
                     " sectors read are kept; the others are not tried yet");
     }
-    if (complete || (keepsWhatWasRead && stored))
+    if (complete || keeps)
         volume.markPresent();
     else
         volume.clear();

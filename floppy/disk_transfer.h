@@ -71,7 +71,8 @@ struct ReadDiskOptions {
     // When not null, notes every track's outcome and every question, and keeps the
     // state of every sector in its map. A read that is stopped then keeps what it read:
     // the volume holds the whole disk's length, the tracks never reached filled with
-    // 0xF6 and left untried in the map, so that a later resume goes on from there.
+    // 0xF6 and left untried in the map, so that a later resume goes on from there. A read
+    // stopped before any sector was read keeps nothing.
     ReadRecord* record = nullptr;
     // A row of the new-image table (image/new_image.h) whose layout is read when the
     // disk's boot sector can't be: the boot sector is then marked bad and the read goes
@@ -89,7 +90,7 @@ bool isUnreadableSectorFill(const uint8_t* sector);
 // readAllTracks reads every track; readUsedTracks only the tracks that hold allocated data,
 // filling the rest with 0xF6. True when the whole disk was read; a cancelled or aborted
 // read leaves the volume empty, unless options.record keeps what was read (the volume is
-// then present).
+// then present, once at least one sector was read).
 bool readDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive& drive,
               uint32_t readMode);
 bool readDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive& drive,

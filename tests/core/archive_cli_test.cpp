@@ -140,15 +140,19 @@ TEST_F(ArchiveCliTest, AReadNeverReplacesAnEarlierRescue) {
         << output;
     expectEarlierSetKept("without --force");
 
-    // A re-read that reads nothing leaves the earlier set whole, even with --force.
-    EXPECT_NE(cli("read --force --answer abort " + drive("badread=0/0/1") + " " + shellQuote(out),
-                  &output),
-              0);
-    EXPECT_NE(output.find("was not read: the track is damaged or not formatted in this layout; "
-                          "nothing was written"),
-              std::string::npos)
-        << output;
-    expectEarlierSetKept("a failed re-read");
+    // A re-read that reads nothing leaves the earlier set whole, even with --force: one
+    // whose boot sector fails, and one stopped on the first track after it.
+    for (const char* fault : {"badread=0/0/1", "badread=0/0/5"}) {
+        EXPECT_NE(
+            cli("read --force --answer abort " + drive(fault) + " " + shellQuote(out), &output), 0)
+            << fault;
+        EXPECT_NE(output.find("was not read: the track is damaged or not formatted in this "
+                              "layout; nothing was written"),
+                  std::string::npos)
+            << fault << "\n"
+            << output;
+        expectEarlierSetKept(fault);
+    }
 
     // A set that can't be written whole replaces nothing.
     ASSERT_EQ(runCommand("mv " + shellQuote(out + ".log") + " " + shellQuote(out + ".old") +

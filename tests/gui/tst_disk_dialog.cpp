@@ -7,6 +7,8 @@
 
 #include "controls/gauge.h"
 #include "filelist/file_list_box.h"
+#include "floppy/disk_transfer.h"
+#include "floppy/read_record.h"
 #include "floppy/sector_map.h"
 #include "floppy/simulated_floppy_driver.h"
 #include "floppy/transfer_observer.h"
@@ -14,6 +16,7 @@
 #include "resources/resource_ids.h"
 #include "shell/gui/commands.h"
 #include "shell/gui/disk_dialog.h"
+#include "shell/gui/disk_dialog_observer.h"
 #include "shell/gui/main_window.h"
 #include "shell/settings.h"
 
@@ -445,10 +448,10 @@ class DiskDialogTest : public QObject {
         }
     }
 
-    // What a stopped read kept is saved with its map, which a resume can go on from; an
-    // image opened afterwards gets no map of that read.
+    // What a stopped read kept is saved with its map, whole or truncated, and a resume
+    // from the saved files brings back the whole disk; an image opened afterwards gets no
+    // map of that read.
     void aStoppedReadIsSavedWithItsMap() {
-        settings.truncateImage = false;
         auto window = openWindow({}, "badread=5/1/3");
         QVERIFY(window);
         auto stoppedRead = [&] {
@@ -468,16 +471,45 @@ class DiskDialogTest : public QObject {
             dispatchCommand(*window, commandSaveAs);
             return fileDialog.answered() && QFile::exists(path);
         };
-        QVERIFY(stoppedRead());
-        const QString saved = scratch.filePath(QStringLiteral("stopped.ima"));
-        QVERIFY(saveAs(saved));
-        SectorMap map;
-        QVERIFY(readMapfile((saved + QStringLiteral(".map")).toStdString(), map));
-        QCOMPARE(map.sectorCount(), 2880u);
-        QCOMPARE(map.count(SectorState::good), 11u * 18);
-        QCOMPARE(map.count(SectorState::untried), 2880u - 11 * 18);
-        QVERIFY2(!QFile::exists(saved + QStringLiteral(".log")), "READRECORD is off");
-        QCOMPARE(fileBytes(saved).left(11 * trackBytes), fileBytes(disk).left(11 * trackBytes));
+        const uint32_t readSectors = 11 * 18; // the tracks before the bad one
+        for (bool truncate : {false, true}) {
+            settings.truncateImage = truncate;
+            QVERIFY(stoppedRead());
+            const QString saved = scratch.filePath(truncate ? QStringLiteral("cut.ima")
+                                                            : QStringLiteral("whole.ima"));
+            QVERIFY(saveAs(saved));
+            QVERIFY(!window->state().modified);
+            const QByteArray savedBytes = fileBytes(saved);
+            const uint32_t savedSectors = uint32_t(savedBytes.size() / 512);
+            // The sample's files lie on the first cylinders: a truncated save ends there.
+            QCOMPARE(savedSectors < 2880, truncate);
+            SectorMap map;
+            QVERIFY(readMapfile((saved + QStringLiteral(".map")).toStdString(), map));
+            QCOMPARE(map.sectorCount(), 2880u);
+            const uint32_t kept = std::min(readSectors, savedSectors);
+            QCOMPARE(map.count(SectorState::good), kept);
+            QCOMPARE(map.count(SectorState::untried), 2880u - kept);
+            QVERIFY2(!QFile::exists(saved + QStringLiteral(".log")), "READRECORD is off");
+            QCOMPARE(savedBytes.left(kept * 512), fileBytes(disk).left(kept * 512));
+
+            // The saved image and map are what a resume goes on from, once the disk reads.
+            MemoryImage resumed;
+            QVERIFY(resumed.writeBytes(0, uint32_t(savedBytes.size()), savedBytes.constData()));
+            resumed.markPresent();
+            ReadRecord record;
+            record.map = map;
+            settings.driveDevice[0] = "sim:" + disk.toStdString();
+            {
+                DiskDialogObserver observer(window.get());
+                Result result = resumeRead(resumed, observer, {0, settings.driveDevice[0]}, record);
+                QVERIFY2(result, failureText(result).c_str());
+            }
+            QVERIFY(record.map.complete());
+            QByteArray bytes(qsizetype(resumed.size()), '\0');
+            QVERIFY(resumed.readBytes(0, resumed.size(), bytes.data()));
+            QCOMPARE(bytes, fileBytes(disk));
+            settings.driveDevice[0] += ",badread=5/1/3";
+        }
 
         // An image opened instead of saving the read is no image of that read.
         QVERIFY(stoppedRead());
