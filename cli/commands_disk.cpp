@@ -73,8 +73,9 @@ const char* const transferHelp =
     "                       cylinders 0 and 1\n"
     "  --answer abort|retry|ignore  the answer to every disk error (default: ask on\n"
     "                       standard input; its end answers abort)\n"
-    "  --yes, --no          the answer to \"The disk isn't empty\" (default: ask)\n"
-    "  --long-names         name what damaged sectors hold by long names (read, compare)\n";
+    "  --yes, --no          the answer to \"The disk isn't empty\", asked when the\n"
+    "                       disk holds files and CHECKDISKBEFOREWRITE is on (the\n"
+    "                       default; off, the disk is not looked at first)\n";
 const char* const exitStatusHelp =
     "exit status:\n"
     "  0 done   1 failed   2 wrong arguments\n"
@@ -169,7 +170,8 @@ bool layoutRowOf(const std::string& capacity, int32_t& row) {
         }
     return false;
 }
-const char* const layoutNames = "160K, 180K, 320K, 360K, 720K, 820K, 1.2M, 1.44M or 1.72M";
+// As new -f names them, so that both refusals list the same words.
+const char* const layoutNames = "160K 180K 320K 360K 720K 820K 1.2M 1.44M 1.72M";
 
 // Takes what the command line says into options (and, for read, extras); the reader
 // keeps the first word that can't be taken.
@@ -196,7 +198,8 @@ void parseTransferOptions(ArgumentReader& reader, bool takesVerify, bool takesYe
         } else if (reader.option("--answer", value)) {
             if (!parseAnswer(value, options.diskAnswer))
                 reader.notOneOf(value, "answer", "abort retry ignore");
-        } else if (reader.flag(longNamesOption)) {
+        } else if (!takesVerify && reader.flag(longNamesOption)) {
+            // Long names name the files of damaged sectors, which only read and compare tell.
             options.longNames = true;
         } else if (takesYesNo && (reader.flag("--yes") || reader.flag("--no"))) {
             options.yesNoAnswer = a == "--yes" ? MessageAnswer::Yes : MessageAnswer::No;
@@ -210,7 +213,7 @@ void parseTransferOptions(ArgumentReader& reader, bool takesVerify, bool takesYe
             extras->force = true;
         } else if (extras && reader.option("--layout", value)) {
             if (!layoutRowOf(value, extras->layoutRow))
-                reader.fail(value + " is no capacity: " + layoutNames);
+                reader.notOneOf(value, "capacity", layoutNames);
         } else if (reader.isOption()) {
             reader.unknownOption();
         } else {

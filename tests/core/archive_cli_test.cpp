@@ -299,7 +299,7 @@ TEST_F(ArchiveCliTest, ABootSectorLostOrASectorThatNeverReadsStillGivesAnImage) 
     EXPECT_EQ(
         cli("read --answer ignore " + drive("badread=0/0/1") + " " + shellQuote(out), &output), 1);
     EXPECT_NE(output.find("nothing was written; a disk whose boot sector can't be read is read "
-                          "with --layout CAPACITY (160K, 180K"),
+                          "with --layout CAPACITY (160K 180K"),
               std::string::npos)
         << output;
     EXPECT_FALSE(hostFileExists(out));

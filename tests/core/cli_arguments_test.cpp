@@ -50,9 +50,10 @@ TEST(CliArguments, EveryWrongWordIsNamedBeforeTheUsage) {
         {"read --drive", "--drive needs a value"},
         {"read --resume", "--resume needs a value"},
         {"read --layout 2M out.img",
-         "2M is no capacity: 160K, 180K, 320K, 360K, 720K, 820K, 1.2M, 1.44M or 1.72M"},
+         "2M is no capacity: 160K 180K 320K 360K 720K 820K 1.2M 1.44M 1.72M"},
         {"write --answer maybe disk.img", "maybe is no answer: abort retry ignore"},
         {"compare --verify disk.img", "unknown option --verify"},
+        {"write --long-names disk.img", "unknown option --long-names"},
         {"format-write disk.img disk.img", "too many arguments: disk.img"},
         {"drives a", "drives takes no arguments"},
     };
