@@ -294,9 +294,10 @@ int runInject(const std::vector<std::string>& arguments) {
     if (!directory.empty() && !changeToImageDirectory(image, imagePath, directory, longNames))
         return 1;
     bool failed = false;
+    Injection injection(image, longNames);
     for (size_t i = 1; i < positional.size(); ++i) {
         const std::string& file = positional[i];
-        Result injected = injectFile(image, file, longNames);
+        Result injected = injection.add(file);
         if (injected) continue;
         failed = true;
         if (!anythingAt(file))
