@@ -206,7 +206,7 @@ class Extraction {
     // Bounds on what waits to be written, so that what is held stays the same whatever
     // the number and the sizes of the files.
     static constexpr size_t mostPending = 256;
-    static constexpr size_t mostPendingBytes = size_t(256) << 10;
+    static constexpr size_t mostPendingBytes = size_t(64) << 10;
     // A larger file is written from this thread, a piece of this size at a time, rather
     // than held whole until a worker takes it.
     static constexpr size_t pieceBytes = size_t(64) << 10;
