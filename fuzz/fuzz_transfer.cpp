@@ -153,7 +153,15 @@ void read(FuzzInput& input, const std::string& diskPath, MemoryImage& volume) {
     const bool read = readDisk(volume, observer, TransferDrive{0, device}, options);
     observer.checkClosed("read");
     if (!read) {
-        FUZZ_CHECK(!volume.isPresent(), "a failed read left an image");
+        // With a record, a stopped read keeps what it read, as long as its map.
+        if (!options.record)
+            FUZZ_CHECK(!volume.isPresent(), "a failed read left an image");
+        else if (volume.isPresent()) {
+            FUZZ_CHECK(uint64_t(record.map.sectorCount()) * 512 == volume.size(),
+                       "a stopped read kept an image its map does not cover");
+            FUZZ_CHECK(record.map.count(SectorState::good) > 0,
+                       "a stopped read that read nothing kept an image");
+        }
         return;
     }
     FUZZ_CHECK(volume.isPresent() && volume.size() > 0, "a read stored no image");

@@ -90,8 +90,9 @@ Result readWholeHostFile(int fd, const struct stat& before, uint64_t limit,
 
 void setInjectReadHook(std::function<void()> hook) { readHook = std::move(hook); }
 
-Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames) {
-    return Injection(volume, longNames).add(hostPath);
+Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames,
+                  EntryName* chosen) {
+    return Injection(volume, longNames).add(hostPath, chosen);
 }
 
 bool Injection::keptIsCurrent() const {
@@ -106,7 +107,7 @@ void Injection::forget() {
     keptNodes = nullptr;
 }
 
-Result Injection::add(const std::string& hostPath) {
+Result Injection::add(const std::string& hostPath, EntryName* chosen) {
     Result mounted = volume.mountForChange();
     if (!mounted) return mounted;
     // Opened without waiting, so that a pipe can't hang the program; only regular files
@@ -195,5 +196,6 @@ Result Injection::add(const std::string& hostPath) {
         oneMore = false;
     }
     if (!oneMore) forget();
+    if (finished && chosen) *chosen = name;
     return finished;
 }

@@ -4,6 +4,7 @@
 #include "image/directory_entries.h"
 #include "image/directory_names.h"
 #include "image/result.h"
+#include "image/short_name.h"
 
 #include <functional>
 #include <memory>
@@ -17,8 +18,10 @@ class FatVolume;
 // read to its end, whatever size the system gives (files of /proc give 0); a file that
 // changes while it is read is refused (hostReadFailed, saying so). On any failure (the
 // host file can't be read, no room, directory full, name taken, bad name) the image,
-// the FAT and the tree are as they were.
-Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames = false);
+// the FAT and the tree are as they were. chosen (if given) gets the names the new entry
+// was given, for telling a name that had to change.
+Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames = false,
+                  EntryName* chosen = nullptr);
 
 // The files of one command injected one after the other into the current directory, each
 // as injectFile would: the directory's bytes and names are read with the first file and
@@ -29,7 +32,7 @@ Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames
 class Injection {
   public:
     Injection(FatVolume& volume, bool longNames = false) : volume(volume), longNames(longNames) {}
-    Result add(const std::string& hostPath);
+    Result add(const std::string& hostPath, EntryName* chosen = nullptr);
 
   private:
     // Whether what is kept is still the current directory as the tree holds it.

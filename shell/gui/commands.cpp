@@ -42,6 +42,7 @@ void openCommand(MainWindow& window) {
     if (!promptSaveChanges(window)) return;
     std::string path;
     if (!askImageFileToOpen(&window, window.state().imageFileName, path)) return;
+    forgetReadRecord();
     uint32_t loaded = withWaitCursor([&] {
         uint32_t result = loadImageFile(theImage, path);
         window.refreshFileList();
@@ -58,6 +59,7 @@ void openCommand(MainWindow& window) {
 
 void closeImageCommand(MainWindow& window) {
     if (!promptSaveChanges(window)) return;
+    forgetReadRecord();
     theImage.clear();
     window.setImageTitle(nullptr);
     window.refreshFileList();
@@ -68,6 +70,7 @@ void newCommand(MainWindow& window) {
     if (!promptSaveChanges(window)) return;
     uint32_t row = runCapacityDialog(&window);
     if (row == capacityCancelled) return;
+    forgetReadRecord();
     uint32_t built = withWaitCursor([&] { return newImage(theImage, row); });
     window.refreshFileList();
     window.setImageTitle(built ? "" : nullptr);
@@ -166,6 +169,7 @@ bool promptSaveChanges(MainWindow& window) {
 bool openImageFile(MainWindow& window, const std::string& path) {
     if (path.empty()) return false;
     if (!promptSaveChanges(window)) return false;
+    forgetReadRecord();
     uint32_t loaded = withWaitCursor([&] {
         uint32_t result = loadImageFile(theImage, path);
         window.refreshFileList();

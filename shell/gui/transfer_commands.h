@@ -18,6 +18,9 @@ void compareDiskCommand(MainWindow& window);
 #include <string>
 
 // With READRECORD on, the record and the sector map of the last disk read are written
-// beside the image the first time it is saved after that read (PATH.log, PATH.map).
+// beside the image the first time it is saved after that read (PATH.log, PATH.map); with
+// it off, only the map of a read that was stopped.
 // Nothing when no record is waiting; a file that can't be written is reported.
 void writeReadRecordBeside(MainWindow& window, const std::string& imagePath);
+// The image the record belongs to is gone (Open, New, Close image): nothing is written.
+void forgetReadRecord();

@@ -105,6 +105,15 @@ TEST_F(DiskCommandsTest, ScriptedAnswersToABadSector) {
             << c.what;
         // The tracks before the bad one were written in every case.
         EXPECT_TRUE(std::equal(after.begin(), after.begin() + track, imageBytes.begin())) << c.what;
+        // A stopped write says what the disk now holds.
+        if (c.status != 0 && c.input != "i\ni\n")
+            EXPECT_NE(output.find("The write was stopped: cylinder 0, head 0 to cylinder 5, head 0 "
+                                  "hold the new image; cylinder 5, head 1 was being written and "
+                                  "may hold part of it; from cylinder 6, head 0 on the disk holds "
+                                  "its old data."),
+                      std::string::npos)
+                << c.what << "\n"
+                << output;
     }
 }
 
@@ -159,7 +168,8 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
         {"unformatted", "read --answer abort", drive(blank, "unformatted"), 5,
          "was not read: the disk is not formatted or not of this layout"},
         {"a bad sector is none of them", "read --answer abort", drive(disk, "badread=3/0/1"), 1,
-         "was not read: the track is damaged or not formatted in this layout"},
+         "the read was stopped (the track is damaged or not formatted in this layout): 108 of "
+         "2880 sectors read are kept in"},
     };
     for (const Case& c : cases) {
         std::string output;
@@ -175,7 +185,7 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
     noLayout[26] = noLayout[27] = 0; // no heads
     writeHostFile(disk, noLayout);
     std::string output;
-    EXPECT_EQ(cli("read " + drive(disk) + " " + shellQuote(folder.file("out.img")), &output), 1);
+    EXPECT_EQ(cli("read " + drive(disk) + " " + shellQuote(folder.file("zero.img")), &output), 1);
     EXPECT_NE(output.find(
                   "quorvane-cli: zero (the disk's boot sector gives no layout that can be read: "),
               std::string::npos)

@@ -119,6 +119,8 @@ TEST_F(LinuxFloppyTest, ProtectedAndMissingDisksSayWhyAndExitWithTheirStatus) {
     // on its first format; the disk is still readable.
     EXPECT_NE(output.find("Disk error n.3 on track 0, head 0 (the disk is write-protected): "
                           "Abort, Retry, Ignore? abort\n"
+                          "The write was stopped: nothing was written, the disk holds its old "
+                          "data.\n"
                           "quorvane-cli: the disk in drive A: (/dev/fd0) was not written: the "
                           "disk is write-protected\nwrite=3"),
               std::string::npos)
@@ -133,7 +135,7 @@ TEST_F(LinuxFloppyTest, ProtectedAndMissingDisksSayWhyAndExitWithTheirStatus) {
     EXPECT_NE(output.find("Disk error n.3 on track 0, head 0 (there is no disk in the drive): "
                           "Abort, Retry, Ignore? abort\n"
                           "quorvane-cli: the disk in drive B: (/dev/fd1) was not read: there is "
-                          "no disk in the drive\nempty-read=4"),
+                          "no disk in the drive; nothing was written\nempty-read=4"),
               std::string::npos)
         << output;
     EXPECT_NE(output.find("Disk error n.4 on track 0, head 0 (there is no disk in the drive)"),

@@ -7,12 +7,16 @@
 
 #include "controls/gauge.h"
 #include "filelist/file_list_box.h"
+#include "floppy/disk_transfer.h"
+#include "floppy/read_record.h"
+#include "floppy/sector_map.h"
 #include "floppy/simulated_floppy_driver.h"
 #include "floppy/transfer_observer.h"
 #include "image/memory_image.h"
 #include "resources/resource_ids.h"
 #include "shell/gui/commands.h"
 #include "shell/gui/disk_dialog.h"
+#include "shell/gui/disk_dialog_observer.h"
 #include "shell/gui/main_window.h"
 #include "shell/settings.h"
 
@@ -318,7 +322,16 @@ class DiskDialogTest : public QObject {
         QFETCH(QString, fault);
         auto window = openWindow({}, fault.toStdString());
         QVERIFY(window);
-        ModalAnswerer question(clickMessageButton(answer), "QMessageBox");
+        // An Abort is followed by the message saying what the stopped read kept.
+        std::unique_ptr<ModalAnswerer> stopMessage;
+        ModalAnswerer question(
+            [&](QWidget* dialog) {
+                clickMessageButton(answer)(dialog);
+                if (answer == QMessageBox::Abort)
+                    stopMessage = std::make_unique<ModalAnswerer>(
+                        clickMessageButton(QMessageBox::Ok), "QMessageBox");
+            },
+            "QMessageBox");
         dispatchCommand(*window, commandReadDisk);
         QVERIFY(question.answered());
         QCOMPARE(question.dialogText(),
@@ -330,10 +343,16 @@ class DiskDialogTest : public QObject {
         const QByteArray onDisk = fileBytes(disk);
         const qsizetype badTrack = (5 * 2 + 1) * trackBytes;
         if (answer == QMessageBox::Abort) {
-            QVERIFY(!theImage.isPresent());
-            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
-            QVERIFY(!window->state().modified);
-            QCOMPARE(window->listBox()->itemCount(), 0);
+            // The eleven tracks before the bad one are kept, the rest is the filler.
+            QVERIFY(stopMessage && stopMessage->answered());
+            QVERIFY2(stopMessage->dialogText().startsWith(
+                         QStringLiteral("The read was stopped: 198 of 2880 sectors were read and "
+                                        "are kept in the image")),
+                     qPrintable(stopMessage->dialogText()));
+            QCOMPARE(imageBytes().left(badTrack), onDisk.left(badTrack));
+            QCOMPARE(imageBytes().size(), onDisk.size());
+            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
+            QVERIFY(window->state().modified);
             const std::vector<SimulatedOperation>& journal = simulatedDriveJournal();
             QCOMPARE(journal.back().cylinder, 5u);
             QCOMPARE(journal.back().head, 1u);
@@ -355,7 +374,8 @@ class DiskDialogTest : public QObject {
     }
 
     // Cancel in its four forms, at a third of the way: the transfer stops before the next
-    // track; a read leaves no image, a write leaves the image as it was.
+    // track; a read keeps what it read, a write leaves the image as it was; each says
+    // what it left.
     void cancelStopsAtTheNextTrack_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("writing");
@@ -388,8 +408,16 @@ class DiskDialogTest : public QObject {
             // The dialog stays until the transfer takes it down.
             QVERIFY(dialog->isVisible());
         });
-        // A write to a disk that holds files asks first: go on.
-        ModalAnswerer goOn(clickMessageButton(QMessageBox::Yes), "QMessageBox");
+        // A write to a disk that holds files asks first: go on; then the stop is told.
+        std::unique_ptr<ModalAnswerer> writeStopped;
+        ModalAnswerer goOn(
+            [&](QWidget* dialog) {
+                clickMessageButton(QMessageBox::Yes)(dialog);
+                if (writing)
+                    writeStopped = std::make_unique<ModalAnswerer>(
+                        clickMessageButton(QMessageBox::Ok), "QMessageBox");
+            },
+            "QMessageBox");
         dispatchCommand(*window, writing ? commandWriteDisk : commandReadDisk);
         QVERIFY(watcher.acted);
         QVERIFY(!window->findChild<DiskDialog*>());
@@ -401,12 +429,123 @@ class DiskDialogTest : public QObject {
             QCOMPARE(imageBytes(), before);
             QVERIFY(window->state().modified);
             QVERIFY(fileBytes(disk) != fileBytes(sample));
+            QVERIFY(writeStopped && writeStopped->answered());
+            QVERIFY2(writeStopped->dialogText().contains(QStringLiteral(" hold the new image; ")),
+                     qPrintable(writeStopped->dialogText()));
         } else {
-            QVERIFY(!theImage.isPresent());
-            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
-            QVERIFY(!window->state().modified);
-            QCOMPARE(window->listBox()->itemCount(), 0);
+            QVERIFY2(goOn.dialogText().startsWith(QStringLiteral("The read was stopped: ")),
+                     qPrintable(goOn.dialogText()));
+            const qsizetype keptBytes = qsizetype(readsFrom(0) - 1) * trackBytes;
+            QVERIFY(keptBytes > 0);
+            QCOMPARE(imageBytes().left(keptBytes), fileBytes(disk).left(keptBytes));
+            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
+            // Unsaved: closing asks.
+            QVERIFY(window->state().modified);
+            ModalAnswerer close(clickMessageButton(QMessageBox::No), "QMessageBox");
+            dispatchCommand(*window, commandCloseImage);
+            QVERIFY(close.answered());
+            QCOMPARE(close.dialogText(), QStringLiteral("Do you want save before closing"));
         }
+    }
+
+    // What a stopped read kept is saved with its map, whole or truncated, and a resume
+    // from the saved files brings back the whole disk; an image opened afterwards gets no
+    // map of that read.
+    void aStoppedReadIsSavedWithItsMap() {
+        auto window = openWindow({}, "badread=5/1/3");
+        QVERIFY(window);
+        auto stoppedRead = [&] {
+            std::unique_ptr<ModalAnswerer> stopMessage;
+            ModalAnswerer question(
+                [&](QWidget* dialog) {
+                    clickMessageButton(QMessageBox::Abort)(dialog);
+                    stopMessage = std::make_unique<ModalAnswerer>(
+                        clickMessageButton(QMessageBox::Ok), "QMessageBox");
+                },
+                "QMessageBox");
+            dispatchCommand(*window, commandReadDisk);
+            return stopMessage && stopMessage->answered();
+        };
+        auto saveAs = [&](const QString& path) {
+            ModalAnswerer fileDialog(chooseFile(path), "QFileDialog");
+            dispatchCommand(*window, commandSaveAs);
+            return fileDialog.answered() && QFile::exists(path);
+        };
+        const uint32_t readSectors = 11 * 18; // the tracks before the bad one
+        for (bool truncate : {false, true}) {
+            settings.truncateImage = truncate;
+            QVERIFY(stoppedRead());
+            const QString saved = scratch.filePath(truncate ? QStringLiteral("cut.ima")
+                                                            : QStringLiteral("whole.ima"));
+            QVERIFY(saveAs(saved));
+            QVERIFY(!window->state().modified);
+            const QByteArray savedBytes = fileBytes(saved);
+            const uint32_t savedSectors = uint32_t(savedBytes.size() / 512);
+            // The sample's files lie on the first cylinders: a truncated save ends there.
+            QCOMPARE(savedSectors < 2880, truncate);
+            SectorMap map;
+            QVERIFY(readMapfile((saved + QStringLiteral(".map")).toStdString(), map));
+            QCOMPARE(map.sectorCount(), 2880u);
+            const uint32_t kept = std::min(readSectors, savedSectors);
+            QCOMPARE(map.count(SectorState::good), kept);
+            QCOMPARE(map.count(SectorState::untried), 2880u - kept);
+            QVERIFY2(!QFile::exists(saved + QStringLiteral(".log")), "READRECORD is off");
+            QCOMPARE(savedBytes.left(kept * 512), fileBytes(disk).left(kept * 512));
+
+            // The saved image and map are what a resume goes on from, once the disk reads.
+            MemoryImage resumed;
+            QVERIFY(resumed.writeBytes(0, uint32_t(savedBytes.size()), savedBytes.constData()));
+            resumed.markPresent();
+            ReadRecord record;
+            record.map = map;
+            settings.driveDevice[0] = "sim:" + disk.toStdString();
+            {
+                DiskDialogObserver observer(window.get());
+                Result result = resumeRead(resumed, observer, {0, settings.driveDevice[0]}, record);
+                QVERIFY2(result, failureText(result).c_str());
+            }
+            QVERIFY(record.map.complete());
+            QByteArray bytes(qsizetype(resumed.size()), '\0');
+            QVERIFY(resumed.readBytes(0, resumed.size(), bytes.data()));
+            QCOMPARE(bytes, fileBytes(disk));
+            settings.driveDevice[0] += ",badread=5/1/3";
+        }
+
+        // An image opened instead of saving the read is no image of that read.
+        QVERIFY(stoppedRead());
+        {
+            ModalAnswerer dontSave(clickMessageButton(QMessageBox::No), "QMessageBox");
+            QVERIFY(openImageFile(*window, sample.toStdString()));
+            QVERIFY(dontSave.answered());
+        }
+        const QString other = scratch.filePath(QStringLiteral("other.ima"));
+        QVERIFY(saveAs(other));
+        QVERIFY(!QFile::exists(other + QStringLiteral(".map")));
+    }
+
+    // A read that keeps nothing after a "No" to the save question leaves the image marked
+    // modified, so that Close image asks again.
+    void aReadThatKeepsNothingLeavesTheModifiedFlag() {
+        auto window = openWindow(sample, "badread=0/0/1");
+        QVERIFY(window);
+        window->state().modified = true;
+        std::unique_ptr<ModalAnswerer> diskError;
+        ModalAnswerer save(
+            [&](QWidget* dialog) {
+                clickMessageButton(QMessageBox::No)(dialog);
+                diskError = std::make_unique<ModalAnswerer>(clickMessageButton(QMessageBox::Abort),
+                                                            "QMessageBox");
+            },
+            "QMessageBox");
+        dispatchCommand(*window, commandReadDisk);
+        QVERIFY(save.answered() && diskError && diskError->answered());
+        QVERIFY(diskError->dialogText().startsWith(QStringLiteral("Disk error n.3 on track 0")));
+        QVERIFY(!theImage.isPresent());
+        QVERIFY(window->state().modified);
+        ModalAnswerer close(clickMessageButton(QMessageBox::No), "QMessageBox");
+        dispatchCommand(*window, commandCloseImage);
+        QVERIFY(close.answered());
+        QCOMPARE(close.dialogText(), QStringLiteral("Do you want save before closing"));
     }
 
     // After any question the keys reach the dialog again: Escape or Enter cancels, as
@@ -438,6 +577,8 @@ class DiskDialogTest : public QObject {
         window->state().modified = writing;
 
         QString placement;
+        // The stopped transfer then says what it left.
+        std::unique_ptr<ModalAnswerer> stopMessage;
         ModalAnswerer question(
             [&](QWidget* box) {
                 auto* dialog = window->findChild<DiskDialog*>();
@@ -449,6 +590,8 @@ class DiskDialogTest : public QObject {
                 if (box->frameGeometry().intersects(gauge))
                     placement = QStringLiteral("the question covers the gauge");
                 clickMessageButton(answer)(box);
+                stopMessage = std::make_unique<ModalAnswerer>(clickMessageButton(QMessageBox::Ok),
+                                                              "QMessageBox");
                 return placement;
             },
             "QMessageBox");
@@ -480,11 +623,17 @@ class DiskDialogTest : public QObject {
         QCOMPARE(keyWentTo, QStringLiteral("dialog"));
         // Stopped at the next track: the rest of the disk was never touched.
         QVERIFY(simulatedDriveJournal().size() <= journalAtKey + 3);
+        QVERIFY(stopMessage && stopMessage->answered());
+        QVERIFY2(stopMessage->dialogText().startsWith(
+                     writing ? QStringLiteral("The write was stopped: ")
+                             : QStringLiteral("The read was stopped: ")),
+                 qPrintable(stopMessage->dialogText()));
         if (writing) {
             QVERIFY(window->state().modified);
             QVERIFY(fileBytes(disk) != fileBytes(sample));
         } else {
-            QVERIFY(!theImage.isPresent());
+            // What was read before the stop is kept.
+            QVERIFY(theImage.isPresent());
         }
         QVERIFY(window->isEnabled());
     }
@@ -502,6 +651,8 @@ class DiskDialogTest : public QObject {
         auto window = openWindow({}, "badread=5/1/3");
         QVERIFY(window);
         QStringList texts;
+        // An abort is followed by the message saying what the stopped read kept.
+        std::unique_ptr<ModalAnswerer> stopMessage;
         ModalAnswerer question(
             [&](QWidget* shown) {
                 auto* box = qobject_cast<QMessageBox*>(shown);
@@ -522,14 +673,18 @@ class DiskDialogTest : public QObject {
                     // The button shows itself pressed for a moment before it clicks.
                     (void)QTest::qWaitFor([box] { return !box->isVisible(); });
                 }
+                if (how != QLatin1String("alt+i"))
+                    stopMessage = std::make_unique<ModalAnswerer>(
+                        clickMessageButton(QMessageBox::Ok), "QMessageBox");
             },
             "QMessageBox");
         dispatchCommand(*window, commandReadDisk);
         QVERIFY(question.answered());
         QCOMPARE(texts, (QStringList{QStringLiteral("&Abort"), QStringLiteral("&Retry"),
                                      QStringLiteral("&Ignore")}));
-        // Abort leaves no image; Ignore reads on to the end.
-        QCOMPARE(theImage.isPresent(), how == QLatin1String("alt+i"));
+        // Abort keeps what was read before the bad track; Ignore reads on to the end.
+        QVERIFY(theImage.isPresent());
+        QCOMPARE(stopMessage != nullptr && stopMessage->answered(), how != QLatin1String("alt+i"));
     }
 
     void writeWithVerifyOntoABlankDiskGivesTheSameBytes() {

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 // The name of a picture at the scale the test runs at.
@@ -81,6 +83,8 @@ class DiskDialogScreenshotTest : public QObject {
             dialog->reject();
         });
         watcher.start();
+        // The cancelled read tells what it kept.
+        ModalAnswerer stopMessage(clickMessageButton(QMessageBox::Ok), "QMessageBox");
         dispatchCommand(window, commandReadDisk);
         return saved;
     }
@@ -121,6 +125,8 @@ class DiskDialogScreenshotTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QString problem = QStringLiteral("no question");
         bool saved = false;
+        // The stopped write then says what it left on the disk.
+        std::unique_ptr<ModalAnswerer> stopMessage;
         ModalAnswerer question(
             [&](QWidget* box) {
                 auto* dialog = window.findChild<DiskDialog*>();
@@ -135,6 +141,8 @@ class DiskDialogScreenshotTest : public QObject {
                 saved = !shot.isNull() && shot.save(artifactPath(name));
                 if (saved) qInfo("screenshot: %s", qPrintable(artifactPath(name)));
                 clickMessageButton(QMessageBox::Yes)(box);
+                stopMessage = std::make_unique<ModalAnswerer>(clickMessageButton(QMessageBox::Ok),
+                                                              "QMessageBox");
             },
             "QMessageBox");
         bool escaped = false;
