@@ -73,8 +73,7 @@ TEST_F(DiskReadTest, IgnoringUnusedTracksReadsOnlyTracksInUse) {
     // Boot sector, then tracks 0 to 4 (cylinder 0 and the file's clusters), and the last
     // track, which shows that the disk is as long as its layout.
     std::vector<std::string> reads = journalTracks(SimulatedRequest::Read);
-    EXPECT_EQ(reads,
-              (std::vector<std::string>{"0/0", "0/0", "0/1", "1/0", "1/1", "2/0", "79/1"}));
+    EXPECT_EQ(reads, (std::vector<std::string>{"0/0", "0/0", "0/1", "1/0", "1/1", "2/0", "79/1"}));
     EXPECT_EQ(imageBytes(0, 5 * track1440), sourceBytes(0, 5 * track1440));
     const uint32_t lastTrack = 1474560 - track1440;
     std::vector<uint8_t> unused = imageBytes(5 * track1440, lastTrack - 5 * track1440);
