@@ -1,5 +1,6 @@
 // read, write, format-write, compare and drives: the floppy drives from the terminal.
 
+#include "cli/argument_reader.h"
 #include "cli/cli_common.h"
 
 #include "floppy/disk_transfer.h"
@@ -67,12 +68,14 @@ const char* const transferHelp =
     "  --all-tracks, --used-tracks\n"
     "                       move every track, or only those holding allocated data\n"
     "                       (default: the preferences)\n"
-    "  --verify, --no-verify  read every track back after writing it, or only the\n"
-    "                       tracks in use on cylinders 0 and 1\n"
+    "  --verify, --no-verify  read back every track written (with --used-tracks\n"
+    "                       the tracks in use), or only the tracks in use on\n"
+    "                       cylinders 0 and 1\n"
     "  --answer abort|retry|ignore  the answer to every disk error (default: ask on\n"
     "                       standard input; its end answers abort)\n"
-    "  --yes, --no          the answer to \"The disk isn't empty\" (default: ask)\n"
-    "  --long-names         name what damaged sectors hold by long names (read, compare)\n";
+    "  --yes, --no          the answer to \"The disk isn't empty\", asked when the\n"
+    "                       disk holds files and CHECKDISKBEFOREWRITE is on (the\n"
+    "                       default; off, the disk is not looked at first)\n";
 const char* const exitStatusHelp =
     "exit status:\n"
     "  0 done   1 failed   2 wrong arguments\n"
@@ -87,6 +90,7 @@ int exitStatusOf(const Result& cause) {
     case Failure::noDisk:
         return 4;
     case Failure::notFormatted:
+    case Failure::diskNotFat:
         return 5;
     default:
         return 1;
@@ -143,42 +147,82 @@ bool parseAnswer(const std::string& text, MessageAnswer& answer) {
     return true;
 }
 
-// False for anything the command does not take.
-bool parseTransferOptions(const std::vector<std::string>& arguments, bool takesVerify,
-                          bool takesYesNo, TransferOptions& options) {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        bool hasValue = i + 1 < arguments.size();
-        if (a == "--drive" && hasValue) {
-            std::string drive = arguments[++i];
-            if (drive == "a" || drive == "A" || drive == "a:" || drive == "A:") {
+// What read takes besides the options of every transfer.
+struct ReadExtras {
+    std::string resumeMap;
+    bool salvage = true;
+    bool record = true;
+    bool force = false;
+    int32_t layoutRow = -1; // --layout: a row of the new-image table
+};
+
+// The capacities `new -f` takes, and their rows of the new-image table.
+bool layoutRowOf(const std::string& capacity, int32_t& row) {
+    const struct {
+        const char* name;
+        int32_t row;
+    } capacities[] = {{"160K", 0},  {"180K", 1},  {"320K", 4},   {"360K", 5},  {"720K", 8},
+                      {"820K", 10}, {"1.2M", 11}, {"1.44M", 13}, {"1.72M", 19}};
+    for (const auto& c : capacities)
+        if (capacity == c.name) {
+            row = c.row;
+            return true;
+        }
+    return false;
+}
+// As new -f names them, so that both refusals list the same words.
+const char* const layoutNames = "160K 180K 320K 360K 720K 820K 1.2M 1.44M 1.72M";
+
+// Takes what the command line says into options (and, for read, extras); the reader
+// keeps the first word that can't be taken.
+void parseTransferOptions(ArgumentReader& reader, bool takesVerify, bool takesYesNo,
+                          TransferOptions& options, ReadExtras* extras = nullptr) {
+    std::vector<std::string> files;
+    while (reader.next()) {
+        const std::string& a = reader.word();
+        std::string value;
+        if (reader.option("--drive", value)) {
+            if (value == "a" || value == "A" || value == "a:" || value == "A:") {
                 options.drive = 0;
-            } else if (drive == "b" || drive == "B" || drive == "b:" || drive == "B:") {
+            } else if (value == "b" || value == "B" || value == "b:" || value == "B:") {
                 options.drive = 1;
             } else {
                 // Any other device stands in for drive A: during this run.
                 options.drive = 0;
-                settings.driveDevice[0] = drive;
+                settings.driveDevice[0] = value;
             }
-        } else if (a == "--all-tracks" || a == "--used-tracks") {
+        } else if (reader.flag("--all-tracks") || reader.flag("--used-tracks")) {
             options.usedTracksOnly = a == "--used-tracks";
-        } else if (takesVerify && (a == "--verify" || a == "--no-verify")) {
+        } else if (takesVerify && (reader.flag("--verify") || reader.flag("--no-verify"))) {
             options.verify = a == "--verify";
-        } else if (a == "--answer" && hasValue) {
-            if (!parseAnswer(arguments[++i], options.diskAnswer)) return false;
-        } else if (a == longNamesOption) {
+        } else if (reader.option("--answer", value)) {
+            if (!parseAnswer(value, options.diskAnswer))
+                reader.notOneOf(value, "answer", "abort retry ignore");
+        } else if (!takesVerify && reader.flag(longNamesOption)) {
+            // Long names name the files of damaged sectors, which only read and compare tell.
             options.longNames = true;
-        } else if (takesYesNo && (a == "--yes" || a == "--no")) {
+        } else if (takesYesNo && (reader.flag("--yes") || reader.flag("--no"))) {
             options.yesNoAnswer = a == "--yes" ? MessageAnswer::Yes : MessageAnswer::No;
-        } else if (!a.empty() && a[0] != '-' && options.file.empty()) {
-            options.file = a;
+        } else if (extras && reader.option("--resume", value)) {
+            extras->resumeMap = value;
+        } else if (extras && reader.flag("--no-salvage")) {
+            extras->salvage = false;
+        } else if (extras && reader.flag("--no-record")) {
+            extras->record = false;
+        } else if (extras && reader.flag("--force")) {
+            extras->force = true;
+        } else if (extras && reader.option("--layout", value)) {
+            if (!layoutRowOf(value, extras->layoutRow))
+                reader.notOneOf(value, "capacity", layoutNames);
+        } else if (reader.isOption()) {
+            reader.unknownOption();
         } else {
-            return false;
+            files.push_back(a);
         }
     }
-    return !options.file.empty();
+    reader.expectArguments(files, {extras ? "OUT" : "IMAGE"}, 1);
+    if (!files.empty()) options.file = files[0];
 }
-
 // Shows the transfer on the terminal: a progress line when standard error is one, the
 // questions with the answers given by flags, read from standard input otherwise (a
 // script can pipe them in; the end of input answers Abort, and No).
@@ -188,7 +232,8 @@ class TerminalTransfer : public TransferObserver {
         : options(options), showsProgress(isatty(STDERR_FILENO)) {}
 
     // Told by the line that ends the command, with its cause.
-    void refuseLayout(const Result& cause) override { lastCause = cause; }
+    void refuseTransfer(const Result& cause) override { lastCause = cause; }
+    void driveNotOpened(const Result& cause) override { lastCause = cause; }
 
     MessageAnswer showMessage(uint32_t stringId, const std::string& text,
                               MessageButtons buttons) override {
@@ -199,7 +244,9 @@ class TerminalTransfer : public TransferObserver {
                 ++refusals;
                 lastCause = Result(Failure::notFormatted);
             }
-            if (stringId == 0) lastCause = Result(Failure::diskNotFat);
+            // "zero": the boot sector gives no layout, the disk's on a read, else the image's.
+            if (stringId == 0)
+                lastCause = Result(readsDisk ? Failure::diskNotFat : Failure::badField);
             return MessageAnswer::Ok;
         }
         if (options.yesNoAnswer != MessageAnswer::Ok) {
@@ -217,7 +264,6 @@ class TerminalTransfer : public TransferObserver {
         retriesOfTrack = (cylinder == lastCylinder && head == lastHead) ? retriesOfTrack + 1 : 0;
         lastCylinder = cylinder;
         lastHead = head;
-        if (code == 7 && retriesOfTrack == 0) ++differences; // a track, however often asked
         MessageAnswer answer = options.diskAnswer;
         if (stopRequested) {
             // An interrupt came while the step ran: it stops the transfer, whatever the
@@ -252,6 +298,10 @@ class TerminalTransfer : public TransferObserver {
             }
         }
         if (answer == MessageAnswer::Ignore) ++ignored;
+        // A track counts once, by how its last try failed, however often it was retried.
+        // A drive without a disk is told as that, not as a track of its own.
+        if (answer != MessageAnswer::Retry && cause.failure != Failure::noDisk)
+            ++(code == 7 ? differingTracks : unreadableTracks);
         // Only the step that stopped the transfer says why it failed.
         lastCause = answer == MessageAnswer::Abort ? cause : Result();
         return answer;
@@ -284,8 +334,12 @@ class TerminalTransfer : public TransferObserver {
 
     // A read answers Ignore once the scripted retries of a track are used up.
     bool retriesThenIgnore = false;
+    bool readsDisk = false; // the boot sector a "zero" message is about is the disk's
     int ignored = 0;
-    int differences = 0;
+    // The tracks given up on: they differ from the image (a compare or a verify), or a
+    // step of theirs failed otherwise.
+    int differingTracks = 0;
+    int unreadableTracks = 0;
     int refusals = 0;
     Result lastCause; // of the question answered Abort, or of the refusal
 
@@ -354,11 +408,18 @@ std::string driveName(uint8_t drive) {
            deviceDescription(transferDrive(drive).device) + ")";
 }
 
-// Reports a drive that is not there at all, before a transfer tries it.
-bool driveOrReport(uint8_t drive) {
-    if (openFloppyDriver(transferDrive(drive).device, driveAccessQuery)) return true;
-    reportError("drive " + driveName(drive) + " cannot be opened");
-    return false;
+// Reports a drive that does not open as the transfer opens it (exclusively, for reading
+// and writing), with why, before a transfer tries it; 0 when it opens, else the exit status.
+int driveOrReport(uint8_t drive) {
+    Result cause;
+    if (openFloppyDriver(transferDrive(drive).device, driveAccessRead | driveAccessWrite, &cause))
+        return 0;
+    std::string sentence = "drive " + driveName(drive) + " cannot be opened";
+    if (cause.failure == Failure::driveNotOpened && !cause.detail.empty())
+        reportError(sentence + ": " + cause.detail);
+    else
+        reportError(sentence + (cause ? std::string() : ": " + failureText(cause)));
+    return cause ? 1 : std::max(1, exitStatusOf(cause));
 }
 
 // The final line of a transfer that failed, with its cause; the status tells the cause.
@@ -511,56 +572,6 @@ std::string logTextOf(const ReadRecord& record, const ReadRecordDetails& details
     return text + readRecordText(record, details);
 }
 
-// Takes the options only read has out of the arguments.
-struct ReadExtras {
-    std::string resumeMap;
-    bool salvage = true;
-    bool record = true;
-    bool force = false;
-    int32_t layoutRow = -1; // --layout: a row of the new-image table
-};
-
-// The capacities `new -f` takes, and their rows of the new-image table.
-bool layoutRowOf(const std::string& capacity, int32_t& row) {
-    const struct {
-        const char* name;
-        int32_t row;
-    } capacities[] = {{"160K", 0},  {"180K", 1},  {"320K", 4},   {"360K", 5},  {"720K", 8},
-                      {"820K", 10}, {"1.2M", 11}, {"1.44M", 13}, {"1.72M", 19}};
-    for (const auto& c : capacities)
-        if (capacity == c.name) {
-            row = c.row;
-            return true;
-        }
-    return false;
-}
-const char* const layoutNames = "160K, 180K, 320K, 360K, 720K, 820K, 1.2M, 1.44M or 1.72M";
-
-bool takeReadExtras(std::vector<std::string>& arguments, ReadExtras& extras) {
-    std::vector<std::string> rest;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        bool hasValue = i + 1 < arguments.size();
-        if (a == "--resume" && hasValue) {
-            extras.resumeMap = arguments[++i];
-        } else if (a == "--layout" && hasValue) {
-            if (!layoutRowOf(arguments[++i], extras.layoutRow)) return false;
-        } else if (a == "--resume" || a == "--layout") {
-            return false;
-        } else if (a == "--no-salvage") {
-            extras.salvage = false;
-        } else if (a == "--no-record") {
-            extras.record = false;
-        } else if (a == "--force") {
-            extras.force = true;
-        } else {
-            rest.push_back(a);
-        }
-    }
-    arguments = rest;
-    return true;
-}
-
 // The last line of a stopped read: why it stopped, then what it kept.
 int reportStop(const std::string& what, const Result& cause, const std::string& kept) {
     reportError(what + (cause ? std::string() : " (" + failureText(cause) + ")") + ": " + kept);
@@ -674,25 +685,25 @@ int runRead(const std::vector<std::string>& givenArguments) {
         return 0;
     }
     readSettings();
-    std::vector<std::string> arguments = givenArguments;
     ReadExtras extras;
     TransferOptions options;
-    if (!takeReadExtras(arguments, extras) ||
-        !parseTransferOptions(arguments, false, false, options))
-        return reportUsage(readCommand);
+    ArgumentReader reader(givenArguments);
+    parseTransferOptions(reader, false, false, options, &extras);
+    if (reader.failed()) return reportUsage(readCommand, reader.problem());
     if (!extras.resumeMap.empty()) {
-        if (!driveOrReport(options.drive)) return 1;
+        if (int status = driveOrReport(options.drive)) return status;
         return runResume(options, extras);
     }
     const std::string& out = options.file;
     const std::string mapPath = out + ".map", logPath = out + ".log";
     if (!extras.force && refusedToReplace(out)) return 1;
-    if (!driveOrReport(options.drive)) return 1;
+    if (int status = driveOrReport(options.drive)) return status;
     bool usedOnly =
         options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead : options.usedTracksOnly == 1;
     MemoryImage image;
     TerminalTransfer terminal(options);
     terminal.retriesThenIgnore = true;
+    terminal.readsDisk = true;
     ReadRecord record;
     record.drive = driveName(options.drive);
     ReadRecordDetails details{"quorvane-cli " QUORVANE_VERSION, recordTime(), out, mapPath,
@@ -713,7 +724,9 @@ int runRead(const std::vector<std::string>& givenArguments) {
         bool bootLost = std::find(record.events.begin(), record.events.end(),
                                   "the boot sector cannot be read: the read ends, nothing is "
                                   "stored") != record.events.end();
-        if (bootLost && cause.failure != Failure::noDisk)
+        // --layout helps a disk whose first sector alone is lost, not one the drive
+        // finds no format on at all.
+        if (bootLost && cause.failure != Failure::noDisk && cause.failure != Failure::notFormatted)
             sentence += "; a disk whose boot sector can't be read is read with --layout "
                         "CAPACITY (" +
                         std::string(layoutNames) + ")";
@@ -762,25 +775,38 @@ int runRead(const std::vector<std::string>& givenArguments) {
     return 0;
 }
 
+// "1 track differs", "3 tracks differ"; empty for none.
+std::string tracksText(int count, const char* one, const char* many) {
+    if (count == 0) return "";
+    return std::to_string(count) +
+           (count == 1 ? " track " + std::string(one) : " tracks " + std::string(many));
+}
+
 int runTransfer(const CliCommand& command, const std::vector<std::string>& arguments,
                 uint32_t format, bool writes) {
-    if (printedHelp(
-            command, arguments,
-            writes ? transferHelp
-                   : "options:\n"
-                     "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
-                     "  --all-tracks, --used-tracks\n"
-                     "                       compare every track, or only those in use\n"
-                     "  --answer abort|retry|ignore  the answer to every difference or error\n")) {
+    if (printedHelp(command, arguments,
+                    writes
+                        ? transferHelp
+                        : "options:\n"
+                          "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
+                          "  --all-tracks, --used-tracks\n"
+                          "                       compare every track, or only those in use\n"
+                          "  --answer abort|retry|ignore  the answer to every difference or error\n"
+                          "  --long-names         name what damaged sectors hold by long names\n"
+                          "Each damaged sector is told on a line of its own, \"differs: \" or\n"
+                          "\"unreadable: \" then where it is and what the image holds there;\n"
+                          "differing and unreadable tracks both make the exit status 1.\n")) {
         std::printf("%s", exitStatusHelp);
         return 0;
     }
     readSettings();
     TransferOptions options;
-    if (!parseTransferOptions(arguments, writes, writes, options)) return reportUsage(command);
+    ArgumentReader reader(arguments);
+    parseTransferOptions(reader, writes, writes, options);
+    if (reader.failed()) return reportUsage(command, reader.problem());
     MemoryImage image;
     if (!loadImageOrReport(image, options.file)) return 1;
-    if (!driveOrReport(options.drive)) return 1;
+    if (int status = driveOrReport(options.drive)) return status;
 
     uint32_t writeMode = writeNothing;
     uint32_t verifyMode;
@@ -789,21 +815,24 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
             options.usedTracksOnly < 0 ? settings.ignoreUnusedOnWrite : options.usedTracksOnly == 1;
         bool verify = options.verify < 0 ? settings.verifyWrite : options.verify == 1;
         writeMode = usedOnly ? writeUsedTracks : writeAllTracks;
-        verifyMode = verify ? verifyAllTracks : verifyFirstCylinders;
+        // The read-back compares what was written: a track left as the disk had it is
+        // no fault of the write.
+        verifyMode = !verify ? verifyFirstCylinders : usedOnly ? verifyUsedTracks : verifyAllTracks;
     } else {
         bool usedOnly =
             options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead : options.usedTracksOnly == 1;
         verifyMode = usedOnly ? verifyUsedTracks : verifyAllTracks;
     }
     TerminalTransfer terminal(options);
-    std::vector<uint32_t> damaged;
+    std::vector<uint32_t> damaged, unreadable;
     std::string stopSummary;
     WriteDiskOptions writeOptions{format,
                                   writeMode,
                                   verifyMode,
                                   settings.checkDiskBeforeWrite,
                                   writes ? nullptr : &damaged,
-                                  &stopSummary};
+                                  &stopSummary,
+                                  writes ? nullptr : &unreadable};
     bool done;
     {
         InterruptStopsTransfer interrupt;
@@ -812,18 +841,33 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
     std::string drive = driveName(options.drive);
     if (!writes) {
         // What the differing or unreadable sectors hold, as the image has them.
-        for (const std::string& line : damageLines(image, damaged, options.longNames))
-            std::fprintf(stderr, "damaged: %s\n", line.c_str());
-        if (terminal.differences)
+        std::sort(unreadable.begin(), unreadable.end());
+        std::vector<uint32_t> differing;
+        for (uint32_t sector : damaged)
+            if (!std::binary_search(unreadable.begin(), unreadable.end(), sector))
+                differing.push_back(sector);
+        for (const std::string& line : damageLines(image, differing, options.longNames))
+            std::fprintf(stderr, "differs: %s\n", line.c_str());
+        for (const std::string& line : damageLines(image, unreadable, options.longNames))
+            std::fprintf(stderr, "unreadable: %s\n", line.c_str());
+        const Result& cause = terminal.lastCause;
+        std::string counts = tracksText(terminal.differingTracks, "differs", "differ");
+        if (terminal.unreadableTracks)
+            counts +=
+                (counts.empty() ? "" : ", ") +
+                tracksText(terminal.unreadableTracks, "could not be read", "could not be read");
+        // A stop for a cause of its own status (no disk, an unformatted disk) says that,
+        // and what was found before it.
+        if (!done && !cause && exitStatusOf(cause) != 1)
+            return reportFailure("the compare with drive " + drive + " did not finish" +
+                                     (counts.empty() ? "" : " (" + counts + " before)"),
+                                 cause);
+        if (!counts.empty())
             return reportError("the disk in drive " + drive + " differs from " + options.file +
-                               " (" + std::to_string(terminal.differences) + " differing tracks)");
+                               " (" + counts + ")" +
+                               (done ? "" : "; the compare was stopped before the end"));
         if (!done)
-            return reportFailure("the compare with drive " + drive + " did not finish",
-                                 terminal.lastCause);
-        // A track that could not be read was not compared at all.
-        if (terminal.ignored)
-            return reportError("the compare ignored " + std::to_string(terminal.ignored) +
-                               " disk errors; those tracks were not compared");
+            return reportFailure("the compare with drive " + drive + " did not finish", cause);
         std::printf("no difference between %s and the disk in drive %s\n", options.file.c_str(),
                     drive.c_str());
         return 0;
@@ -872,7 +916,7 @@ int runDrives(const std::vector<std::string>& arguments) {
                     "Each line: the drive, its kind as its driver reports it (none: no such\n"
                     "drive), and its device (DEVICEA and DEVICEB of the settings).\n"))
         return 0;
-    if (!arguments.empty()) return reportUsage(drivesCommand);
+    if (!arguments.empty()) return reportUsage(drivesCommand, "drives takes no arguments");
     readSettings();
     probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
     for (uint8_t drive = 0; drive < 2; ++drive)

@@ -54,7 +54,7 @@ MessageAnswer TransferObserver::askDiskError(uint32_t cylinder, uint32_t head, u
                        MessageButtons::AbortRetryIgnore);
 }
 
-void TransferObserver::refuseLayout(const Result& cause) {
+void TransferObserver::refuseTransfer(const Result& cause) {
     showMessage(0, causeSentence(cause), MessageButtons::Ok);
 }
 
@@ -116,10 +116,10 @@ Result transferable(const DiskLayout& layout) {
 }
 
 // Tells why whose layout can't be moved: a boot sector without one in the "zero" message
-// with the reason, tracks too long through refuseLayout.
+// with the reason, tracks too long through refuseTransfer.
 void tellUnusableLayout(TransferObserver& observer, const char* whose, const Result& cause) {
     if (cause.failure == Failure::trackTooLong)
-        observer.refuseLayout(cause);
+        observer.refuseTransfer(cause);
     else
         observer.showMessage(0, unusableBootSectorText(whose, cause), MessageButtons::Ok);
 }
@@ -212,17 +212,20 @@ std::vector<uint32_t> salvageTrack(FloppyDevice* device, uint32_t cylinder, uint
 }
 
 // The sectors of a track whose verify failed that differ from the expected bytes or
-// cannot be read, each read on its own from the medium.
+// cannot be read (those also into unreadable, when given), each read on its own from
+// the medium.
 void findDamagedSectors(FloppyDevice* device, uint32_t cylinder, uint32_t head,
                         uint32_t sectorsPerTrack, const uint8_t* expected,
-                        uint32_t firstSectorNumber, std::vector<uint32_t>& damaged) {
+                        uint32_t firstSectorNumber, std::vector<uint32_t>& damaged,
+                        std::vector<uint32_t>* unreadable) {
     uint8_t sector[512];
     uint8_t code = 0;
     device->handle->dropBuffers();
     for (uint32_t s = 1; s <= sectorsPerTrack; ++s) {
-        bool same = readOneSector(device, cylinder, head, s, sector, code) &&
-                    std::memcmp(sector, expected + (s - 1) * 512, 512) == 0;
-        if (!same) damaged.push_back(firstSectorNumber + s - 1);
+        bool read = readOneSector(device, cylinder, head, s, sector, code);
+        if (read && std::memcmp(sector, expected + (s - 1) * 512, 512) == 0) continue;
+        damaged.push_back(firstSectorNumber + s - 1);
+        if (!read && unreadable) unreadable->push_back(firstSectorNumber + s - 1);
     }
 }
 
@@ -288,8 +291,12 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
     RecordedQuestions observer(outerObserver, record);
     stopRequested = 0;
     uint8_t code = 0;
-    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code);
-    if (!device) return false;
+    Result notOpened;
+    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code, &notOpened);
+    if (!device) {
+        observer.driveNotOpened(notOpened);
+        return false;
+    }
     std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
     if (!buffer) return false;
 
@@ -464,8 +471,12 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
     if (format) observer.setProgressLine(progressLineFormatting, loadString(1145));
 
     uint8_t code = 0;
-    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code);
-    if (!device) return false;
+    Result notOpened;
+    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code, &notOpened);
+    if (!device) {
+        observer.driveNotOpened(notOpened);
+        return false;
+    }
     setFloppyGeometry(device.get(), layout.cylinders, layout.sectorsPerTrack,
                       uint8_t(layout.heads));
 
@@ -484,6 +495,12 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
             observer.setProgressLine(progressLineFormatting, loadString(1145));
         } else if (bootRead && !sameLayout(buffer.get(), imageBoot)) {
             observer.showMessage(1037, loadString(1037), MessageButtons::Ok);
+            stopRequested = 1;
+        } else if (!bootRead && (device->cause.failure == Failure::noDisk ||
+                                 device->cause.failure == Failure::notFormatted)) {
+            // A compare with an empty drive, or a disk the drive finds no format on,
+            // would find every track "damaged".
+            observer.refuseTransfer(device->cause);
             stopRequested = 1;
         }
     } else if (writeMode && options.checkDiskBeforeWrite) {
@@ -545,9 +562,16 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
                     return verifySectors(device.get(), h, c, 1, layout.sectorsPerTrack,
                                          buffer.get(), &code) != 0;
                 });
-                if (!same && options.damagedSectors)
+                // Without a disk there is nothing to compare, sector by sector or on the
+                // tracks after: the compare ends, saying so.
+                if (!same && !writeMode && device->cause.failure == Failure::noDisk) {
+                    if (!stopRequested) observer.refuseTransfer(device->cause);
+                    stopRequested = 1;
+                } else if (!same && options.damagedSectors) {
                     findDamagedSectors(device.get(), c, h, layout.sectorsPerTrack, buffer.get(),
-                                       offset / 512, *options.damagedSectors);
+                                       offset / 512, *options.damagedSectors,
+                                       options.unreadableSectors);
+                }
             }
             pumpMessages(observer);
             offset += trackLength;
@@ -653,8 +677,9 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
         if (Result fits = fitsLayout(boot); !fits) return fits;
 
     uint8_t code = 0;
-    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code);
-    if (!device) return Result(Failure::driveFailed, "the drive cannot be opened");
+    Result notOpened;
+    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code, &notOpened);
+    if (!device) return notOpened;
     std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
     if (!buffer) return Result(Failure::noMemory);
 

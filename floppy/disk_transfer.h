@@ -57,6 +57,8 @@ struct WriteDiskOptions {
     // When not null and the write is stopped once it has begun on the tracks, takes a
     // sentence saying which tracks now hold the new image and which the disk's old data.
     std::string* stopSummary = nullptr;
+    // When not null, takes those of the damaged sectors above that cannot be read at all.
+    std::vector<uint32_t>* unreadableSectors = nullptr;
 };
 
 // How a read runs: the read mode, and what an archivist adds to it.
@@ -113,7 +115,8 @@ Result resumeRead(FatVolume& volume, TransferObserver& observer, const TransferD
 // Writes the volume to the floppy (writeAllTracks every track, writeUsedTracks the tracks
 // in use), verifying (verifyAllTracks every track, verifyUsedTracks the tracks in use,
 // verifyFirstCylinders the tracks in use on cylinders 0 and 1). Never changes the volume.
-// True when the operation ran to its end without being stopped.
+// True when the operation ran to its end without being stopped. A compare with no disk to
+// compare (the drive says it holds none) is refused through refuseTransfer.
 bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive& drive,
                const WriteDiskOptions& options);
 

@@ -54,10 +54,11 @@ uint8_t floppyDriveType(uint8_t drive) {
     return uint8_t(floppyDriveTypes[drive]);
 }
 
-std::unique_ptr<FloppyDevice> openFloppyDevice(const std::string& device, uint8_t* errorCode) {
+std::unique_ptr<FloppyDevice> openFloppyDevice(const std::string& device, uint8_t* errorCode,
+                                               Result* whyNot) {
     *errorCode = 1;
     // Every operation opens for reading and writing, the read and the compare too.
-    DriveHandle handle = openFloppyDriver(device, driveAccessRead | driveAccessWrite);
+    DriveHandle handle = openFloppyDriver(device, driveAccessRead | driveAccessWrite, whyNot);
     if (!handle) return nullptr;
     auto record = std::make_unique<FloppyDevice>();
     record->handle = std::move(handle);

@@ -44,8 +44,9 @@ struct FloppyDevice {
 };
 
 // Opens the drive behind a device string for reading and writing; null (code 1) when it
-// does not open. Closing is the record's destruction.
-std::unique_ptr<FloppyDevice> openFloppyDevice(const std::string& device, uint8_t* errorCode);
+// does not open, and whyNot (when given) says why. Closing is the record's destruction.
+std::unique_ptr<FloppyDevice> openFloppyDevice(const std::string& device, uint8_t* errorCode,
+                                               Result* whyNot = nullptr);
 // Stores the layout (always) and looks for the listed medium that matches it.
 uint32_t setFloppyGeometry(FloppyDevice* device, uint8_t cylinders, uint8_t sectorsPerTrack,
                            uint8_t heads);

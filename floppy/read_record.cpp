@@ -68,8 +68,8 @@ MessageAnswer RecordedQuestions::askDiskError(uint32_t cylinder, uint32_t head, 
     return answer;
 }
 
-void RecordedQuestions::refuseLayout(const Result& cause) {
-    inner.refuseLayout(cause);
+void RecordedQuestions::refuseTransfer(const Result& cause) {
+    inner.refuseTransfer(cause);
     record.note("refused: " + failureText(cause));
 }
 

@@ -59,7 +59,8 @@ class RecordedQuestions : public TransferObserver {
                               MessageButtons buttons) override;
     MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t errorCode,
                                const Result& cause) override;
-    void refuseLayout(const Result& cause) override;
+    void refuseTransfer(const Result& cause) override;
+    void driveNotOpened(const Result& cause) override { inner.driveNotOpened(cause); }
     void openProgress(const std::string& caption, uint32_t colour) override {
         inner.openProgress(caption, colour);
     }

@@ -68,9 +68,10 @@ std::vector<SimulatedOperation>& simulatedDriveJournal();
 
 class SimulatedFloppyDriver : public FloppyDriver {
   public:
-    // Null when the file cannot be opened (or, for an unformatted disk, created).
+    // Null when the file cannot be opened (or, for an unformatted disk, created); whyNot
+    // (when given) then says why.
     static std::unique_ptr<SimulatedFloppyDriver> open(const SimulatedDriveOptions& options,
-                                                       uint32_t access);
+                                                       uint32_t access, Result* whyNot = nullptr);
     ~SimulatedFloppyDriver() override;
 
     bool listMedia(std::vector<DiskGeometry>& media) override;

@@ -28,7 +28,9 @@ void putDotEntry(uint8_t* entry, const char* name, uint16_t cluster, uint16_t da
 
 } // namespace
 
-Result makeDirectory(FatVolume& volume, const std::string& name, bool longNames) {
+Result makeDirectory(FatVolume& volume, const std::string& name, bool longNames,
+                     EntryName* chosenName) {
+    if (Result typed = checkTypedName(name, longNames); !typed) return typed;
     // One free slot (or room to grow the directory) and one cluster, two if it grows.
     if (Result room = roomFor(volume, 64); !room) return room;
     FatTable& table = volume.fat();
@@ -78,5 +80,7 @@ Result makeDirectory(FatVolume& volume, const std::string& name, bool longNames)
     Result status;
     if (!writeCluster(volume, cluster, contents.data(), clusterBytes))
         status = Failure::imageWriteFailed;
-    return finishNewEntry(volume, status, entries.data(), entryCount, std::move(node));
+    Result finished = finishNewEntry(volume, status, entries.data(), entryCount, std::move(node));
+    if (finished && chosenName) *chosenName = chosen;
+    return finished;
 }

@@ -85,7 +85,8 @@ Result readWholeHostFile(int fd, const struct stat& before, uint64_t limit,
 
 void setInjectReadHook(std::function<void()> hook) { readHook = std::move(hook); }
 
-Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames) {
+Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames,
+                  EntryName* chosen) {
     Result mounted = volume.mountForChange();
     if (!mounted) return mounted;
     // Opened without waiting, so that a pipe can't hang the program; only regular files
@@ -152,5 +153,8 @@ Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames
     } catch (const std::bad_alloc&) {
         status = Failure::noMemory;
     }
-    return finishNewEntry(volume, status, entries.data(), entryCount, std::move(node), &directory);
+    Result finished =
+        finishNewEntry(volume, status, entries.data(), entryCount, std::move(node), &directory);
+    if (finished && chosen) *chosen = name;
+    return finished;
 }

@@ -2,6 +2,7 @@
 // Injection: a host file copied into the current directory of the image.
 
 #include "image/result.h"
+#include "image/short_name.h"
 
 #include <functional>
 #include <string>
@@ -14,8 +15,10 @@ class FatVolume;
 // read to its end, whatever size the system gives (files of /proc give 0); a file that
 // changes while it is read is refused (hostReadFailed, saying so). On any failure (the
 // host file can't be read, no room, directory full, name taken, bad name) the image,
-// the FAT and the tree are as they were.
-Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames = false);
+// the FAT and the tree are as they were. chosen (if given) gets the names the new entry
+// was given, for telling a name that had to change.
+Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames = false,
+                  EntryName* chosen = nullptr);
 
 // Tests set this to change the host file after its bytes are read and before it is
 // looked at again. Empty by default: it is no part of the program's behaviour.

@@ -54,6 +54,8 @@ const char* causeText(Failure failure) {
         return "the drive cannot format this layout";
     case Failure::driveFailed:
         return "the drive reported an error";
+    case Failure::driveNotOpened:
+        return "the drive cannot be opened";
     case Failure::cancelled:
         return "cancelled";
     case Failure::badSectorMap:

@@ -32,6 +32,7 @@ enum class Failure {
     contentDiffers,       // the disk does not hold the image's bytes (a verify or a compare)
     layoutNotFormattable, // the drive lists no medium of the image's layout
     driveFailed,          // the drive or its driver refused (detail: the system's words)
+    driveNotOpened,       // the drive's device does not open (detail: why)
     cancelled,
     badSectorMap,     // a sector map that can't be read, or that is not of this image
     trackTooLong,     // a layout whose tracks are longer than a transfer holds (2.88 MB disks)

@@ -70,7 +70,22 @@ bool isShortNameByte(char byte) {
     return !std::strchr("\"*/:<>?\\|+,;=[]. ", byte);
 }
 
-bool hostNameToShortName(const std::string& path, char* name, char* ext) {
+bool isDeviceName(const char* name) {
+    size_t length = 8;
+    while (length > 0 && name[length - 1] == ' ')
+        --length;
+    std::string base(name, length);
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+namespace {
+
+// hostNameToShortName but for the device names.
+bool convertToShortName(const std::string& path, char* name, char* ext) {
     std::memset(name, ' ', 8);
     std::memset(ext, ' ', 3);
     size_t slash = path.find_last_of('/');
@@ -127,6 +142,35 @@ bool hostNameToShortName(const std::string& path, char* name, char* ext) {
     // A first byte of 0xE5 marks a deleted entry; the directory holds it as 0x05.
     if (static_cast<unsigned char>(name[0]) == 0xE5) name[0] = 0x05;
     return exact;
+}
+
+} // namespace
+
+bool hostNameToShortName(const std::string& path, char* name, char* ext) {
+    bool exact = convertToShortName(path, name, ext);
+    // DOS opens the device of such a name, never a file: the file gets another name.
+    if (!isDeviceName(name)) return exact;
+    *std::find(name, name + 8, ' ') = '_';
+    return false;
+}
+
+Result checkTypedName(const std::string& typed, bool longNames) {
+    for (char c : typed) {
+        auto value = static_cast<unsigned char>(c);
+        bool refused = value < 0x20 || value == 0x7F ||
+                       std::strchr(longNames ? "\"*/:<>?\\|" : "\"*+,/:;<=>?[\\]|", c);
+        if (!refused) continue;
+        std::string named =
+            value < 0x20 || value == 0x7F ? "control characters" : std::string("\"") + c + "\"";
+        return {Failure::badName, "a directory name can't hold " + named};
+    }
+    char name[8], ext[3];
+    convertToShortName(typed, name, ext);
+    if (isDeviceName(name)) {
+        size_t length = std::find(name, name + 8, ' ') - name;
+        return {Failure::badName, std::string(name, length) + " is the name of a DOS device"};
+    }
+    return {};
 }
 
 bool isUsableShortName(const char* name) {

@@ -27,12 +27,18 @@ std::vector<ImageCharacter> upperImageCharacters(const std::string& utf8);
 // characters that DOS reserves for paths, devices, wildcards and long names only.
 bool isShortNameByte(char byte);
 
+// Whether the 8 name bytes of a short name are one that DOS takes for a device (CON,
+// PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), whatever the extension: DOS would open the
+// device instead of the file.
+bool isDeviceName(const char* name);
+
 // The 8.3 form of the last part of a host path (UTF-8), in the image's code page:
 // upper case; leading dots and blanks dropped; the last dot separates the extension;
 // other dots, control characters and the characters no short name may hold
 // ("*+,./:;<=>?[\]| and those without a code page byte) made '_'; name and extension cut
-// to 8 and 3. readme.txt gives README/TXT, a.b.c gives A_B/C. True when nothing but
-// upper-casing was needed (the host name was a valid 8.3 name already).
+// to 8 and 3; a device name gets a '_' (con.txt gives CON_/TXT). readme.txt gives
+// README/TXT, a.b.c gives A_B/C. True when nothing but upper-casing was needed (the host
+// name was a valid 8.3 name already).
 bool hostNameToShortName(const std::string& path, char* name, char* ext);
 // A blank name can't be told from padding, and a leading dot would make the entry pass
 // for a "." or ".." entry.
@@ -43,6 +49,13 @@ bool isUsableShortName(const char* name);
 // remains, nameTaken when a valid 8.3 host name is taken.
 Result chooseShortName(const DirectoryTree& directory, const std::string& hostPath,
                        char* shortName);
+
+// A name typed for a new directory is taken as typed, not made into another: a character
+// that no name of its kind may hold (a short name: control characters and
+// "*+,/:;<=>?[\]|; a long name: control characters and "*/:<>?\|) is refused and named,
+// and so is a name that DOS takes for a device. Blanks, dots and a name longer than 8.3
+// are left to the conversion.
+Result checkTypedName(const std::string& typed, bool longNames);
 
 // The names of a new entry when long names are kept.
 struct EntryName {

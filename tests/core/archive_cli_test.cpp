@@ -299,7 +299,7 @@ TEST_F(ArchiveCliTest, ABootSectorLostOrASectorThatNeverReadsStillGivesAnImage) 
     EXPECT_EQ(
         cli("read --answer ignore " + drive("badread=0/0/1") + " " + shellQuote(out), &output), 1);
     EXPECT_NE(output.find("nothing was written; a disk whose boot sector can't be read is read "
-                          "with --layout CAPACITY (160K, 180K"),
+                          "with --layout CAPACITY (160K 180K"),
               std::string::npos)
         << output;
     EXPECT_FALSE(hostFileExists(out));
@@ -351,9 +351,9 @@ TEST_F(ArchiveCliTest, CompareNamesTheFileAndTheSystemAreaThatDiffer) {
     writeHostFile(image, bytes);
     EXPECT_EQ(cli("compare --answer ignore " + drive() + " " + shellQuote(image), &output), 1)
         << output;
-    EXPECT_NE(output.find("damaged: cylinder 1, head 0, sector 5: \\DATA.BIN"), std::string::npos)
+    EXPECT_NE(output.find("differs: cylinder 1, head 0, sector 5: \\DATA.BIN"), std::string::npos)
         << output;
-    EXPECT_NE(output.find("damaged: cylinder 0, head 0, sector 11: FAT 2"), std::string::npos)
+    EXPECT_NE(output.find("differs: cylinder 0, head 0, sector 11: FAT 2"), std::string::npos)
         << output;
 }
 
@@ -381,7 +381,7 @@ TEST_F(ArchiveCliTest, CompareNamesTheDamageByLongNamesWhenAsked) {
                   1)
             << output;
         EXPECT_NE(
-            output.find(std::string("damaged: cylinder 0, head 1, sector 16: ") + c.named + "\n"),
+            output.find(std::string("differs: cylinder 0, head 1, sector 16: ") + c.named + "\n"),
             std::string::npos)
             << output;
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 // Runs quorvane-cli with its settings in configFolder (none there: the defaults) and the
@@ -144,7 +146,7 @@ TEST_F(DiskCommandsTest, ScriptedRetriesGiveUpOnASectorThatNeverWorks) {
     changed[(7 * 2) * 9216] ^= 1;
     writeHostFile(disk, changed);
     EXPECT_EQ(cli("compare --answer retry " + drive(disk) + " " + shellQuote(image), &output), 1);
-    EXPECT_NE(output.find("(1 differing tracks)"), std::string::npos) << output;
+    EXPECT_NE(output.find("(1 track differs)"), std::string::npos) << output;
 }
 
 TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
@@ -153,9 +155,14 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
         std::string command;
         std::string device;
         int status;
-        const char* words;
+        std::string words;
     };
     std::string blank = folder.file("blank.img");
+    // A disk formatted without a file system: its first sector is all zeros.
+    std::string noFat = folder.file("nofat.img");
+    std::vector<uint8_t> zeroed = readHostFile(disk);
+    std::fill(zeroed.begin(), zeroed.begin() + 512, 0);
+    writeHostFile(noFat, zeroed);
     const Case cases[] = {
         {"write-protected", "write --yes --answer abort", drive(disk, "protect"), 3,
          "was not written: the disk is write-protected"},
@@ -165,11 +172,29 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
          "was not read: there is no disk in the drive"},
         {"empty drive, write", "write --yes --answer abort", drive(disk, "nodisk"), 4,
          "was not written: there is no disk in the drive"},
-        {"unformatted", "read --answer abort", drive(blank, "unformatted"), 5,
+        {"empty drive, compare", "compare --answer ignore", drive(disk, "nodisk"), 4,
+         "quorvane-cli: the compare with drive A: (sim:" + disk +
+             ",nodisk) did not finish: there is no disk in the drive"},
+        {"unformatted, read", "read --answer abort", drive(blank, "unformatted"), 5,
          "was not read: the disk is not formatted or not of this layout"},
+        {"unformatted, compare", "compare --answer ignore", drive(blank, "unformatted"), 5,
+         "did not finish: the disk is not formatted or not of this layout"},
+        {"no file system, read", "read --answer abort", drive(noFat), 5,
+         "was not read: the disk holds no FAT boot sector"},
+        {"no file system, write", "write --yes --answer abort", drive(noFat), 5,
+         "was not written: the disk is not formatted or not of this layout"},
+        {"no file system, compare", "compare --answer abort", drive(noFat), 5,
+         "did not finish: the disk is not formatted or not of this layout"},
         {"a bad sector is none of them", "read --answer abort", drive(disk, "badread=3/0/1"), 1,
          "the read was stopped (the track is damaged or not formatted in this layout): 108 of "
          "2880 sectors read are kept in"},
+        {"no such device", "read", "--drive " + folder.file("fd9"), 1,
+         "quorvane-cli: drive A: (" + folder.file("fd9") + ") cannot be opened: no such device"},
+        {"an image file for a device", "write --yes", "--drive " + disk, 1,
+         "cannot be opened: it is a file, not a device (a simulated drive over an image file "
+         "is sim:"},
+        {"a simulated drive without its file", "compare", drive(folder.file("gone.img")), 1,
+         "cannot be opened: its file " + folder.file("gone.img") + " does not exist"},
     };
     for (const Case& c : cases) {
         std::string output;
@@ -178,6 +203,10 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
             << c.what << "\n"
             << output;
         EXPECT_NE(output.find(c.words), std::string::npos) << c.what << "\n" << output;
+        // An empty drive is not a disk of damaged sectors.
+        EXPECT_EQ(output.find("unreadable: "), std::string::npos) << c.what << "\n" << output;
+        for (const char* suffix : {"", ".map", ".log"})
+            unlink(folder.file(std::string("out.img") + suffix).c_str());
     }
 
     // A disk without a boot sector names it instead of a bare "zero".
@@ -185,11 +214,76 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
     noLayout[26] = noLayout[27] = 0; // no heads
     writeHostFile(disk, noLayout);
     std::string output;
-    EXPECT_EQ(cli("read " + drive(disk) + " " + shellQuote(folder.file("zero.img")), &output), 1);
+    EXPECT_EQ(cli("read " + drive(disk) + " " + shellQuote(folder.file("zero.img")), &output), 5);
     EXPECT_NE(output.find(
                   "quorvane-cli: zero (the disk's boot sector gives no layout that can be read: "),
               std::string::npos)
         << output;
+}
+
+TEST_F(DiskCommandsTest, CompareCountsUnreadableTracksWithTheDifferingOnes) {
+    std::string image = folder.file("image.img");
+    std::vector<uint8_t> bytes = readHostFile(disk);
+    bytes[40 * 512 + 7] ^= 0x55; // DATA.BIN, cylinder 1, head 0, sector 5
+    writeHostFile(image, bytes);
+    std::string output;
+    // The track of cylinder 3 can't be read; its sector 2 alone stays unreadable.
+    EXPECT_EQ(
+        cli("compare --answer ignore " + drive(disk, "badread=3/0/2") + " " + shellQuote(image),
+            &output),
+        1);
+    EXPECT_NE(output.find("differs: cylinder 1, head 0, sector 5: \\DATA.BIN\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("unreadable: cylinder 3, head 0, sector 2: "), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("differs: cylinder 3"), std::string::npos) << output;
+    EXPECT_NE(
+        output.find("differs from " + image + " (1 track differs, 1 track could not be read)"),
+        std::string::npos)
+        << output;
+
+    // An unreadable track alone is no match either; a track read on a retry is one.
+    EXPECT_EQ(
+        cli("compare --answer ignore " + drive(disk, "badread=10/1/4") + " " + shellQuote(disk),
+            &output),
+        1);
+    EXPECT_NE(output.find("(1 track could not be read)"), std::string::npos) << output;
+    EXPECT_EQ(
+        cli("compare --answer retry " + drive(disk, "badread=10/1/4*1") + " " + shellQuote(disk),
+            &output),
+        0)
+        << output;
+
+    // The disk taken out on the way: what was found before, then why it ended.
+    EXPECT_EQ(
+        cli("compare --answer ignore " + drive(disk, "removeafter=20") + " " + shellQuote(image),
+            &output),
+        4);
+    EXPECT_NE(output.find("did not finish (1 track differs before): there is no disk in the drive"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("unreadable: "), std::string::npos) << output;
+}
+
+// --used-tracks leaves the other tracks as the disk had them: the read-back compares only
+// what was written.
+TEST_F(DiskCommandsTest, VerifyOfAUsedTracksWriteComparesTheTracksWritten) {
+    std::string image = folder.file("image.img");
+    ASSERT_TRUE(makeFloppyFile(image, "-f 1440", 20000, folder, 4));
+    std::vector<uint8_t> old = readHostFile(disk);
+    const uint32_t unused = (60 * 2) * 9216; // cylinder 60: free in both
+    std::fill(old.begin() + unused, old.begin() + unused + 9216, 0x42);
+    writeHostFile(disk, old);
+    std::string output;
+    EXPECT_EQ(cli("write --yes --used-tracks --verify --answer abort " + drive(disk) + " " +
+                      shellQuote(image),
+                  &output),
+              0)
+        << output;
+    std::vector<uint8_t> after = readHostFile(disk);
+    EXPECT_EQ(after[unused], 0x42) << "an unused track is not written";
+    std::vector<uint8_t> expected = readHostFile(image);
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 9216 * 4, expected.begin()));
 }
 
 // A 2.88 MB disk's tracks (36 sectors) are longer than a transfer holds: every transfer

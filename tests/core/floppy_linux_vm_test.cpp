@@ -5,6 +5,7 @@
 // writes nothing, and it has no 360 KB drive.
 
 #include "floppy_test_support.h"
+#include "platform/host_file.h"
 #include "vm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,35 @@ TEST_F(LinuxFloppyTest, ProtectedAndMissingDisksSayWhyAndExitWithTheirStatus) {
     EXPECT_NE(output.find("empty-write=4"), std::string::npos) << output;
     EXPECT_EQ(readHostFile(file("a.img")), before);
     EXPECT_EQ(readHostFile(file("a.out")), before);
+}
+
+// The floppy driver refuses to open both an empty drive and a disk it finds no layout on
+// (ENXIO); only the empty one is "no disk". A 2.88 MB disk in a 1.44 MB drive stands for
+// a disk of a density the drive can't read.
+TEST_F(LinuxFloppyTest, ADiskOfNoLayoutTheDriveReadsIsNotAnEmptyDrive) {
+    SKIP_WITHOUT_VIRTUAL_MACHINE();
+    ASSERT_TRUE(makeFloppyFile(file("a.img"), "-f 2880", 0, folder));
+    ASSERT_TRUE(makeFloppyFile(file("image.img"), "-f 1440", 3000, folder, 61));
+    std::string output =
+        runInMachine("--fda " + file("a.img") + " --fdb-empty",
+                     "cli read --answer abort --drive a /host/a.out 2>&1; echo read=$?;"
+                     "cli compare --answer ignore --drive a /host/image.img 2>&1; echo compare=$?;"
+                     "cli compare --answer ignore --drive b /host/image.img 2>&1; echo empty=$?");
+    EXPECT_NE(output.find("quorvane-cli: the disk in drive A: (/dev/fd0) was not read: the disk "
+                          "is not formatted or not of this layout: the drive finds no layout it "
+                          "knows on the disk in it; nothing was written\nread=5"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("did not finish: the disk is not formatted or not of this layout: the "
+                          "drive finds no layout it knows on the disk in it\ncompare=5"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("quorvane-cli: the compare with drive B: (/dev/fd1) did not finish: "
+                          "there is no disk in the drive\nempty=4"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("unreadable: "), std::string::npos) << output;
+    EXPECT_FALSE(hostFileExists(file("a.out")));
 }
 
 TEST_F(LinuxFloppyTest, VerifyFindsADiskThatLostTheWrite) {

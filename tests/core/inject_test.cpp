@@ -68,7 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortNameCase{"no_mapping", "\xE2\x82\xAC.txt", "_       ", "TXT"},
                       // Characters a Linux name may hold but no FAT name can.
                       ShortNameCase{"reserved", "a\\b:c*d?.<|>", "A_B_C_D_", "___"},
-                      ShortNameCase{"quote_control", "say\"hi\n\x7F.t\tx", "SAY_HI__", "T_X"}),
+                      ShortNameCase{"quote_control", "say\"hi\n\x7F.t\tx", "SAY_HI__", "T_X"},
+                      // DOS opens a device of that name, with any extension, never a file.
+                      ShortNameCase{"device", "con.txt", "CON_    ", "TXT"},
+                      ShortNameCase{"device_alone", "NUL", "NUL_    ", "   "},
+                      ShortNameCase{"device_port", "Com9.log", "COM9_   ", "LOG"},
+                      ShortNameCase{"device_blank", "lpt1 .txt", "LPT1_   ", "TXT"},
+                      ShortNameCase{"no_port_zero", "com0.txt", "COM0    ", "TXT"},
+                      ShortNameCase{"device_prefix", "console", "CONSOLE ", "   "}),
     [](const ::testing::TestParamInfo<ShortNameCase>& info) { return info.param.rowName; });
 
 class InjectTest : public ::testing::Test {
@@ -349,7 +356,16 @@ TEST(InjectCauses, EachRefusalSaysWhy) {
     EXPECT_EQ(injectFile(image, scratch.file("big.bin")).failure, Failure::diskFull);
     EXPECT_EQ(makeDirectory(image, "taken.txt").failure, Failure::nameTaken);
     EXPECT_EQ(makeDirectory(image, "...").failure, Failure::badName);
+    // A typed directory name is refused, not changed, for what DOS could not open.
+    for (const char* typed : {"A?B", "BAD*NAME", "a+b", "aux", "prn.txt", "LPT3.DIR"})
+        EXPECT_EQ(makeDirectory(image, typed).failure, Failure::badName) << typed;
+    for (const char* typed : {"A?B", "con"})
+        EXPECT_EQ(makeDirectory(image, typed, true).failure, Failure::badName) << typed;
     EXPECT_EQ(imageBytes(image), before);
+    // A long name may hold what a short one can't.
+    EntryName chosen;
+    ASSERT_TRUE(makeDirectory(image, "a+b", true, &chosen));
+    EXPECT_EQ(std::string(chosen.shortName, 11), "A_B~1      ");
 
     TestImage full;
     full.fillRoot();
