@@ -449,7 +449,8 @@ std::vector<std::string> damageLines(FatVolume& image, std::vector<uint32_t> sec
     sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
     DamageNames names(image, longNames);
     const BootSector& layout = image.geometry().boot;
-    uint32_t spt = layout.sectorsPerTrack ? layout.sectorsPerTrack : 1;
+    // Without a layout there are no tracks to end a run at: one line per run of the disk.
+    uint32_t spt = layout.sectorsPerTrack ? layout.sectorsPerTrack : UINT32_MAX;
     std::vector<std::string> lines;
     for (size_t i = 0; i < sectors.size();) {
         size_t j = i;

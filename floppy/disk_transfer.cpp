@@ -778,6 +778,13 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
                 }
                 uint8_t* sector = buffer.get();
                 bool readNow = readOneSector(device.get(), c, h, s, sector, code);
+                // Without a disk nothing was tried: the sector stays as the map had it, and
+                // the run stops as if stopped, keeping what it read before.
+                if (!readNow && device->cause.failure == Failure::noDisk) {
+                    observer.refuseTransfer(device->cause);
+                    stopRequested = 1;
+                    break;
+                }
                 // A sector never tried holds the filler of an unused track: once it has
                 // been tried and failed it says so, like every other unreadable sector.
                 if (!readNow) fillUnreadableSector(sector);
