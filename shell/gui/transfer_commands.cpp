@@ -73,7 +73,7 @@ void readDiskCommand(MainWindow& window) {
         pending->record.drive = driveName(drive);
         pending->details = {"Quorvane " QUORVANE_VERSION, recordTime(), "", "",
                             settings.ignoreUnusedOnRead
-                                ? "the tracks in use (the others filled with 0xF6)"
+                                ? "the tracks in use and the last one (the others filled with 0xF6)"
                                 : "every track"};
         read = readDisk(theImage, observer, transferDrive(drive), options);
         ignored = observer.ignoredErrors();
