@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times quorvane-cli and mtools on the same work, whole process against whole process:
 # listing a full 1.44 MB image recursively, extracting every file of it, and injecting
 # 200 small files into a blank image. Prints each time (the median of runs alternating

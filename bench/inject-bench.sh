@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Counts the instructions (valgrind --tool=callgrind) of injecting N small files into one
 # folder of a blank 1.44 MB image, with quorvane-cli and with mcopy, for each N given.
 # Prints each whole count, the count per file, and the cost of each file added since the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads a command's arguments word by word. When a word is wrong, the reader keeps one
 // sentence that names it and says why ("unknown option --frobnicate", "2M is no capacity:

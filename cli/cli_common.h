@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame every quorvane-cli command plugs into: a command registers itself with a
 // static CliCommandRegistration in its own file, and main() dispatches by name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // catalogue: one record for every image of a collection (and, if asked, for every file
 // in them), then the groups of identical images and files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // check: what is wrong in an image, found without changing it.
 
 #include "cli/argument_reader.h"

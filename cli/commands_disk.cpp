@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // read, write, format-write, compare and drives: the floppy drives from the terminal.
 
 #include "cli/argument_reader.h"

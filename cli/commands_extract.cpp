@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // extract: files of an image copied out into a folder of the host.
 
 #include "cli/argument_reader.h"

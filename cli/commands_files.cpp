@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // inject, mkdir, label, new and convert: the image as a file system. The
 // commands read the image from its file as they use it, and those that change it keep
 // only the blocks they change in memory. Every command that changes an image holds it

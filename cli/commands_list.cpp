@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // info and ls: what an image holds.
 
 #include "cli/argument_reader.h"

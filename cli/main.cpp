@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvane-cli: the core of Quorvane for scripts and batch work.
 
 #include "cli/cli_common.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a whole floppy into the image, and writing, formatting-and-writing or comparing
 // the image with a floppy, track by track. Written only against the volume's byte
 // operations and its in-use test, so it works on any FatVolume.

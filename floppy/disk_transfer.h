@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disk transfers: a whole floppy read into a volume, and a volume written to a
 // floppy (formatting and verifying as asked) or compared with one, track by track.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why a drive's device does not open, in the words a user can act on: "no such device",
 // "permission denied (the user is not in the floppy group)", "busy: mounted on /mnt".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Floppy device access: the drive probe, and a small device record opened for one transfer
 // with whole-track read, write, verify and format calls. The calls return 1 for success and

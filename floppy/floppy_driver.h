@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The seam between the floppy operations and whatever answers them: the Linux floppy
 // driver, another block device, or a simulated drive over a file. Every back end does the

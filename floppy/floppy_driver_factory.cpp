@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "floppy/floppy_driver.h"
 
 #include "floppy/linux_floppy_driver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "floppy/linux_floppy_driver.h"
 
 #include "floppy/drive_open_failure.h"

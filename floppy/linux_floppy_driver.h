@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The back end over a Linux block device: the kernel's floppy driver (/dev/fd0, /dev/fd1),
 // or another block device that holds a floppy, such as a USB floppy drive.

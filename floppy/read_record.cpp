@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "floppy/read_record.h"
 
 #include "platform/host_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The record of one disk read, kept beside the image as a plain text log (NAME.log) for
 // the people who have to trust the image later: who read it, when, from which drive, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "floppy/simulated_floppy_driver.h"
 
 #include "floppy/floppy_media.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A floppy drive emulated over a file, for tests and for trying the program without
 // hardware. The file is the disk: its bytes are the sectors in order, its size the disk's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a disk transfer shows and asks while it runs. The transfer itself draws nothing:
 // the GUI implements this with its progress dialog ("DISK", with its gauge) and message

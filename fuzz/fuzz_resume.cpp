@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A resumed read through the simulated drive: an image and its sector map, both made from
 // the input, completed from a disk made of the input's bytes, with drive faults (bad
 // sectors, no disk, a disk taken out) and a Cancel. Whatever happens, a sector the map

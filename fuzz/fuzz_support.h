@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces shared by the fuzz targets: a scratch folder for the whole run, host files, and
 // a check that stops the run with a message (so that libFuzzer saves the input).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disk read and a disk write through the simulated drive: a disk made of the input's
 // image, a drive and faults decoded from the input (bad sectors, a write-protected,
 // missing, unformatted or removed disk, lost writes) and scripted answers to the

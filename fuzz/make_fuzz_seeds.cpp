@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the first inputs of the fuzz targets into a folder, one subfolder a target:
 // small images the core makes itself (saved cut after their last data, as the program
 // saves them), settings files, and entry names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory creation: a new subdirectory of one cluster in the current directory.
 
 #include "image/directory_create.h"

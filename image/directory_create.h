@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Directory creation: a new subdirectory of one cluster in the current directory.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // New entries of the current directory, shared by injection and directory creation: the
 // room check and the write of one 32-byte entry into a free slot (growing a subdirectory

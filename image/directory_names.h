@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The names the entries of one directory go by, kept in hash tables, so that whether a
 // new name is taken is known without comparing it with every entry: a directory of

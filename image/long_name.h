@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Long names as later systems keep them: a run of 32-byte pieces (attributes 0x0F) right
 // before the short entry they name. Each piece holds 13 UCS-2 characters and its number

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Wildcard patterns in the 8.3 style of the FAT file system, matched position by position
 // against the fixed fields of a directory entry: 8 name bytes and 3 extension bytes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What an operation of the core reports: success, or a failure with its cause. The front
 // ends show the program's own message and add the cause in words (failureText), so that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8.3 names that injection and directory creation give host names.
 
 #include "image/short_name.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Host text turned into the bytes of a FAT name or label: the image's code page, upper
 // case. Shared by the 8.3 names of new entries and by the volume label, so that both

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets (fuzz/, with clang, in build-fuzz) and runs each of them in
 # turn, from seeds the project makes itself and the corpus kept in build-fuzz/corpus.
 #   scripts/fuzz.sh [SECONDS]   each target for that long (default 60)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a disk transfer shows in the window: while it runs the owner takes no input and
 // cannot be closed, and the "DISK" dialog shows the drive, the steps and the gauge;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands that move files between the image and the host and that name things:
 // Select..., Extract, Extract as..., Inject..., Create directory... and Preference....

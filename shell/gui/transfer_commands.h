@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disk transfers of the menu and the toolbar, on the window's current drive: Read
 // disk, Write disk, Format and write disk and Compare disk. Each shows the "DISK" dialog

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvane-cli reading a damaged simulated disk the way an archivist would: the image
 // keeps every good sector, the map is one the map tools read, the record's checksums are
 // the image's, a resume completes the image, and compare names what differs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What quorvane-cli says of a command line it can't take: the word that is wrong and why,
 // then the usage, exit status 2, and nothing touched.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-system commands of quorvane-cli: what they change, and that a failure says
 // what failed and leaves the image file untouched.
 

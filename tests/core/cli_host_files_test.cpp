@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line tool and the host files around an image: edits in place that keep
 // every other byte (checked with mtools and fsck.fat), commands that refuse a FIFO
 // instead of blocking, two commands on one image, and saves that keep owner and group.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a floppy into the image, against the simulated drive.
 
 #include "image/memory_image.h"

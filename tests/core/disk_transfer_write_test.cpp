@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing, formatting-and-writing and comparing the image with a floppy, against the
 // simulated drive.
 

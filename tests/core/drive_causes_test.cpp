@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why a drive fails, told from what the system says: the open's errno with the device's
 // group and mounts, and the floppy driver's answers after a failed transfer.
 

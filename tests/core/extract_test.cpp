@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Extraction: host names, data and times, the three methods, the overwrite question,
 // and what the destination may hold (links, executables).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvane-cli's disk commands against simulated drives, as a script would run them.
 
 #include "floppy_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux back end against the kernel's own floppy driver: quorvane-cli runs in a small
 // virtual machine (QEMU, software emulation) whose drives A: and B: are image files here,
 // set up by the project's harness tests/vm/run-in-vm.sh. Skipped where QEMU, a kernel or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our changes against the real FAT tools: images we make and change pass fsck.fat and
 // read back in mtools with every name, byte and date; what we extract from an mtools
 // image equals what mtools extracts.

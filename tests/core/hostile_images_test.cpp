@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged and hostile images must fail to load or to list cleanly: no crash, no hang,
 // no sanitizer report, and a clear message from the command-line tool. A damaged
 // directory hides only itself: the rest of the tree is listed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Injection: 8.3 names, cluster order, directory slots, growth, room, tree repair.
 
 #include "fs_test_support.h"

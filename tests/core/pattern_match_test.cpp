@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8.3 wildcard matcher behind Select..., and the command line's DIR-style patterns.
 
 #include "image/pattern_match.h"

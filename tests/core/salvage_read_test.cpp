@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads of a damaged disk that keep what it still holds: salvage sector by sector, the
 // sector map and the record of the read, a later run that reads only what is missing,
 // and the names of what damaged sectors hold.

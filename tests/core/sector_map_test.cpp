@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sector map file: what we write reads back, other tools' maps read as they mean, and
 // a damaged map is refused with the line that is wrong.
 

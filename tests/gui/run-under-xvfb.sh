@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a GUI test program in a real X server (Xvfb); exits 77 (skipped) without one.
 # Usage: run-under-xvfb.sh PROGRAM ARTIFACT-FOLDER
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk transfers in the window, over a simulated drive A:: Read, Write, Format and
 // write and Compare from the menu and the toolbar, the "DISK" dialog while they run, the
 // questions of disk errors, Cancel, and what the title, the modified flag and the list

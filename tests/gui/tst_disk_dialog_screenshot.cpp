@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "DISK" dialog in a real X server, in the middle of a read from a slowed simulated
 // drive: saved as disk-dialog-plain.png and, with the three-dimensional look bound, as
 // disk-dialog-3d.png in $QUORVANE_ARTIFACTS, to be checked by eye; and a question of a

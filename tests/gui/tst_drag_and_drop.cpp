@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drag and drop offscreen: files dropped on the window (opened as the image or injected,
 // and what is refused), the threshold that tells a click from a drag, and drags out of
 // the list onto a window of the test's own, which sees what a receiver would.
