@@ -411,15 +411,10 @@ std::string driveName(uint8_t drive) {
 // Reports a drive that does not open as the transfer opens it (exclusively, for reading
 // and writing), with why, before a transfer tries it; 0 when it opens, else the exit status.
 int driveOrReport(uint8_t drive) {
-    Result cause;
-    if (openFloppyDriver(transferDrive(drive).device, driveAccessRead | driveAccessWrite, &cause))
-        return 0;
-    std::string sentence = "drive " + driveName(drive) + " cannot be opened";
-    if (cause.failure == Failure::driveNotOpened && !cause.detail.empty())
-        reportError(sentence + ": " + cause.detail);
-    else
-        reportError(sentence + (cause ? std::string() : ": " + failureText(cause)));
-    return cause ? 1 : std::max(1, exitStatusOf(cause));
+    Result cause = driveOpensForTransfer(transferDrive(drive).device);
+    if (cause) return 0;
+    reportError("drive " + driveName(drive) + " cannot be opened: " + driveNotOpenedCause(cause));
+    return std::max(1, exitStatusOf(cause));
 }
 
 // The final line of a transfer that failed, with its cause; the status tells the cause.
