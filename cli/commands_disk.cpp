@@ -234,6 +234,10 @@ class TerminalTransfer : public TransferObserver {
     // Told by the line that ends the command, with its cause.
     void refuseTransfer(const Result& cause) override { lastCause = cause; }
     void driveNotOpened(const Result& cause) override { lastCause = cause; }
+    void layoutRefused(const Result& cause) override {
+        lastCause = cause;
+        layoutOfDiskRefused = readsDisk;
+    }
 
     MessageAnswer showMessage(uint32_t stringId, const std::string& text,
                               MessageButtons buttons) override {
@@ -244,9 +248,6 @@ class TerminalTransfer : public TransferObserver {
                 ++refusals;
                 lastCause = Result(Failure::notFormatted);
             }
-            // "zero": the boot sector gives no layout, the disk's on a read, else the image's.
-            if (stringId == 0)
-                lastCause = Result(readsDisk ? Failure::diskNotFat : Failure::badField);
             return MessageAnswer::Ok;
         }
         if (options.yesNoAnswer != MessageAnswer::Ok) {
@@ -335,6 +336,9 @@ class TerminalTransfer : public TransferObserver {
     // A read answers Ignore once the scripted retries of a track are used up.
     bool retriesThenIgnore = false;
     bool readsDisk = false; // the boot sector a "zero" message is about is the disk's
+    // The disk's boot sector gave no layout: the disk is not of one a read can take,
+    // whether it holds no boot sector or a damaged one.
+    bool layoutOfDiskRefused = false;
     int ignored = 0;
     // The tracks given up on: they differ from the image (a compare or a verify), or a
     // step of theirs failed otherwise.
@@ -726,6 +730,7 @@ int runRead(const std::vector<std::string>& givenArguments) {
                         "CAPACITY (" +
                         std::string(layoutNames) + ")";
         reportError(sentence);
+        if (terminal.layoutOfDiskRefused) return exitStatusOf(Result(Failure::diskNotFat));
         return cause ? 1 : exitStatusOf(cause);
     }
     const uint32_t total = record.map.sectorCount();
