@@ -448,7 +448,8 @@ std::vector<std::string> damageLines(FatVolume& image, std::vector<uint32_t> sec
     sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
     DamageNames names(image, longNames);
     const BootSector& layout = image.geometry().boot;
-    uint32_t spt = layout.sectorsPerTrack ? layout.sectorsPerTrack : 1;
+    // Without a layout there are no tracks to end a run at: one line per run of the disk.
+    uint32_t spt = layout.sectorsPerTrack ? layout.sectorsPerTrack : UINT32_MAX;
     std::vector<std::string> lines;
     for (size_t i = 0; i < sectors.size();) {
         size_t j = i;
@@ -661,7 +662,9 @@ int runRead(const std::vector<std::string>& givenArguments) {
             "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
             "  --all-tracks, --used-tracks\n"
             "                       read every track, or fill those without allocated\n"
-            "                       data with 0xF6 (default: the preferences)\n"
+            "                       data with 0xF6; the last track is always read, to\n"
+            "                       find a disk shorter than its layout (default: the\n"
+            "                       preferences)\n"
             "  --answer abort|retry|ignore  the answer to every disk error (retry gives\n"
             "                       up on a track after 10 retries and ignores it)\n"
             "  --no-salvage         a track whose error is ignored is kept as the\n"
@@ -705,9 +708,10 @@ int runRead(const std::vector<std::string>& givenArguments) {
     terminal.readsDisk = true;
     ReadRecord record;
     record.drive = driveName(options.drive);
-    ReadRecordDetails details{"quorvane-cli " QUORVANE_VERSION, recordTime(), out, mapPath,
-                              usedOnly ? "the tracks in use (the others filled with 0xF6)"
-                                       : "every track"};
+    ReadRecordDetails details{
+        "quorvane-cli " QUORVANE_VERSION, recordTime(), out, mapPath,
+        usedOnly ? "the tracks in use and the last one (the others filled with 0xF6)"
+                 : "every track"};
     ReadDiskOptions readOptions{usedOnly ? readUsedTracks : readAllTracks, extras.salvage, &record,
                                 extras.layoutRow};
     // Held until the files are written, so that a stop comes to the end of the run.

@@ -162,10 +162,11 @@ int runInject(const std::vector<std::string>& arguments) {
     bool failed = false;
     // The names that changed on the way in, told once the image holds the files.
     std::string changes;
+    Injection injection(image, longNames);
     for (size_t i = 1; i < positional.size(); ++i) {
         const std::string& file = positional[i];
         EntryName chosen;
-        Result injected = injectFile(image, file, longNames, &chosen);
+        Result injected = injection.add(file, &chosen);
         if (injected) {
             if (std::string change = nameChange(file, chosen, longNames); !change.empty())
                 changes += change + "\n";

@@ -376,8 +376,13 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
             observer.showTrack(c, h);
             observer.showProgress(progressPercent(c, h, layout.cylinders, layout.heads), 0);
             // The system area comes first, so by the time a data track is asked about
-            // the FAT that answers is the one just read from this disk.
-            bool inUse = volume.isRangeInUse(offset, offset, trackLength);
+            // the FAT that answers is the one just read from this disk. The last track is
+            // read even when nothing is on it: only a read there shows that the disk
+            // reaches as far as its layout says. A layout taken from the FAT's media byte,
+            // or a parameter block claiming more than the disk holds, would otherwise give
+            // a whole image with filler for tracks the disk never had.
+            const bool lastTrack = c + 1 == layout.cylinders && h + 1 == layout.heads;
+            bool inUse = lastTrack || volume.isRangeInUse(offset, offset, trackLength);
             const uint32_t firstSector = offset / 512;
             const std::string track = ReadRecord::trackName(c, h);
             if (!inUse && readMode != readAllTracks) {
@@ -795,6 +800,13 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
                 }
                 uint8_t* sector = buffer.get();
                 bool readNow = readOneSector(device.get(), c, h, s, sector, code);
+                // Without a disk nothing was tried: the sector stays as the map had it, and
+                // the run stops as if stopped, keeping what it read before.
+                if (!readNow && device->cause.failure == Failure::noDisk) {
+                    observer.refuseTransfer(device->cause);
+                    stopRequested = 1;
+                    break;
+                }
                 // A sector never tried holds the filler of an unused track: once it has
                 // been tried and failed it says so, like every other unreadable sector.
                 if (!readNow) fillUnreadableSector(sector);

@@ -87,10 +87,11 @@ void fillUnreadableSector(uint8_t* sector);
 bool isUnreadableSectorFill(const uint8_t* sector);
 
 // Reads the whole floppy into the volume, which the caller has emptied, track by track.
-// readAllTracks reads every track; readUsedTracks only the tracks that hold allocated data,
-// filling the rest with 0xF6. True when the whole disk was read; a cancelled or aborted
-// read leaves the volume empty, unless options.record keeps what was read (the volume is
-// then present, once at least one sector was read).
+// readAllTracks reads every track; readUsedTracks only the tracks that hold allocated data
+// and the last track (which proves the disk as long as its layout), filling the rest with
+// 0xF6. True when the whole disk was read; a cancelled or aborted read leaves the volume
+// empty, unless options.record keeps what was read (the volume is then present, once at
+// least one sector was read).
 bool readDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive& drive,
               uint32_t readMode);
 bool readDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive& drive,

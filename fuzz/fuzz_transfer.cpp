@@ -103,21 +103,6 @@ std::string driveOptions(FuzzInput& input, bool& faulty) {
     return options;
 }
 
-// The disk's length as its boot sector gives it, at most largestDisk; the input's
-// length when the boot sector gives none.
-uint32_t diskLength(const std::vector<uint8_t>& start) {
-    uint32_t sectors = 0;
-    if (start.size() >= 36) {
-        sectors = uint32_t(start[19] | start[20] << 8);
-        if (sectors == 0)
-            sectors =
-                uint32_t(start[32] | start[33] << 8 | start[34] << 16 | uint32_t(start[35]) << 24);
-    }
-    const uint64_t bytes = uint64_t(sectors) * 512;
-    if (bytes == 0 || bytes > largestDisk) return uint32_t(start.size());
-    return uint32_t(std::max<uint64_t>(bytes, start.size()));
-}
-
 void readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -237,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The disk: the input's bytes, then formatted sectors up to the boot sector's size.
     const std::string diskPath = fuzzScratchFolder() + "/disk.img";
-    disk.assign(diskLength(start), 0xF6);
+    disk.assign(floppyDiskLength(start, largestDisk), 0xF6);
     std::copy(start.begin(), start.end(), disk.begin());
     writeWholeFile(diskPath, disk.data(), disk.size());
 

@@ -4,6 +4,7 @@
 
 #include "image/cluster_chain.h"
 #include "image/directory_entries.h"
+#include "image/directory_names.h"
 #include "image/fat_volume.h"
 #include "image/short_name.h"
 
@@ -42,7 +43,13 @@ Result makeDirectory(FatVolume& volume, const std::string& name, bool longNames,
         parentCluster = tree.current()[0].startCluster;
 
     EntryName chosen;
-    Result named = chooseEntryName(tree, name, longNames, chosen);
+    Result named;
+    try {
+        DirectoryNames names(tree.current());
+        named = chooseEntryName(names, name, longNames, chosen);
+    } catch (const std::bad_alloc&) {
+        return Failure::noMemory;
+    }
     if (!named) return named;
     std::vector<uint8_t> entries = newEntryBytes(chosen);
     uint8_t* parentEntry = &entries[entries.size() - directoryEntryBytes];

@@ -50,6 +50,9 @@ bool isLongNameCharacter(char16_t unit);
 // Whether two long names are the same to a FAT directory, which ignores the case of
 // letters, in every script (simple case folding: platform/case_folding.h).
 bool sameLongName(const std::string& a, const std::string& b);
+// The form that two long names share exactly when sameLongName takes them for one name:
+// their characters folded to one case. A key for sets of names.
+std::u32string longNameKey(const std::string& utf8);
 
 // The pieces of a long name for a short entry, in disk order (the last piece first),
 // 32 bytes each. name holds 1 to 255 characters.

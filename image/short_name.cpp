@@ -2,6 +2,7 @@
 
 #include "image/short_name.h"
 
+#include "image/directory_names.h"
 #include "image/fat_volume.h"
 #include "image/long_name.h"
 #include "platform/code_page.h"
@@ -186,58 +187,6 @@ std::string lastPart(const std::string& hostPath) {
     return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
-// An 11-byte short name as the entry shows it, "NAME.EXT", in the image's bytes.
-std::string shortNameBytes(const char* shortName) {
-    auto field = [](const char* bytes, size_t width) {
-        size_t length = width;
-        while (length > 0 && bytes[length - 1] == ' ')
-            --length;
-        return std::string(bytes, length);
-    };
-    std::string text = field(shortName, 8);
-    std::string extension = field(shortName + 8, 3);
-    if (!extension.empty()) text += '.' + extension;
-    // A first byte 0xE5 is held as 0x05, since 0xE5 there marks a deleted entry.
-    if (!text.empty() && text[0] == 0x05) text[0] = char(0xE5);
-    return text;
-}
-
-std::string shortNameOf(const DirNode& node) {
-    char shortName[11];
-    std::memcpy(shortName, node.name, 8);
-    std::memcpy(shortName + 8, node.ext, 3);
-    return shortNameBytes(shortName);
-}
-
-// The entry of the directory that a reader would take for a name given as UTF-8: one of
-// that long name, or of that short name, letters of any script compared without regard
-// to case. Null when there is none.
-const DirNode* entryCalled(const DirectoryTree& directory, const std::string& given) {
-    for (const DirNode& node : directory.current()) {
-        if (isDotNode(node) || isDotDotNode(node)) continue;
-        if (!node.longName.empty() && sameLongName(node.longName, given)) return &node;
-        if (sameLongName(imageTextToHost(shortNameOf(node)), given)) return &node;
-    }
-    return nullptr;
-}
-
-// The entry that a new short name would be taken for: one of that short name (DOS looks
-// names up without regard to case), or one whose long name is the short name as shown.
-const DirNode* entryTakingShortName(const DirectoryTree& directory, const char* shortName) {
-    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
-    std::string shown = imageTextToHost(shortNameBytes(shortName));
-    for (const DirNode& node : directory.current()) {
-        bool same = true;
-        for (size_t k = 0; k < 11 && same; ++k) {
-            char existing = k < 8 ? node.name[k] : node.ext[k - 8];
-            same = upper(existing) == upper(shortName[k]);
-        }
-        if (same) return &node;
-        if (!node.longName.empty() && sameLongName(node.longName, shown)) return &node;
-    }
-    return nullptr;
-}
-
 // The refusal of a new name, naming the entry that has it already: "the entry x'y
 // (X_Y~1)".
 Result takenBy(const DirNode& existing) {
@@ -263,21 +212,23 @@ std::string givenFromHostName(const std::string& hostName, std::u16string& units
 }
 
 // The first free numeric tail on the short name's base: LONGFI~1, LONGFI~2, ...
-bool numberAlias(const DirectoryTree& directory, char* shortName) {
+bool numberAlias(DirectoryNames& directory, char* shortName) {
     size_t basis = 8;
     while (basis > 0 && shortName[basis - 1] == ' ')
         --basis;
     char candidate[11];
-    // One more try than there are entries always finds a free one.
-    for (uint32_t number = 1; number <= directory.current().size() + 1 && number < 1000000;
-         ++number) {
+    // One more try than there are entries always finds a free one. The numbers tried for
+    // this name before were taken, and still are.
+    for (uint32_t number = directory.firstTailToTry(shortName);
+         number <= directory.size() + 1 && number < 1000000; ++number) {
         std::string tail = "~" + std::to_string(number);
         size_t keep = std::min(basis, 8 - tail.size());
         std::memcpy(candidate, shortName, 11);
         std::memset(candidate, ' ', 8);
         std::memcpy(candidate, shortName, keep);
         std::memcpy(candidate + keep, tail.data(), tail.size());
-        if (!entryTakingShortName(directory, candidate)) {
+        if (!directory.takingShortName(candidate)) {
+            directory.tailTried(shortName, number);
             std::memcpy(shortName, candidate, 8);
             return true;
         }
@@ -301,12 +252,11 @@ bool caseBitOf(const std::string& part, uint8_t bit, uint8_t& flags) {
 
 } // namespace
 
-Result chooseShortName(const DirectoryTree& directory, const std::string& hostPath,
-                       char* shortName) {
+Result chooseShortName(DirectoryNames& directory, const std::string& hostPath, char* shortName) {
     std::string hostName = lastPart(hostPath);
     bool exact = hostNameToShortName(hostPath, shortName, shortName + 8);
     if (!isUsableShortName(shortName)) return {Failure::badName, hostName};
-    const DirNode* taken = entryTakingShortName(directory, shortName);
+    const DirNode* taken = directory.takingShortName(shortName);
     if (!taken) return {};
     // The user asked for exactly that name, and it is taken: an existing entry is never
     // replaced, nor is the new one quietly given another name.
@@ -317,7 +267,7 @@ Result chooseShortName(const DirectoryTree& directory, const std::string& hostPa
     return takenBy(*taken);
 }
 
-Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPath, bool longNames,
+Result chooseEntryName(DirectoryNames& directory, const std::string& hostPath, bool longNames,
                        EntryName& chosen) {
     chosen.caseFlags = 0;
     chosen.longName.clear();
@@ -328,7 +278,7 @@ Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPa
     // whether the name was asked for as a long name or not: a reader of long names would
     // take the new entry for the old one, and one of them would be out of reach.
     if (!given.empty())
-        if (const DirNode* existing = entryCalled(directory, given)) return takenBy(*existing);
+        if (const DirNode* existing = directory.calledBy(given)) return takenBy(*existing);
     if (!longNames) return chooseShortName(directory, hostPath, chosen.shortName);
 
     if (units.empty()) return {Failure::badName, hostName};
@@ -340,8 +290,7 @@ Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPa
     if (!isUsableShortName(shortName)) return {Failure::badName, hostName};
     if (exact) {
         // A valid 8.3 name: the same name as an existing short one is taken.
-        if (const DirNode* taken = entryTakingShortName(directory, shortName))
-            return takenBy(*taken);
+        if (const DirNode* taken = directory.takingShortName(shortName)) return takenBy(*taken);
         std::string imageForm = hostTextToImage(given);
         char display[13];
         formatDisplayName(display, shortName, shortName + 8);

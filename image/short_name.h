@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class DirectoryTree;
+class DirectoryNames;
 
 // One host character (UTF-8) in the image's code page.
 struct ImageCharacter {
@@ -43,12 +43,11 @@ bool hostNameToShortName(const std::string& path, char* name, char* ext);
 // A blank name can't be told from padding, and a leading dot would make the entry pass
 // for a "." or ".." entry.
 bool isUsableShortName(const char* name);
-// The short name (11 bytes) a new entry of the directory's current level gets for a host
-// name: its 8.3 form, or, when that is taken and the host name was no valid 8.3 name, the
-// form with the first free numeric tail (NAME~1, NAME~2). badName when nothing usable
-// remains, nameTaken when a valid 8.3 host name is taken.
-Result chooseShortName(const DirectoryTree& directory, const std::string& hostPath,
-                       char* shortName);
+// The short name (11 bytes) a new entry of the directory whose names are given gets for a
+// host name: its 8.3 form, or, when that is taken and the host name was no valid 8.3
+// name, the form with the first free numeric tail (NAME~1, NAME~2). badName when nothing
+// usable remains, nameTaken when a valid 8.3 host name is taken.
+Result chooseShortName(DirectoryNames& directory, const std::string& hostPath, char* shortName);
 
 // A name typed for a new directory is taken as typed, not made into another: a character
 // that no name of its kind may hold (a short name: control characters and
@@ -70,7 +69,7 @@ struct EntryName {
 // (trailing dots and blanks dropped, characters no long name may hold made '_', at most
 // 255 characters) with an alias numbered from ~1 up, unique in the directory. nameTaken
 // when an entry of the directory already has that name, long or short, in any case.
-Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPath, bool longNames,
+Result chooseEntryName(DirectoryNames& directory, const std::string& hostPath, bool longNames,
                        EntryName& chosen);
 
 // The entries of a new name, 32 bytes each: the long name's pieces, then the short entry

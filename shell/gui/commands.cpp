@@ -118,6 +118,9 @@ bool saveAsCommand(MainWindow& window) {
     if (!needsImage(&window)) return false;
     std::string path;
     if (!askImageFileToSave(&window, window.state().imageFileName, path)) return false;
+    // The image, its map and its log describe one read: none is saved over files that
+    // were not meant to be replaced.
+    if (!mayReplaceReadRecordBeside(window, path)) return false;
     Result saved = withWaitCursor([&] {
         return writeImageFile(theImage, path, settings.truncateImage,
                               imageSaveOptions(window.state(), path, false));

@@ -66,6 +66,7 @@ void injectDroppedFiles(MainWindow& window, const std::vector<DroppedFile>& file
     // One file: its failure is told with OK; of several, Cancel stops the rest.
     QMessageBox::StandardButtons buttons =
         files.size() == 1 ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel;
+    Injection injection(theImage, settings.longNames);
     for (const DroppedFile& file : files) {
         std::string message = formatString(stringCannotInject, shownName(file));
         if (std::string cause = refusalOf(file); !cause.empty()) {
@@ -74,7 +75,7 @@ void injectDroppedFiles(MainWindow& window, const std::vector<DroppedFile>& file
             Result injected;
             {
                 WaitCursor waiting;
-                injected = injectFile(theImage, file.path, settings.longNames);
+                injected = injection.add(file.path);
             }
             if (injected) {
                 window.state().modified = true;

@@ -105,12 +105,13 @@ bool injectFilesCommand(MainWindow& window) {
     // One file: its failure is told with OK; of several, Cancel stops the rest.
     QMessageBox::StandardButtons buttons =
         files.size() == 1 ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel;
+    Injection injection(theImage, settings.longNames);
     for (const QString& file : files) {
         std::string path = file.toStdString();
         Result injected;
         {
             WaitCursor waiting;
-            injected = injectFile(theImage, path, settings.longNames);
+            injected = injection.add(path);
         }
         if (injected) {
             window.state().modified = true;

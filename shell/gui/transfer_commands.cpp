@@ -86,7 +86,7 @@ void readDiskCommand(MainWindow& window) {
         pending->record.drive = driveName(drive);
         pending->details = {"Quorvane " QUORVANE_VERSION, recordTime(), "", "",
                             settings.ignoreUnusedOnRead
-                                ? "the tracks in use (the others filled with 0xF6)"
+                                ? "the tracks in use and the last one (the others filled with 0xF6)"
                                 : "every track"};
         read = readDisk(theImage, observer, transferDrive(drive), options);
         ignored = observer.ignoredErrors();
@@ -159,6 +159,30 @@ void compareDiskCommand(MainWindow& window) {
 }
 
 void forgetReadRecord() { pendingRecord.reset(); }
+
+bool mayReplaceReadRecordBeside(MainWindow& window, const std::string& imagePath) {
+    if (!pendingRecord) return true;
+    // Anything at the name counts, a link or a folder too: the user is asked about it.
+    auto isThere = [](const std::string& path) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0;
+    };
+    const std::string map = imagePath + ".map", log = imagePath + ".log";
+    const bool mapThere = isThere(map), logThere = pendingRecord->writesLog && isThere(log);
+    if (!mapThere && !logThere) return true;
+    const bool both = mapThere && logThere;
+    const std::string text = (both ? map + " and " + log + " already exist"
+                                   : (mapThere ? map : log) + " already exists") +
+                             ".\nSaving the image there replaces " + (both ? "them" : "it") +
+                             " with this read's " +
+                             (both       ? "sector map and log"
+                              : mapThere ? "sector map"
+                                         : "log") +
+                             ".\nDo you want to replace " + (both ? "them" : "it") +
+                             "? No saves nothing and keeps every file as it is.";
+    return showMessageText(&window, text, 0, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
 
 void writeReadRecordBeside(MainWindow& window, const std::string& imagePath) {
     if (!pendingRecord) return;

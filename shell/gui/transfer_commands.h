@@ -22,5 +22,9 @@ void compareDiskCommand(MainWindow& window);
 // it off, only the map of a read that was stopped.
 // Nothing when no record is waiting; a file that can't be written is reported.
 void writeReadRecordBeside(MainWindow& window, const std::string& imagePath);
+// Whether the record waiting may be written beside imagePath: true when nothing is at the
+// names it would take or the user answers Yes to the question naming what is there.
+// True when no record is waiting.
+bool mayReplaceReadRecordBeside(MainWindow& window, const std::string& imagePath);
 // The image the record belongs to is gone (Open, New, Close image): nothing is written.
 void forgetReadRecord();

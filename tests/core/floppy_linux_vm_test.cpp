@@ -56,13 +56,16 @@ TEST_F(LinuxFloppyTest, ReadsWholeDisksOfStandardAndExtendedLayouts) {
     EXPECT_NE(output.find("a=0"), std::string::npos) << output;
     EXPECT_NE(output.find("b=0"), std::string::npos) << output;
     EXPECT_EQ(readHostFile(file("a.out")), readHostFile(file("a.img")));
-    // Only the tracks in use were read; the rest of the 820 KB image is 0xF6.
+    // Only the tracks in use were read, and the last one, which shows the disk is as long
+    // as its layout; the rest of the 820 KB image is 0xF6.
     std::vector<uint8_t> disk = readHostFile(file("b.img"));
     std::vector<uint8_t> read = readHostFile(file("b.out"));
     ASSERT_EQ(read.size(), 839680u);
     uint32_t usedEnd = 79 * 5120; // the file's last cluster is on track 79
+    uint32_t lastTrack = 839680 - 5120;
     EXPECT_TRUE(std::equal(read.begin(), read.begin() + usedEnd, disk.begin()));
-    EXPECT_EQ(read.back(), 0xF6);
+    EXPECT_EQ(read[lastTrack - 1], 0xF6);
+    EXPECT_TRUE(std::equal(read.begin() + lastTrack, read.end(), disk.begin() + lastTrack));
     EXPECT_NE(output.find("no difference"), std::string::npos) << output;
 }
 

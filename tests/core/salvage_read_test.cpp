@@ -237,6 +237,29 @@ TEST_F(SalvageReadTest, ResumeTakesAShortMapAndAShortImageAsTheyAre) {
     EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 1u + 2880 - 100);
 }
 
+// An empty drive, or a disk taken out during the run, is no damage: the sectors it
+// could not try stay not tried, and what was read before the disk went is kept.
+TEST_F(SalvageReadTest, AResumeWithoutADiskLeavesTheSectorsNotTried) {
+    const struct {
+        const char* faults;
+        uint32_t readSectors; // sectors the run reads before the disk is gone
+    } cases[] = {{"nodisk", 0}, {"removeafter=3", 4 * 18}};
+    for (const auto& c : cases) {
+        volume.clear();
+        ReadRecord record;
+        ASSERT_TRUE(parseMapfile("0x0 ? 1\n0x0 0x168000 ?\n", record.map));
+        useSimulatedDrive(disk, c.faults);
+        Result result = resumeRead(volume, observer, {0, settings.driveDevice[0]}, record);
+        EXPECT_EQ(result.failure, Failure::cancelled) << c.faults;
+        EXPECT_EQ(record.map.count(SectorState::bad), 0u) << c.faults;
+        EXPECT_EQ(record.map.count(SectorState::good), c.readSectors) << c.faults;
+        EXPECT_EQ(record.map.count(SectorState::untried), 2880 - c.readSectors) << c.faults;
+        std::vector<uint8_t> bytes(c.readSectors * 512);
+        volume.readBytes(0, uint32_t(bytes.size()), bytes.data());
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), source.begin())) << c.faults;
+    }
+}
+
 // A resume reads nothing from a disk other than the one the image came from.
 TEST_F(SalvageReadTest, ResumeRefusesAnotherDiskNamingWhatDiffers) {
     std::vector<uint8_t> image = source;

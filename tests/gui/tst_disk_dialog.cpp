@@ -587,6 +587,54 @@ class DiskDialogTest : public QObject {
         QVERIFY(!QFile::exists(other + QStringLiteral(".map")));
     }
 
+    // The map and the log of an earlier rescue beside the chosen name are not replaced
+    // without a yes: after the file dialog's question about the image, one more names
+    // them, and a No keeps the image, the map and the log as they were.
+    void saveAsAsksBeforeReplacingAMapAndLogBesideTheImage() {
+        settings.keepReadRecord = true;
+        settings.truncateImage = false;
+        auto window = openWindow();
+        QVERIFY(window);
+        dispatchCommand(*window, commandReadDisk);
+        QVERIFY(theImage.isPresent());
+        const QString image = scratch.filePath(QStringLiteral("earlier.ima"));
+        const QString map = image + QStringLiteral(".map"), log = image + QStringLiteral(".log");
+        const QByteArray earlier("an earlier rescue");
+        for (const QString& path : {image, map, log})
+            QVERIFY(writeFileBytes(path, earlier));
+
+        auto saveAs = [&](int answer, QString& question) {
+            std::unique_ptr<ModalAnswerer> record;
+            ModalAnswerer fileDialog(chooseFile(image), "QFileDialog");
+            ModalAnswerer replaceImage(
+                [&](QWidget* dialog) {
+                    clickMessageButton(QMessageBox::Yes)(dialog);
+                    record =
+                        std::make_unique<ModalAnswerer>(clickMessageButton(answer), "QMessageBox");
+                },
+                "QMessageBox");
+            dispatchCommand(*window, commandSaveAs);
+            question = record && record->answered() ? record->dialogText() : QString();
+            return fileDialog.answered() && replaceImage.answered();
+        };
+        QString question;
+        QVERIFY(saveAs(QMessageBox::No, question));
+        QVERIFY2(question.contains(map) && question.contains(log), qPrintable(question));
+        for (const QString& path : {image, map, log})
+            QCOMPARE(fileBytes(path), earlier);
+        QVERIFY(window->state().modified);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
+
+        QVERIFY(saveAs(QMessageBox::Yes, question));
+        QVERIFY(!question.isEmpty());
+        QCOMPARE(fileBytes(image), fileBytes(disk));
+        SectorMap saved;
+        QVERIFY(readMapfile(map.toStdString(), saved));
+        QVERIFY(saved.complete());
+        QVERIFY(fileBytes(log) != earlier);
+        QVERIFY(!window->state().modified);
+    }
+
     // A read that keeps nothing after a "No" to the save question leaves the image marked
     // modified, so that Close image asks again.
     void aReadThatKeepsNothingLeavesTheModifiedFlag() {
