@@ -235,6 +235,10 @@ class TerminalTransfer : public TransferObserver {
     // Told by the line that ends the command, with its cause.
     void refuseTransfer(const Result& cause) override { lastCause = cause; }
     void driveNotOpened(const Result& cause) override { lastCause = cause; }
+    void layoutRefused(const Result& cause) override {
+        lastCause = cause;
+        layoutOfDiskRefused = readsDisk;
+    }
 
     MessageAnswer showMessage(uint32_t stringId, const std::string& text,
                               MessageButtons buttons) override {
@@ -245,9 +249,6 @@ class TerminalTransfer : public TransferObserver {
                 ++refusals;
                 lastCause = Result(Failure::notFormatted);
             }
-            // "zero": the boot sector gives no layout, the disk's on a read, else the image's.
-            if (stringId == 0)
-                lastCause = Result(readsDisk ? Failure::diskNotFat : Failure::badField);
             return MessageAnswer::Ok;
         }
         if (options.yesNoAnswer != MessageAnswer::Ok) {
@@ -336,6 +337,9 @@ class TerminalTransfer : public TransferObserver {
     // A read answers Ignore once the scripted retries of a track are used up.
     bool retriesThenIgnore = false;
     bool readsDisk = false; // the boot sector a "zero" message is about is the disk's
+    // The disk's boot sector gave no layout: the disk is not of one a read can take,
+    // whether it holds no boot sector or a damaged one.
+    bool layoutOfDiskRefused = false;
     int ignored = 0;
     // The tracks given up on: they differ from the image (a compare or a verify), or a
     // step of theirs failed otherwise.
@@ -412,15 +416,10 @@ std::string driveName(uint8_t drive) {
 // Reports a drive that does not open as the transfer opens it (exclusively, for reading
 // and writing), with why, before a transfer tries it; 0 when it opens, else the exit status.
 int driveOrReport(uint8_t drive) {
-    Result cause;
-    if (openFloppyDriver(transferDrive(drive).device, driveAccessRead | driveAccessWrite, &cause))
-        return 0;
-    std::string sentence = "drive " + driveName(drive) + " cannot be opened";
-    if (cause.failure == Failure::driveNotOpened && !cause.detail.empty())
-        reportError(sentence + ": " + cause.detail);
-    else
-        reportError(sentence + (cause ? std::string() : ": " + failureText(cause)));
-    return cause ? 1 : std::max(1, exitStatusOf(cause));
+    Result cause = driveOpensForTransfer(transferDrive(drive).device);
+    if (cause) return 0;
+    reportError("drive " + driveName(drive) + " cannot be opened: " + driveNotOpenedCause(cause));
+    return std::max(1, exitStatusOf(cause));
 }
 
 // The final line of a transfer that failed, with its cause; the status tells the cause.
@@ -736,6 +735,7 @@ int runRead(const std::vector<std::string>& givenArguments) {
                         "CAPACITY (" +
                         std::string(layoutNames) + ")";
         reportError(sentence);
+        if (terminal.layoutOfDiskRefused) return exitStatusOf(Result(Failure::diskNotFat));
         return cause ? 1 : exitStatusOf(cause);
     }
     const uint32_t total = record.map.sectorCount();

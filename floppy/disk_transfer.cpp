@@ -14,6 +14,7 @@
 #include "resources/string_table.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -96,9 +97,22 @@ bool mayHaveNoParameterBlock(const uint8_t* sector) {
 }
 
 // The "zero" message of a layout that can't be moved, with the reason on the next line.
+// Where there is no boot sector at all, the reason says so of what was looked at.
 std::string unusableBootSectorText(const char* whose, const Result& cause) {
+    if (cause.failure == Failure::diskNotFat || cause.failure == Failure::noBootSector)
+        return "zero\n" + causeSentence(cause);
     return std::string("zero\nThe ") + whose +
            "'s boot sector gives no layout that can be read: " + failureText(cause) + ".";
+}
+
+// The disk's own cause for a first sector that decodes as no boot sector (which is the
+// image's cause when the sector is an image's).
+Result diskBootCause(const Result& decoded, const uint8_t* firstSector) {
+    if (decoded.failure != Failure::noBootSector) return decoded;
+    char first[8];
+    std::snprintf(first, sizeof first, "0x%02X", firstSector[0]);
+    return {Failure::diskNotFat,
+            "the first byte of its first sector, " + std::string(first) + ", is no jump"};
 }
 
 // Whether a transfer can move the layout: whole cylinders (else badField), and tracks
@@ -119,10 +133,12 @@ Result transferable(const DiskLayout& layout) {
 // Tells why whose layout can't be moved: a boot sector without one in the "zero" message
 // with the reason, tracks too long through refuseTransfer.
 void tellUnusableLayout(TransferObserver& observer, const char* whose, const Result& cause) {
-    if (cause.failure == Failure::trackTooLong)
+    if (cause.failure == Failure::trackTooLong) {
         observer.refuseTransfer(cause);
-    else
+    } else {
+        observer.layoutRefused(cause);
         observer.showMessage(0, unusableBootSectorText(whose, cause), MessageButtons::Ok);
+    }
 }
 
 bool sameLayout(const uint8_t* a, const uint8_t* b) {
@@ -323,7 +339,7 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
         // The boot sector is checked as an image's is, so that no field of it can make the
         // image (or a later mount) huge or wrong; a disk without a parameter block has its
         // layout in the media byte of the FAT, in the next sector.
-        decoded = decodeBootSector(buffer.get(), boot);
+        decoded = diskBootCause(decodeBootSector(buffer.get(), boot), buffer.get());
         if (!decoded && mayHaveNoParameterBlock(buffer.get()) &&
             readSectors(device.get(), 0, 0, 1, 2, buffer.get(), &code) &&
             layoutFromMediaByte(buffer.get(), buffer.get() + 512, boot))
@@ -690,10 +706,16 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
     if (imageHasBoot && diskBootRead && std::memcmp(diskBoot, imageBoot, 512) != 0)
         return Result(Failure::contentDiffers, otherDiskText(diskBoot, imageBoot));
     if (!layoutKnown) {
-        if (!diskBootRead || !decodeBootSector(diskBoot, boot))
-            return Result(Failure::diskNotFat,
-                          "neither the image nor the disk has a boot sector that can be read, "
-                          "so the layout is not known; give it with --layout");
+        const char* unknown = ", and the image has none read before, so the layout is not "
+                              "known; give it with --layout";
+        if (!diskBootRead)
+            return Result(
+                device->cause.failure,
+                "the disk's boot sector cannot be read" +
+                    (device->cause.detail.empty() ? "" : " (" + device->cause.detail + ")") +
+                    unknown);
+        if (Result decoded = diskBootCause(decodeBootSector(diskBoot, boot), diskBoot); !decoded)
+            return Result(decoded.failure, decoded.detail + unknown);
         layoutKnown = true;
     }
 

@@ -62,6 +62,7 @@ class RecordedQuestions : public TransferObserver {
                                const Result& cause) override;
     void refuseTransfer(const Result& cause) override;
     void driveNotOpened(const Result& cause) override { inner.driveNotOpened(cause); }
+    void layoutRefused(const Result& cause) override { inner.layoutRefused(cause); }
     void openProgress(const std::string& caption, uint32_t colour) override {
         inner.openProgress(caption, colour);
     }

@@ -58,6 +58,10 @@ class TransferObserver : public UserQuestions {
     // own for it (the front end looks at the drive before it starts a transfer); the
     // default tells nothing.
     virtual void driveNotOpened(const Result& cause) {}
+    // The boot sector (the disk's on a read, the image's on a write or a compare) gives
+    // no layout the transfer can move, and the transfer ends: told with the cause just
+    // before the "zero" message that shows it. The default tells nothing.
+    virtual void layoutRefused(const Result& cause) {}
 };
 
 // The cause as a sentence: "The disk is write-protected."

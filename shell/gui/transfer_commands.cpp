@@ -3,7 +3,7 @@
 
 #include "controls/message_box.h"
 #include "floppy/disk_transfer.h"
-#include "floppy/floppy_driver.h"
+#include "floppy/floppy_device.h"
 #include "floppy/read_record.h"
 #include "image/image_checksums.h"
 #include "image/memory_image.h"
@@ -36,18 +36,31 @@ TransferDrive transferDrive(uint8_t drive) {
     return {drive, drive < 2 ? settings.driveDevice[drive] : std::string()};
 }
 
-// A drive that cannot be opened at all would make the transfer end without a word; say
-// which device it is and how to name another, before anything is changed.
-bool driveOrReport(MainWindow& window, uint8_t drive) {
+// Which device did not open, why, and how to name another.
+void reportDriveNotOpened(MainWindow& window, uint8_t drive, const Result& cause) {
     std::string device = transferDrive(drive).device;
-    if (openFloppyDriver(device, driveAccessQuery)) return true;
     std::string letter(1, char('A' + drive));
     std::string text = "Drive " + letter + ": (" + (device.empty() ? "no device" : device) +
-                       ") cannot be opened.\nSet DEVICE" + letter +
+                       ") cannot be opened: " + driveNotOpenedCause(cause) + ".\nSet DEVICE" +
+                       letter +
                        " in QUORVANE.INI to the drive's device, or to sim:FILE for a "
                        "simulated drive.";
     showMessageText(&window, text, 0, QMessageBox::Ok);
+}
+
+// A drive that does not open would make the transfer end without a word; it is opened
+// here as the transfer opens it (a mounted drive does not open), before anything is changed.
+bool driveOrReport(MainWindow& window, uint8_t drive) {
+    Result cause = driveOpensForTransfer(transferDrive(drive).device);
+    if (cause) return true;
+    reportDriveNotOpened(window, drive, cause);
     return false;
+}
+
+// A drive that opened for the check can still be taken before the transfer opens it.
+void reportIfDriveNotOpened(MainWindow& window, uint8_t drive, const DiskDialogObserver& observer) {
+    if (!observer.driveNotOpenedCause())
+        reportDriveNotOpened(window, drive, observer.driveNotOpenedCause());
 }
 
 } // namespace
@@ -78,6 +91,7 @@ void readDiskCommand(MainWindow& window) {
                                 : "every track"};
         read = readDisk(theImage, observer, transferDrive(drive), options);
         ignored = observer.ignoredErrors();
+        reportIfDriveNotOpened(window, drive, observer);
     }
     // A read that was stopped keeps what it read.
     const bool kept = !read && theImage.isPresent();
@@ -126,6 +140,7 @@ void writeDiskCommand(MainWindow& window, bool formatFirst) {
     std::string stopSummary;
     options.stopSummary = &stopSummary;
     bool written = writeDisk(theImage, observer, transferDrive(drive), options);
+    reportIfDriveNotOpened(window, drive, observer);
     // A track whose error was ignored is not on the disk: the changes are still only in
     // the image.
     if (written && !formatFirst && observer.ignoredErrors() == 0) window.state().modified = false;
@@ -141,6 +156,7 @@ void compareDiskCommand(MainWindow& window) {
     options.verifyMode = settings.ignoreUnusedOnRead ? verifyUsedTracks : verifyAllTracks;
     options.checkDiskBeforeWrite = settings.checkDiskBeforeWrite;
     writeDisk(theImage, observer, transferDrive(drive), options);
+    reportIfDriveNotOpened(window, drive, observer);
 }
 
 void forgetReadRecord() { pendingRecord.reset(); }

@@ -164,6 +164,11 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
     std::vector<uint8_t> zeroed = readHostFile(disk);
     std::fill(zeroed.begin(), zeroed.begin() + 512, 0);
     writeHostFile(noFat, zeroed);
+    // One whose boot sector is there but gives no layout: no heads.
+    std::string noHeads = folder.file("noheads.img");
+    std::vector<uint8_t> headless = readHostFile(disk);
+    headless[26] = headless[27] = 0;
+    writeHostFile(noHeads, headless);
     const Case cases[] = {
         {"write-protected", "write --yes --answer abort", drive(disk, "protect"), 3,
          "was not written: the disk is write-protected"},
@@ -181,7 +186,17 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
         {"unformatted, compare", "compare --answer ignore", drive(blank, "unformatted"), 5,
          "did not finish: the disk is not formatted or not of this layout"},
         {"no file system, read", "read --answer abort", drive(noFat), 5,
-         "was not read: the disk holds no FAT boot sector"},
+         "zero (the disk holds no FAT boot sector: the first byte of its first sector, 0x00, is "
+         "no jump)\nquorvane-cli: the disk in drive A: (sim:" +
+             noFat +
+             ") was not read: the disk holds no FAT boot sector: the first byte of its first "
+             "sector, 0x00, is no jump; nothing was written"},
+        {"a damaged boot sector, read", "read --answer abort", drive(noHeads), 5,
+         "zero (the disk's boot sector gives no layout that can be read: the boot sector is "
+         "damaged: no whole cylinder of 0 heads)\nquorvane-cli: the disk in drive A: (sim:" +
+             noHeads +
+             ") was not read: the boot sector is damaged: no whole cylinder of 0 heads; nothing "
+             "was written"},
         {"no file system, write", "write --yes --answer abort", drive(noFat), 5,
          "was not written: the disk is not formatted or not of this layout"},
         {"no file system, compare", "compare --answer abort", drive(noFat), 5,
@@ -206,20 +221,42 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
         EXPECT_NE(output.find(c.words), std::string::npos) << c.what << "\n" << output;
         // An empty drive is not a disk of damaged sectors.
         EXPECT_EQ(output.find("unreadable: "), std::string::npos) << c.what << "\n" << output;
+        // The image is whole in every case: only the disk can lack a boot sector.
+        EXPECT_EQ(output.find("the image holds"), std::string::npos) << c.what << "\n" << output;
         for (const char* suffix : {"", ".map", ".log"})
             unlink(folder.file(std::string("out.img") + suffix).c_str());
     }
 
-    // A disk without a boot sector names it instead of a bare "zero".
-    std::vector<uint8_t> noLayout = readHostFile(disk);
-    noLayout[26] = noLayout[27] = 0; // no heads
-    writeHostFile(disk, noLayout);
-    std::string output;
-    EXPECT_EQ(cli("read " + drive(disk) + " " + shellQuote(folder.file("zero.img")), &output), 5);
-    EXPECT_NE(output.find(
-                  "quorvane-cli: zero (the disk's boot sector gives no layout that can be read: "),
-              std::string::npos)
-        << output;
+    // A resume whose map fits no layout and whose image lacks the boot sector takes the
+    // disk's, and says what it found there.
+    const struct {
+        const char* what;
+        std::string options;
+        int status;
+        const char* words;
+    } resumes[] = {
+        {"no FAT boot sector on the disk", "", 5,
+         "was not completed: the disk holds no FAT boot sector: the first byte of its first "
+         "sector, 0x00, is no jump, and the image has none read before"},
+        {"the disk's first sector unreadable", "badread=0/0/1", 1,
+         "was not completed: the track is damaged or not formatted in this layout: the disk's "
+         "boot sector cannot be read, and the image has none read before"},
+    };
+    for (const auto& r : resumes) {
+        std::string part = folder.file("part.img"), map = folder.file("part.map");
+        writeHostFile(part, std::vector<uint8_t>(zeroed.begin(), zeroed.begin() + 2048 * 512));
+        // 2048 sectors, the first not read.
+        writeHostFile(map, std::string("# Mapfile\n0x00000000  ?\n0x00000000  0x00000200  -\n"
+                                       "0x00000200  0x000FFE00  +\n"));
+        std::string output;
+        EXPECT_EQ(cli("read --resume " + shellQuote(map) + " " + drive(noFat, r.options) + " " +
+                          shellQuote(part),
+                      &output),
+                  r.status)
+            << r.what << "\n"
+            << output;
+        EXPECT_NE(output.find(r.words), std::string::npos) << r.what << "\n" << output;
+    }
 }
 
 TEST_F(DiskCommandsTest, CompareCountsUnreadableTracksWithTheDifferingOnes) {

@@ -32,7 +32,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -144,6 +146,29 @@ class DiskDialogTest : public QObject {
         QByteArray bytes = fileBytes(sample);
         bytes[qsizetype((cylinder * 2 + head) * trackBytes + 100)] ^= 0x5A;
         return bytes;
+    }
+
+    // The command on drive A: over device says exactly why the drive does not open, and
+    // leaves the image, its modified flag and the drive as they were.
+    void expectDriveRefused(uint16_t command, const QString& device, const QString& cause) {
+        auto window = openWindow(sample);
+        QVERIFY(window);
+        window->state().modified = true;
+        settings.driveDevice[0] = device.toStdString();
+        ModalAnswerer answer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+        dispatchCommand(*window, command);
+        QVERIFY(answer.answered());
+        QCOMPARE(answer.dialogText(),
+                 "Drive A: (" + device + ") cannot be opened: " + cause +
+                     ".\nSet DEVICEA in QUORVANE.INI to the drive's device, or to sim:FILE for "
+                     "a simulated drive.");
+        // No save question, no progress dialog, and the image is still there.
+        QVERIFY(!window->findChild<DiskDialog*>());
+        QVERIFY(theImage.isPresent());
+        QVERIFY(window->state().modified);
+        QCOMPARE(imageBytes(), fileBytes(sample));
+        QVERIFY(simulatedDriveJournal().empty());
+        QCOMPARE(fileBytes(disk), fileBytes(sample));
     }
 
   private slots:
@@ -291,22 +316,61 @@ class DiskDialogTest : public QObject {
         QCOMPARE(fileBytes(disk), fileBytes(sample));
     }
 
-    void aDriveThatCannotBeOpenedIsNamedAndNothingChanges() {
-        auto window = openWindow(sample);
-        QVERIFY(window);
-        window->state().modified = true;
-        const std::string missing = scratch.filePath(QStringLiteral("missing.flp")).toStdString();
-        settings.driveDevice[0] = "sim:" + missing;
-        ModalAnswerer answer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
-        dispatchCommand(*window, commandReadDisk);
-        QVERIFY(answer.answered());
-        QVERIFY2(answer.dialogText().startsWith(
-                     QString::fromStdString("Drive A: (sim:" + missing + ") cannot be opened.\n")),
-                 qPrintable(answer.dialogText()));
-        // No save question, and the image is still there.
-        QVERIFY(theImage.isPresent());
-        QVERIFY(window->state().modified);
-        QCOMPARE(imageBytes(), fileBytes(sample));
+    // Each command looks at the drive as its transfer opens it, and says why it does not
+    // open before it asks or changes anything.
+    void aDriveThatCannotBeOpenedIsNamedWithItsCause_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("cause");
+        const QString missing = scratch.filePath(QStringLiteral("missing.flp"));
+        const QString noDevice = scratch.filePath(QStringLiteral("fd9"));
+        QTest::newRow("read, a simulated drive without its file")
+            << int(commandReadDisk) << "sim:" + missing
+            << "its file " + missing + " does not exist";
+        QTest::newRow("write, no such device")
+            << int(commandWriteDisk) << noDevice << QStringLiteral("no such device");
+        QTest::newRow("format and write, a folder for a device")
+            << int(commandFormatAndWriteDisk) << scratch.path()
+            << QStringLiteral("it is not a block device");
+        QTest::newRow("compare, an image file for a device")
+            << int(commandCompareDisk) << disk
+            << "it is a file, not a device (a simulated drive over an image file is sim:" + disk +
+                   ")";
+    }
+    void aDriveThatCannotBeOpenedIsNamedWithItsCause() {
+        QFETCH(int, command);
+        QFETCH(QString, device);
+        QFETCH(QString, cause);
+        expectDriveRefused(uint16_t(command), device, cause);
+    }
+
+    // A drive another program holds exclusively (as a mounted one is held) opens for a
+    // look but not for a transfer: every command says it is busy instead of ending
+    // without a word. Needs a loop device to stand for the drive; skipped without one.
+    void aDriveHeldByAnotherProgramIsBusy() {
+        const QString backing = scratch.filePath(QStringLiteral("loop.img"));
+        QVERIFY(QFile::copy(sample, backing));
+        std::string attached;
+        if (runShell("losetup -f --show " + shellQuoted(backing.toStdString()) + " 2>/dev/null",
+                     &attached) != 0)
+            QSKIP("no loop devices here");
+        const std::string device = attached.substr(0, attached.find('\n'));
+        struct Release {
+            std::string device;
+            int fd;
+            ~Release() {
+                if (fd >= 0) ::close(fd);
+                runShell("losetup -d " + device);
+            }
+        } held{device, ::open(device.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC)};
+        QVERIFY2(held.fd >= 0, device.c_str());
+        for (uint16_t command :
+             {commandReadDisk, commandWriteDisk, commandFormatAndWriteDisk, commandCompareDisk}) {
+            expectDriveRefused(command, QString::fromStdString(device),
+                               QStringLiteral("busy: another program has it open"));
+            if (QTest::currentTestFailed()) return;
+        }
+        QCOMPARE(fileBytes(backing), fileBytes(sample));
     }
 
     // A sector of cylinder 5, head 1 that fails to read: the question names it and its
