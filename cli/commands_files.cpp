@@ -15,6 +15,7 @@
 #include "image/inject.h"
 #include "image/long_name.h"
 #include "image/memory_image.h"
+#include "image/name_change.h"
 #include "image/new_image.h"
 #include "image/on_disk.h"
 #include "image/short_name.h"
@@ -114,26 +115,6 @@ const CliCommandRegistration registerLabel(labelCommand);
 const CliCommandRegistration registerNew(newCommand);
 const CliCommandRegistration registerConvert(convertCommand);
 
-// The name of a new entry as ls shows it (with longNames, as ls --long-names does).
-std::string listedName(const EntryName& name, bool longNames) {
-    std::vector<uint8_t> entries = newEntryBytes(name);
-    DirNode node = nodeOfNewEntry(&entries[entries.size() - directoryEntryBytes], name);
-    if (longNames) return givenNameOf(node);
-    char display[13];
-    formatDisplayName(display, node.name, node.ext);
-    return hostDisplayName(display);
-}
-
-// "averylon.dat <- a very long file name indeed.data" when the image holds the host file
-// under another name than its own; empty when the names are the same but for case.
-std::string nameChange(const std::string& hostPath, const EntryName& name, bool longNames) {
-    size_t slash = hostPath.find_last_of('/');
-    std::string hostName = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-    std::string listed = listedName(name, longNames);
-    if (sameLongName(listed, hostName)) return {};
-    return listed + " <- " + safeDisplayText(hostName);
-}
-
 int runInject(const std::vector<std::string>& arguments) {
     keepLocalTimeZone();
     std::string directory;
@@ -169,7 +150,7 @@ int runInject(const std::vector<std::string>& arguments) {
         EntryName chosen;
         Result injected = injection.add(file, &chosen);
         if (injected) {
-            if (std::string change = nameChange(file, chosen, longNames); !change.empty())
+            if (std::string change = nameChangeText(file, chosen, longNames); !change.empty())
                 changes += change + "\n";
             continue;
         }
@@ -220,7 +201,7 @@ int runMakeDirectory(const std::vector<std::string>& arguments) {
                            failureText(made));
     if (!saveChangeOrReport(image, imagePath)) return 1;
     // A name cut to 8.3 (projects.2024 is projects.202) is told as inject tells it.
-    if (std::string change = nameChange(name, chosen, longNames); !change.empty())
+    if (std::string change = nameChangeText(name, chosen, longNames); !change.empty())
         std::printf("%s\n", change.c_str());
     return 0;
 }

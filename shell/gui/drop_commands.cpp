@@ -6,6 +6,7 @@
 #include "image/image_file.h"
 #include "image/inject.h"
 #include "image/memory_image.h"
+#include "image/name_change.h"
 #include "platform/host_file.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
@@ -68,19 +69,24 @@ void injectDroppedFiles(MainWindow& window, const std::vector<DroppedFile>& file
     QMessageBox::StandardButtons buttons =
         files.size() == 1 ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel;
     Injection injection(theImage, settings.longNames);
+    std::string changes;
     for (const DroppedFile& file : files) {
         std::string message = formatString(stringCannotInject, shownName(file));
         if (std::string cause = refusalOf(file); !cause.empty()) {
             message += ": " + cause + ".";
         } else {
             Result injected;
+            EntryName chosen;
             {
                 WaitCursor waiting;
-                injected = injection.add(file.path);
+                injected = injection.add(file.path, &chosen);
             }
             if (injected) {
                 window.state().modified = true;
                 holdImageLockWhileChanged(window.state());
+                if (std::string change = nameChangeText(file.path, chosen, settings.longNames);
+                    !change.empty())
+                    changes += (changes.empty() ? "" : "\n") + change;
                 continue;
             }
             message += ": " + failureText(injected) + ".";
@@ -88,6 +94,7 @@ void injectDroppedFiles(MainWindow& window, const std::vector<DroppedFile>& file
         if (showMessageText(&window, message, 0, buttons) == QMessageBox::Cancel) break;
     }
     window.refreshFileList();
+    tellChangedNames(window, changes);
 }
 
 } // namespace

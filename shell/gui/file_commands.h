@@ -20,4 +20,8 @@ bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog,
                   std::vector<std::string>* extracted = nullptr);
 // False when no file was chosen.
 bool injectFilesCommand(MainWindow& window);
+// Tells, in one message after an inject, the files that went in under another name
+// ("averylon.dat <- a very long file name indeed.data", a line each); nothing when
+// changes is empty.
+void tellChangedNames(MainWindow& window, const std::string& changes);
 bool createDirectoryCommand(MainWindow& window);

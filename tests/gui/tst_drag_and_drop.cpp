@@ -291,6 +291,25 @@ class DragAndDropTest : public QObject {
         QCOMPARE(imageFileBytes(QStringLiteral("two.img")), original.readAll());
     }
 
+    void namesThatChangeOnTheWayInAreTold() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        QString longName =
+            writeFile(scratch.filePath(QStringLiteral("a very long file name indeed.data")), "x");
+        QString plain = writeFile(scratch.filePath(QStringLiteral("plain.txt")), "y");
+        QString device = writeFile(scratch.filePath(QStringLiteral("con.txt")), "z");
+        ModalAnswerer ok(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+        QVERIFY(dropUrls(*window, {QUrl::fromLocalFile(longName), QUrl::fromLocalFile(plain),
+                                   QUrl::fromLocalFile(device)}));
+        QTRY_VERIFY(ok.answered());
+        // One message for the drop, a line for each name that changed, none for the rest.
+        QCOMPARE(ok.dialogText(),
+                 QStringLiteral("These files are in the image under other names:\n"
+                                "averylon.dat <- a very long file name indeed.data\n"
+                                "con_.txt <- con.txt"));
+        QCOMPARE(imageFileBytes(QStringLiteral("averylon.dat")), QByteArray("x"));
+    }
+
     void refusedAndFailingFilesAreToldAndCancelStops() {
         auto window = openWindow(sampleImage);
         QVERIFY(window);
