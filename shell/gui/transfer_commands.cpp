@@ -135,7 +135,11 @@ void writeDiskCommand(MainWindow& window, bool formatFirst) {
     WriteDiskOptions options;
     options.format = formatFirst ? formatTracks : 0;
     options.writeMode = settings.ignoreUnusedOnWrite ? writeUsedTracks : writeAllTracks;
-    options.verifyMode = settings.verifyWrite ? verifyAllTracks : verifyFirstCylinders;
+    // A verify compares what was written: with only the tracks in use written, the others
+    // still hold the disk's old bytes.
+    options.verifyMode = !settings.verifyWrite          ? verifyFirstCylinders
+                         : settings.ignoreUnusedOnWrite ? verifyUsedTracks
+                                                        : verifyAllTracks;
     options.checkDiskBeforeWrite = settings.checkDiskBeforeWrite;
     std::string stopSummary;
     options.stopSummary = &stopSummary;

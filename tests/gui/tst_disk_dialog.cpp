@@ -822,6 +822,24 @@ class DiskDialogTest : public QObject {
         QCOMPARE(imageBytes(), fileBytes(sample));
     }
 
+    // Writing only the tracks in use, a verify compares those tracks: the others still
+    // hold the disk's old bytes, which are no error.
+    void aWriteOfTheTracksInUseVerifiesOnlyThose() {
+        QByteArray old = sampleChangedOn(79, 1); // the last track holds nothing of the image
+        QFile file(disk);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        file.close();
+        settings.ignoreUnusedOnWrite = true;
+        settings.verifyWrite = true;
+        settings.checkDiskBeforeWrite = false;
+        auto window = openWindow(sample);
+        QVERIFY(window);
+        ModalAnswerer noQuestion(clickMessageButton(QMessageBox::Abort), "QMessageBox");
+        dispatchCommand(*window, commandWriteDisk);
+        QVERIFY2(!noQuestion.answered(), qPrintable(noQuestion.dialogText()));
+        QCOMPARE(fileBytes(disk), old);
+    }
+
     // A blank disk formatted by a write stays formatted for the drive's next use.
     void aDiskFormattedOnceStaysFormatted() {
         QFile::remove(disk);
