@@ -1,8 +1,8 @@
 # The installation's tests: an install into a staging folder that must hold every file
 # of installed-files.txt and nothing else, each of them checked by the tool that reads
 # it where that tool is installed; the bash completion; the icons against the picture;
-# with the GUI, the file types as Qt finds them, the guide's lookup, and the package,
-# checked by lintian.
+# with the GUI, the file types as Qt finds them, the guide's lookup, and the package as
+# dpkg-buildpackage makes it, checked by lintian.
 set(install_tests ${PROJECT_SOURCE_DIR}/tests/install)
 set(scratch_home ${PROJECT_SOURCE_DIR}/tests/run-in-scratch-home.sh)
 add_test(NAME install_into_staging
@@ -31,11 +31,9 @@ if(QUORVANE_BUILD_GUI)
   add_test(NAME help_found_when_installed
     COMMAND ${scratch_home} ${install_tests}/check-help-path.sh $<TARGET_FILE:help_path>)
 
+  # The package as a distribution builds it, twice; it needs none of this build.
   add_test(NAME package_passes_lintian
-    COMMAND ${scratch_home} ${install_tests}/check-package.sh ${PROJECT_BINARY_DIR}
+    COMMAND ${scratch_home} ${install_tests}/check-package.sh ${PROJECT_SOURCE_DIR}
             ${PROJECT_VERSION})
-  set_tests_properties(package_passes_lintian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
-  # Both install the build folder, which notes what it installed in one file of its own.
-  set_tests_properties(install_into_staging package_passes_lintian
-    PROPERTIES RESOURCE_LOCK quorvane_build_install)
+  set_tests_properties(package_passes_lintian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
 endif()

@@ -12,7 +12,7 @@ packages="
   qemu-system-x86 qemu-utils
   linux-image-amd64 busybox-static cpio xz-utils
   clang-14 libclang-rt-14-dev clang-format
-  help2man dpkg-dev lintian desktop-file-utils libxml2-utils man-db shared-mime-info python3
+  help2man dpkg-dev debhelper appstream lintian desktop-file-utils libxml2-utils man-db shared-mime-info python3
 "
 
 missing=""

@@ -50,16 +50,24 @@ fi
 
 # Manual pages: each one reads without warnings and carries the version; the tool's
 # page has a part for every command that the tool lists.
-for page in "$prefix"/share/man/man1/*.1.gz; do
+for page in "$prefix"/share/man/man1/*.1.gz "$prefix"/share/man/man5/*.5.gz; do
   [ -e "$page" ] || continue
-  name=$(basename "$page" .1.gz)
-  zcat "$page" | grep -q "^\\.TH .*\"Quorvane $version\"" || fail "$name.1 does not name version $version"
+  name=$(basename "$page" .gz)
+  name=${name%.[15]}
+  zcat "$page" | grep -q "^\\.TH .*\"Quorvane $version\"" || fail "$name does not name version $version"
   if have man; then
     MANWIDTH=80 man --warnings -l "$page" >"$TMPDIR/$name.txt" 2>"$TMPDIR/$name.warnings" ||
-      fail "man -l $name.1 failed"
-    [ -s "$TMPDIR/$name.warnings" ] && { fail "man -l $name.1 warns:"; cat "$TMPDIR/$name.warnings" >&2; }
+      fail "man -l $name failed"
+    [ -s "$TMPDIR/$name.warnings" ] && { fail "man -l $name warns:"; cat "$TMPDIR/$name.warnings" >&2; }
   fi
 done
+# The settings file's page describes every key the programs read.
+if have man && [ -e "$TMPDIR/QUORVANE.INI.txt" ]; then
+  for key in VERIFY IGNOREREAD IGNOREWRITE CHECKDISKBEFOREWRITE TRUNCIMA OVERWRITEEXTRACT METHEXTR \
+             LONGNAMES READRECORD PATHEXTRACT FONT HEIGHTFONT ITALICFONT WEIGHTFONT DEVICEA DEVICEB; do
+    grep -q "$key" "$TMPDIR/QUORVANE.INI.txt" || fail "QUORVANE.INI.5 does not describe $key"
+  done
+fi
 if have man && [ -e "$TMPDIR/quorvane-cli.txt" ]; then
   for section in COMMANDS "EXIT STATUS" FILES; do
     grep -q "^$section" "$TMPDIR/quorvane-cli.txt" || fail "quorvane-cli.1 has no $section"
@@ -104,6 +112,13 @@ if [ -e "$share/applications/quorvane.desktop" ]; then
       cat "$TMPDIR/mime.log" >&2
     fi
   fi
+  # Software centres take the metadata as valid, and it names this version.
+  metainfo="$share/metainfo/io.github.quorvane.quorvane.metainfo.xml"
+  if have appstreamcli; then
+    appstreamcli validate --pedantic --no-net "$metainfo" >"$TMPDIR/appstream.log" 2>&1 ||
+      { fail "appstreamcli validate:"; cat "$TMPDIR/appstream.log" >&2; }
+  fi
+  grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata has no release $version"
   # A file manager offers the desktop entry for each of its types.
   if have update-desktop-database; then
     apps="$TMPDIR/applications"
