@@ -31,15 +31,16 @@ inline bool virtualMachineAvailable(std::string& missing) {
 // Runs the shell commands in the machine, with "cli" standing for quorvane-cli and the
 // folder shared at /host; options name the drives and extra modules. Returns the exit
 // status; output gets the machine's output. The harness's own notes (a second boot, a
-// time-out) also go to the test's log, passed or failed. The harness multiplies its
-// time-out by QUORVANE_TIMEOUT_FACTOR.
+// time-out) also go to the test's log, passed or failed. The time-out is for a machine
+// that hangs: a run of 20 s on an idle machine takes over 100 s beside a full load, and
+// the harness multiplies it by QUORVANE_TIMEOUT_FACTOR.
 inline int runInVirtualMachine(const std::string& sharedFolder, const std::string& options,
                                const std::string& commands, std::string& output) {
     std::string harness = std::string(QUORVANE_SOURCE_DIR) + "/tests/vm/run-in-vm.sh";
     std::string cli = QUORVANE_CLI_PATH;
     std::string script = "cli() { " + cli + " \"$@\"; }; " + commands;
     int status =
-        runCommand(harness + " --timeout 100 --share " + shellQuote(sharedFolder) + " --file " +
+        runCommand(harness + " --timeout 400 --share " + shellQuote(sharedFolder) + " --file " +
                        shellQuote(cli) + " " + options + " " + shellQuote(script) + " 2>&1",
                    &output);
     std::istringstream lines(output);
