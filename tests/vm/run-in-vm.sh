@@ -224,8 +224,10 @@ explain_end() {
 
 deadline=$((SECONDS + timeout))
 boot "$timeout"
-if ! commands_started && ! timed_out && [ "$SECONDS" -lt "$deadline" ]; then
-  echo "run-in-vm: the machine ended before the commands started (QEMU $qemu_status); booting it once more" >&2
+# QEMU ends with 0 when the machine powers off or, after a panic, resets.
+if [ "$qemu_status" = 0 ] && ! commands_started && [ "$SECONDS" -lt "$deadline" ]; then
+  why=$(grep -a -m1 'Kernel panic' "$work/console" 2>/dev/null | tr -d '\r' | sed 's/^\[[^]]*\] *//')
+  echo "run-in-vm: the machine ended before the commands started (${why:-no panic shown}); booting it once more" >&2
   explain_end
   boot $((deadline - SECONDS))
 fi
