@@ -5,6 +5,8 @@
 #include "resources/string_table.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,16 +30,25 @@ std::string formatNumbers(const char* format, std::initializer_list<unsigned lon
     return result;
 }
 
-// At most 79 characters of the path, never cut inside a character.
+// At most 79 characters of the path, never cut inside a character. The end of a path
+// is what tells where one is: a longer one keeps its end, after "…".
 std::string pathText(const std::string& path) {
-    size_t end = 0, characters = 0;
-    while (end < path.size() && characters < pathCapacity) {
-        ++end;
-        while (end < path.size() && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80)
-            ++end;
+    auto continuation = [&path](size_t at) {
+        return (static_cast<unsigned char>(path[at]) & 0xC0) == 0x80;
+    };
+    size_t start = path.size(), characters = 0;
+    while (start > 0 && characters < pathCapacity) {
+        --start;
+        while (start > 0 && continuation(start))
+            --start;
         ++characters;
     }
-    return path.substr(0, end);
+    if (start == 0) return path;
+    // One character less for the ellipsis.
+    size_t next = start + 1;
+    while (next < path.size() && continuation(next))
+        ++next;
+    return "\xE2\x80\xA6" + path.substr(next);
 }
 
 } // namespace
@@ -115,9 +126,9 @@ std::array<StatusFieldSpan, 3> statusFieldSpans(int panelWidth, int maxCharWidth
     spans[1].right = fieldRight(spans[1].left, 33 * w, w,
                                 std::max(textWidth(widestTotalsText()), textWidth(texts[1])));
     spans[2].left = spans[1].right + w / 2;
-    // The path field ends where it always has, or before the panel's edge: a long path
-    // is shortened in its middle to what is seen of the field.
-    spans[2].right = std::max(spans[2].left + w, std::min(42 * w, panelWidth - 1 - w / 2));
+    // The path field takes the rest of the panel: a path that still does not fit loses
+    // its start.
+    spans[2].right = std::max(spans[2].left + w, panelWidth - 1 - w / 2);
     return spans;
 }
 
@@ -134,7 +145,7 @@ int statusPanelHeight(int lineHeight) {
 
 QString elidedPathText(const std::string& path, int width) {
     return QFontMetrics(statusPanelFont())
-        .elidedText(QString::fromStdString(path), Qt::ElideMiddle, std::max(width, 0));
+        .elidedText(QString::fromStdString(path), Qt::ElideLeft, std::max(width, 0));
 }
 
 QFont statusPanelFont() {
@@ -175,6 +186,14 @@ void paintField(QPainter& painter, const QPalette& palette, int left, int right,
 
 } // namespace
 
+namespace {
+
+QString pathFieldText(const std::string& path, StatusFieldSpan span, int maxCharWidth) {
+    return elidedPathText(path, span.right - span.left - maxCharWidth);
+}
+
+} // namespace
+
 void paintStatusPanel(QPainter& painter, const QRect& rect, int maxCharWidth,
                       const StatusPanelContent& content, bool helpLineShown,
                       const std::string& helpLine) {
@@ -211,7 +230,7 @@ void paintStatusPanel(QPainter& painter, const QRect& rect, int maxCharWidth,
     for (int field = 0; field < 3; ++field) {
         const StatusFieldSpan span = spans[size_t(field)];
         QString text = QString::fromStdString(texts[size_t(field)]);
-        if (field == 2) text = elidedPathText(texts[2], span.right - span.left - maxCharWidth);
+        if (field == 2) text = pathFieldText(texts[2], span, maxCharWidth);
         paintField(painter, palette, left + span.left, left + span.right, fieldTop, fieldBottom,
                    maxCharWidth, font, text);
     }
@@ -250,6 +269,26 @@ StatusPanelContent StatusPanel::currentContent() const {
 
 std::array<std::string, 3> StatusPanel::fieldTexts() const {
     return statusFieldTexts(currentContent());
+}
+
+QString StatusPanel::shownPath() const {
+    const std::array<std::string, 3> texts = fieldTexts();
+    return pathFieldText(texts[2], statusFieldSpans(width(), maxCharWidth, texts)[2], maxCharWidth);
+}
+
+bool StatusPanel::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const StatusPanelContent content = currentContent();
+    const std::array<StatusFieldSpan, 3> spans =
+        statusFieldSpans(width(), maxCharWidth, statusFieldTexts(content));
+    const int x = help->pos().x();
+    if (!helpShown && content.imagePresent && !content.currentPath.empty() && x >= spans[2].left &&
+        x <= spans[2].right)
+        QToolTip::showText(help->globalPos(), QString::fromStdString(content.currentPath), this);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void StatusPanel::paintEvent(QPaintEvent*) {

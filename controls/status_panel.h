@@ -28,7 +28,7 @@ struct StatusPanelContent {
     uint32_t freeBytes = 0;
     EntryTotals selected;    // the entries selected in the list
     EntryTotals all;         // every entry of the list
-    std::string currentPath; // the image's current directory (UTF-8), at most 79 characters
+    std::string currentPath; // the image's current directory (UTF-8)
 };
 
 // Counts the entries (only the selected ones when selectedOnly is set) and sums their sizes.
@@ -39,7 +39,8 @@ EntryTotals entryTotals(std::span<const FileEntry> entries, bool selectedOnly);
 std::string capacityText(uint32_t imageSize);
 // Field 1: the capacity, then ", ", then "%lu byte free".
 std::string capacityFieldText(uint32_t imageSize, uint32_t freeBytes);
-// Field 2: the selected entries when there are any, else all of them.
+// Field 2: the selected entries when there are any, else all of them. Field 3 holds at
+// most 79 characters of the path: a longer one keeps its end, after "…".
 std::string totalsFieldText(EntryTotals selected, EntryTotals all);
 // The three field texts; all empty without an image.
 std::array<std::string, 3> statusFieldTexts(const StatusPanelContent& content);
@@ -56,16 +57,16 @@ struct StatusFieldSpan {
 
 // Where the three fields lie in a panel of the given width. Fields 1 and 2 run from
 // w / 2 to 14 w and from 14 w + w / 2 to 33 w (w: the widest character) unless the
-// widest text they can show (or the text they show now) needs more; field 3 follows, to
-// 42 w, and never past the panel. The panel's font measures the texts.
+// widest text they can show (or the text they show now) needs more; field 3 follows and
+// takes the rest of the panel. The panel's font measures the texts.
 std::array<StatusFieldSpan, 3> statusFieldSpans(int panelWidth, int maxCharWidth,
                                                 const std::array<std::string, 3>& texts);
 // The narrowest panel that shows fields 1 and 2 whole and a little of the path.
 int statusPanelMinimumWidth(int maxCharWidth);
 // Four thirds of a text line, and never less than the fields' text needs.
 int statusPanelHeight(int lineHeight);
-// The path as field 3 shows it: the whole path when it fits in width pixels, else its
-// start and its end around "…".
+// The path as field 3 shows it: the whole path when it fits in width pixels, else "…"
+// and as much of its end as fits.
 QString elidedPathText(const std::string& path, int width);
 
 // Paints the whole panel into rect. maxCharWidth sets the field layout; helpLine is
@@ -94,8 +95,12 @@ class StatusPanel : public QWidget {
 
     // The texts the fields show now.
     std::array<std::string, 3> fieldTexts() const;
+    // The path as the field shows it at the panel's width now.
+    QString shownPath() const;
 
   protected:
+    // The whole path is the path field's tooltip.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:

@@ -27,8 +27,15 @@ std::vector<uint32_t> SectorMap::sectorsToRead() const {
 
 std::string SectorMap::mapfileText(const std::vector<std::string>& comments, bool finished) const {
     std::string text;
+    // A line break in a comment (an image's path may hold one) starts another comment
+    // line, never a line of the map.
     for (const std::string& comment : comments)
-        text += "# " + comment + "\n";
+        for (size_t start = 0;;) {
+            size_t end = comment.find_first_of("\r\n", start);
+            text += "# " + comment.substr(start, end - start) + "\n";
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
     char line[80];
     text += "# current_pos  current_status  current_pass\n";
     std::snprintf(line, sizeof line, "0x%08" PRIX64 "     %c               1\n", uint64_t(0),

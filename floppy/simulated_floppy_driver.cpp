@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -61,6 +62,12 @@ uint32_t driveTypeOfCapacity(uint32_t kilobytes) {
     default:
         return driveTypeNone;
     }
+}
+
+// The sectors formatted so far on each unformatted disk, by its file.
+std::vector<bool>& formattedSectorsOf(const std::string& file) {
+    static std::map<std::string, std::vector<bool>> disks;
+    return disks[file];
 }
 
 // The highest cylinder count a drive of that type can step to.
@@ -137,7 +144,9 @@ SimulatedFloppyDriver::open(const SimulatedDriveOptions& options, uint32_t acces
 
 SimulatedFloppyDriver::SimulatedFloppyDriver(const SimulatedDriveOptions& options, uint32_t access,
                                              int fd)
-    : options(options), access(access), fd(fd) {
+    : options(options), access(access), fd(fd), formattedSectors(formattedSectorsOf(options.file)) {
+    // An empty file is a blank disk, whatever was formatted on an earlier one.
+    if (diskBytes() == 0) formattedSectors.clear();
     // Until told a layout, the disk is addressed in the layout its size gives, or in the
     // 1.44 MB one for a size no medium has.
     layoutSectorsPerTrack = 18;

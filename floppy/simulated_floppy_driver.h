@@ -7,7 +7,8 @@
 //   nodisk                        no disk in the drive: every transfer fails
 //   protect                       a write-protected disk: writes and formats fail
 //   unformatted                   no track holds sectors until it is formatted (a missing
-//                                 file is created empty)
+//                                 file is created empty); what is formatted stays so
+//                                 while the program runs, until the file is empty again
 //   badread=C/H/S[*N]             that sector fails to read N times (always without *N)
 //   badwrite=C/H/S[*N]            the same for writing
 //   removeafter=T                 the disk is taken out once a transfer goes past track T
@@ -97,7 +98,9 @@ class SimulatedFloppyDriver : public FloppyDriver {
     uint32_t layoutSectorsPerTrack = 0;
     uint32_t layoutHeads = 0;
     bool removed = false;
-    std::vector<bool> formattedSectors; // only looked at for an unformatted disk
+    // Only looked at for an unformatted disk; shared by every opening of the same file,
+    // as a disk keeps its format from one use of the drive to the next.
+    std::vector<bool>& formattedSectors;
     // The last write, kept as the floppy driver keeps its track buffer.
     uint64_t keptOffset = 0;
     std::vector<uint8_t> keptBytes;

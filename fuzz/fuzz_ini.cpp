@@ -4,46 +4,10 @@
 #include "platform/ini_profile.h"
 
 #include "fuzz_support.h"
+#include "ini_names.h"
 
-#include <set>
-#include <strings.h>
 #include <utility>
 #include <vector>
-
-namespace {
-
-std::string trimmed(const std::string& text) {
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return {};
-    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
-}
-
-// The section and key names the file itself mentions (as "[name]" and "name=" lines),
-// so that the reads below look at what the input holds.
-std::vector<std::pair<std::string, std::string>> namesOf(const std::string& text) {
-    std::vector<std::pair<std::string, std::string>> names;
-    std::string section;
-    size_t start = 0;
-    while (start < text.size() && names.size() < 16) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = trimmed(text.substr(start, end - start));
-        start = end + 1;
-        size_t close = line.find(']');
-        if (!line.empty() && line[0] == '[' && close != std::string::npos) {
-            section = trimmed(line.substr(1, close - 1));
-        } else if (size_t equals = line.find('='); equals != std::string::npos) {
-            names.emplace_back(section, trimmed(line.substr(0, equals)));
-        }
-    }
-    return names;
-}
-
-bool sameName(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzzScratchFolder() + "/fuzz.ini";
@@ -55,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string key = size % 3 ? "Key" : "extractPath";
     const std::string value = "written value";
 
-    std::vector<std::pair<std::string, std::string>> names = namesOf(text);
+    std::vector<std::pair<std::string, std::string>> names = iniNamesOf(text);
     names.emplace_back("Settings", "Key");
     std::vector<std::string> before;
     for (const auto& [s, k] : names) {
@@ -70,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(readBack == value, "read back '" + readBack + "'");
     for (size_t i = 0; i < names.size(); ++i) {
         const auto& [s, k] = names[i];
-        if (sameName(s, section) && sameName(k, key)) continue;
+        if (sameIniName(s, section) && sameIniName(k, key)) continue;
         const std::string after = getPrivateProfileString(s, k, "\x01missing", path);
         FUZZ_CHECK(after == before[i],
                    "[" + s + "] " + k + ": '" + before[i] + "' became '" + after + "'");

@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -61,8 +62,23 @@ void removeTree(const std::string& path) {
     }
 }
 
+std::string FuzzInput::text(size_t maxLength) {
+    size_t length = std::min<size_t>(byte() % (maxLength + 1), size - std::min(position, size));
+    std::string result(reinterpret_cast<const char*>(data + std::min(position, size)), length);
+    position += length;
+    return result;
+}
+
+std::vector<uint8_t> FuzzInput::rest() {
+    std::vector<uint8_t> bytes(data + std::min(position, size), data + size);
+    position = size;
+    return bytes;
+}
+
 void fuzzCheckFailed(const char* condition, const std::string& message, const char* file,
                      int line) {
     std::fprintf(stderr, "%s:%d: check failed: %s (%s)\n", file, line, condition, message.c_str());
+    // abort runs no exit handler; libFuzzer saves the input from memory.
+    removeScratch();
     std::abort();
 }

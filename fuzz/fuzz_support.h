@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A folder of its own for this process below the temporary directory, made on first
 // use and removed when the process ends.
@@ -13,6 +14,25 @@ const std::string& fuzzScratchFolder();
 void writeWholeFile(const std::string& path, const uint8_t* data, size_t size);
 // Removes a file or a folder with everything in it; links are removed, never followed.
 void removeTree(const std::string& path);
+
+// An input read front to back as the values a target decodes from it; past its end every
+// value reads as 0 and every text as empty, so that any input decodes to something.
+class FuzzInput {
+  public:
+    FuzzInput(const uint8_t* data, size_t size) : data(data), size(size) {}
+    bool atEnd() const { return position >= size; }
+    uint8_t byte() { return position < size ? data[position++] : 0; }
+    uint16_t word() { return uint16_t(byte() | byte() << 8); }
+    // Up to maxLength bytes, the length taken from the input first.
+    std::string text(size_t maxLength);
+    // Everything not read yet.
+    std::vector<uint8_t> rest();
+
+  private:
+    const uint8_t* data;
+    size_t size;
+    size_t position = 0;
+};
 
 // Stops the process with the message when the condition is false.
 #define FUZZ_CHECK(condition, message)                                                             \

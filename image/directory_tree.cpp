@@ -212,7 +212,9 @@ struct DirectoryTree::Builder {
             }
             if (isLabelEntry(entry)) {
                 longName.reset();
-                label = std::string(reinterpret_cast<const char*>(entry), 11);
+                // The volume's label lives in the root; one in a subdirectory is no label
+                // (and no file) and would hide the root's.
+                if (isRoot) label = std::string(reinterpret_cast<const char*>(entry), 11);
                 continue;
             }
             nodes.push_back(nodeFromEntry(entry));

@@ -25,7 +25,8 @@ constexpr MenuItem fileItems[] = {
     {commandSelect, "&Select..."},
     {commandInject, "&Inject..."},
     {commandExtract, "E&xtract"},
-    {commandExtractAs, "Extract &as..."},
+    // Not "&a": behind a greyed "Use drive &A:" that letter would never reach it.
+    {commandExtractAs, "&Extract as..."},
     separator,
     {commandQuit, "&Quit", "Ctrl+Q"},
 };

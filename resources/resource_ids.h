@@ -159,6 +159,9 @@ constexpr uint32_t stringFormatting = 1145;
 constexpr uint32_t stringVerify = 1146;
 constexpr uint32_t stringReadingDiskCaption = 1147;
 constexpr uint32_t stringWritingDiskCaption = 1148;
+// The compare's line and caption, in place of "Writing" and an empty caption.
+constexpr uint32_t stringComparing = 1151;
+constexpr uint32_t stringComparingDiskCaption = 1152;
 // Shown for a highlighted menu separator; the table has no such row, so the line is empty.
 constexpr uint32_t stringSeparatorHelp = 1300;
 

@@ -82,6 +82,8 @@ constexpr StringEntry stringTable[] = {
     {1149, "Display help contents"},
     {1150, "%s was extracted under a numbered name, since another file of its directory has the "
            "same name on the host"},
+    {1151, "Comparing"},
+    {1152, "Comparing disk"},
 };
 
 // loadString searches by halves: a row out of order would hide its neighbours.

@@ -2,7 +2,8 @@
 # Builds the fuzz targets (fuzz/, with clang, in build-fuzz) and runs each of them in
 # turn, from seeds the project makes itself and the corpus kept in build-fuzz/corpus.
 #   scripts/fuzz.sh [SECONDS]   each target for that long (default 60)
-#   scripts/fuzz.sh --runs N    each target for N inputs (what scripts/test.sh does)
+#   scripts/fuzz.sh --runs N    each target for N inputs, a slow one for a share of them
+#                               (what scripts/test.sh does)
 # An input that crashes a target or fails one of its checks is saved as
 # build-fuzz/findings/TARGET/crash-... and the script ends with a failure; rerun one
 # with build-fuzz/TARGET FILE.
@@ -11,9 +12,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
 jobs=${QUORVANE_JOBS:-$(nproc)}
 
-limit="-max_total_time=${1:-60}"
+seconds=${1:-60}
+runs=""
 if [ "${1:-}" = "--runs" ]; then
-  limit="-runs=${2:?scripts/fuzz.sh --runs N}"
+  runs=${2:?scripts/fuzz.sh --runs N}
 fi
 
 CC=${CC:-clang-14} CXX=${CXX:-clang++-14} cmake -S "$top/fuzz" -B "$build" -G Ninja >/dev/null
@@ -30,14 +32,38 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-failed=""
-for target in fuzz_image fuzz_ini fuzz_host_names; do
-  # Inputs a little longer than the largest seed of each target.
-  case $target in
-    fuzz_image) max_len=65536 ;;
-    fuzz_ini) max_len=2048 ;;
-    *) max_len=64 ;;
+# Per target: the longest input (a little longer than its largest seed), the share of
+# --runs N it takes (a slow target fewer, so that each takes seconds), and the functions
+# it is there to reach, which its binary must hold.
+describe() {
+  share=1
+  case $1 in
+    fuzz_image) max_len=65536 reaches="readImageFile FatVolume::mount extractEntry" ;;
+    fuzz_ini) max_len=2048 reaches="getPrivateProfileString writePrivateProfileString" ;;
+    fuzz_host_names) max_len=64 reaches="hostNameFromImageName joinHostPath" ;;
+    fuzz_edits) max_len=$((65536 + 256)) share=4 reaches="injectFile makeDirectory setLabel" ;;
+    fuzz_save) max_len=$((65536 + 1)) share=4 reaches="writeImageFile openImageFile" ;;
+    fuzz_sector_map) max_len=2048 reaches="parseMapfile SectorMap::mapfileText writeMapfile" ;;
+    fuzz_settings) max_len=2048 share=10 reaches="readSettings saveSettings writePrivateProfileSection" ;;
+    fuzz_transfer) max_len=$((65536 + 65)) share=20 reaches="readDisk writeDisk SimulatedFloppyDriver::read SimulatedFloppyDriver::write" ;;
   esac
+}
+
+failed=""
+for target in fuzz_image fuzz_ini fuzz_host_names fuzz_edits fuzz_save fuzz_sector_map \
+              fuzz_settings fuzz_transfer; do
+  describe $target
+  for function in $reaches; do
+    # A function returning a string carries an ABI tag: "name[abi:cxx11](".
+    if ! nm -C --defined-only "$build/$target" | grep -Eq " $function(\[[^]]*\])?\("; then
+      echo "$target no longer reaches $function" >&2
+      failed="$failed $target"
+    fi
+  done
+  limit="-max_total_time=$seconds"
+  if [ -n "$runs" ]; then
+    limit="-runs=$(( (runs + share - 1) / share ))"
+  fi
   mkdir -p "$build/corpus/$target" "$build/findings/$target"
   echo "fuzzing $target ($limit)"
   if ! "$build/$target" "$limit" -max_len=$max_len -print_final_stats=0 \

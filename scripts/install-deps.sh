@@ -1,19 +1,28 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing Quorvane needs.
-# Runs apt-get update once, and only when something is missing.
+# Installs the Debian packages that building and running Quorvane need; with --tests,
+# also those that its tests need (QEMU and a kernel for the drive tests, a display
+# server, clang for the fuzzers, the packaging tools, the peers the images are checked
+# against). Runs apt-get update once, and only when something is missing.
+# usage: install-deps.sh [--tests]
 set -eu
 
 packages="
   g++ cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev fonts-dejavu-core
-  mtools dosfstools gddrescue
-  xvfb xauth imagemagick xdotool libxcb1-dev
+  libgtest-dev libgmock-dev
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core
+  mtools help2man
+"
+if [ "${1:-}" = --tests ]; then
+  packages="$packages
+  libbenchmark-dev
+  dosfstools gddrescue
+  xvfb xauth imagemagick xdotool
   qemu-system-x86 qemu-utils
   linux-image-amd64 busybox-static cpio xz-utils
   clang-14 libclang-rt-14-dev clang-format
-  help2man dpkg-dev debhelper appstream lintian desktop-file-utils libxml2-utils man-db shared-mime-info python3
+  dpkg-dev debhelper appstream lintian desktop-file-utils libxml2-utils man-db shared-mime-info python3
 "
+fi
 
 missing=""
 for p in $packages; do

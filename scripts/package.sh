@@ -9,7 +9,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-package"
 jobs=${QUORVANE_JOBS:-$(nproc)}
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" --tests
 rm -rf "$build"
 mkdir -p "$build/quorvane"
 # The sources as the checkout holds them, without its build folders.

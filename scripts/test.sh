@@ -81,7 +81,7 @@ home_left_alone() {
   return 1
 }
 
-stage "install dependencies" "$top/scripts/install-deps.sh"
+stage "install dependencies" "$top/scripts/install-deps.sh" --tests
 
 [ -z "$stress" ] && stage "formatting" "$top/scripts/check-format.sh"
 

@@ -24,7 +24,8 @@ std::string kilobytesFree(unsigned long long kilobytes) {
 }
 
 // Each figure stands on the row of its caption (the template has them a little higher),
-// on one line, as wide as its text needs within the box.
+// on one line, after its caption's text and as wide as its own text needs; the box
+// widens when a figure would pass its edge.
 void lineUpFigures(TemplateDialog& dialog) {
     const struct {
         uint16_t id;
@@ -33,6 +34,7 @@ void lineUpFigures(TemplateDialog& dialog) {
                 {controlAboutCoprocessor, "Math Co-processor:"},
                 {controlAboutDiskSpace, "Disk Space:"}};
     const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    const int gap = dialog.fontMetrics().averageCharWidth();
     for (const auto& row : rows) {
         auto* figure = qobject_cast<QLabel*>(dialog.control(row.id));
         if (!figure) continue;
@@ -40,11 +42,30 @@ void lineUpFigures(TemplateDialog& dialog) {
         for (QLabel* label : labels)
             if (label->text() == QLatin1String(row.caption)) caption = label;
         if (!caption) continue;
+        caption->setWordWrap(false);
+        caption->resize(caption->sizeHint().width(), caption->height());
         figure->setWordWrap(false);
-        int room = dialog.width() - figure->x() - 2;
-        int width = std::max(figure->width(), std::min(figure->sizeHint().width(), room));
-        figure->setGeometry(figure->x(), caption->y(), width, caption->height());
+        const int x = std::max(figure->x(), caption->geometry().right() + 1 + gap);
+        const int width = std::max(figure->width(), figure->sizeHint().width());
+        figure->setGeometry(x, caption->y(), width, caption->height());
+        if (figure->geometry().right() + gap >= dialog.width())
+            dialog.setFixedWidth(figure->geometry().right() + 1 + gap);
     }
+}
+
+// The first place at x, from y down, where a widget of that size covers no other control.
+int freeRowFrom(const QWidget& dialog, const QWidget* placed, QRect wanted) {
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        for (const QWidget* other : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other == placed || other->isHidden() || !wanted.intersects(other->geometry()))
+                continue;
+            wanted.moveTop(other->geometry().bottom() + 1 + 4);
+            moved = true;
+        }
+    }
+    return wanted.top();
 }
 
 // The SHA-256 of the open image, worked out only when asked for: it reads every byte.
@@ -60,7 +81,14 @@ void addChecksumButton(TemplateDialog& dialog) {
     button->setObjectName(QStringLiteral("imageChecksum"));
     button->setAutoDefault(false);
     button->adjustSize();
-    button->move(6, dialog.height() - button->height() - 6);
+    // Under OK, right-aligned with it, and down to where it covers nothing.
+    QWidget* ok = dialog.control(controlOk);
+    const QRect okPlace = ok ? ok->geometry() : QRect(dialog.width() - 6, 0, 0, 6);
+    const int width = std::max(button->width(), okPlace.width());
+    QRect place(okPlace.right() + 1 - width, okPlace.bottom() + 1 + 4, width, button->height());
+    place.moveTop(freeRowFrom(dialog, button, place));
+    button->setGeometry(place);
+    if (place.bottom() + 6 >= dialog.height()) dialog.setFixedHeight(place.bottom() + 1 + 6);
     QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog] {
         showMessageText(&dialog, imageSha256Text(), 0, QMessageBox::Ok);
     });

@@ -349,6 +349,16 @@ void DirectoryBrowser::makeFolder() {
         return;
     }
     fillDirList();
+    // The new folder in its place among the others, selected and in sight.
+    QListWidget* list = folderList();
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        if (item->data(kindRole).toInt() != subfolderKind || item->data(pathRole) != bytesOf(path))
+            continue;
+        list->setCurrentRow(row);
+        list->scrollToItem(item, QAbstractItemView::EnsureVisible);
+        break;
+    }
 }
 
 bool browseDirectory(QWidget* owner, std::string& path) {

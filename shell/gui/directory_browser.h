@@ -38,7 +38,7 @@ class DirectoryBrowser : public TemplateDialog {
     bool enterFolder(const std::string& path);
     // What a double click on a row of the folder list does.
     void openFolderRow(int row);
-    // Make...: asks a name and creates the folder in the current one.
+    // Make...: asks a name, creates the folder in the current one and selects it there.
     void makeFolder();
     // Replaces the mounts the drive box lists (tests give their own).
     void setMounts(std::vector<MountedFileSystem> list);

@@ -2,6 +2,8 @@
 
 #include "controls/centre_window.h"
 #include "controls/gauge.h"
+#include "resources/resource_ids.h"
+#include "resources/string_table.h"
 #include "shell/gui/disk_dialog.h"
 
 #include <QCloseEvent>
@@ -33,7 +35,17 @@ DiskDialog* DiskDialogObserver::dialog() const { return progress.data(); }
 
 MessageAnswer DiskDialogObserver::showMessage(uint32_t stringId, const std::string& text,
                                               MessageButtons buttons) {
-    return questions.showMessage(stringId, text, buttons);
+    questions.keepInSight(progress.data());
+    MessageAnswer answer = questions.showMessage(stringId, text, buttons);
+    // Otherwise the disabled owner could be left the active window, deaf to the keys.
+    giveProgressTheKeyboard();
+    return answer;
+}
+
+void DiskDialogObserver::giveProgressTheKeyboard() {
+    if (!progress) return;
+    progress->activateWindow();
+    if (QWidget* cancel = progress->control(controlCancel)) cancel->setFocus(Qt::OtherFocusReason);
 }
 
 MessageAnswer DiskDialogObserver::askDiskError(uint32_t cylinder, uint32_t head, uint8_t errorCode,
@@ -54,14 +66,23 @@ void DiskDialogObserver::openProgress(const std::string& caption, uint32_t gauge
     }
     ownerDisabled = true;
     progress = new DiskDialog(owner);
-    progress->setWindowTitle(QString::fromStdString(caption));
+    // Only the compare has no caption of its own.
+    comparing = caption.empty();
+    progress->setWindowTitle(comparing ? QString::fromUtf8(loadString(stringComparingDiskCaption))
+                                       : QString::fromStdString(caption));
     progress->gauge()->setColour(QColor::fromRgb(QRgb(gaugeColour)));
     centreWindow(progress);
     progress->show();
+    giveProgressTheKeyboard();
 }
 
 void DiskDialogObserver::setProgressLine(uint32_t lineId, const std::string& text) {
-    if (progress) progress->setControlText(int(lineId), QString::fromStdString(text));
+    if (!progress) return;
+    // The compare runs as a write that writes nothing.
+    const bool compareLine = comparing && lineId == progressLineTransfer;
+    progress->setControlText(int(lineId), compareLine
+                                              ? QString::fromUtf8(loadString(stringComparing))
+                                              : QString::fromStdString(text));
 }
 
 void DiskDialogObserver::showProgress(uint32_t percent, char driveLetter) {

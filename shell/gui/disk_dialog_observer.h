@@ -3,7 +3,10 @@
 // cannot be closed, and the "DISK" dialog shows the drive, the steps and the gauge;
 // events go through between the drive steps, so that the windows repaint and Cancel is
 // heard. Messages and the Abort / Retry / Ignore question of a disk error (with its
-// cause) are message boxes.
+// cause) are message boxes; while the dialog is up they belong to it and stand beside
+// it, and after each the dialog has the keyboard again, so that Escape and Enter still
+// cancel. The compare (the empty caption) says "Comparing" where the write says
+// "Writing".
 
 #include "floppy/transfer_observer.h"
 #include "shell/gui/gui_questions.h"
@@ -37,10 +40,14 @@ class DiskDialogObserver : public TransferObserver {
     uint32_t ignoredErrors() const { return ignored; }
 
   private:
+    // The dialog becomes the active window with the keyboard on its Cancel button.
+    void giveProgressTheKeyboard();
+
     QPointer<QWidget> owner;
     QPointer<DiskDialog> progress;
     QPointer<QObject> closeRefusal; // on the owner while the dialog is up
     MessageBoxQuestions questions;
     uint32_t ignored = 0;
     bool ownerDisabled = false;
+    bool comparing = false;
 };

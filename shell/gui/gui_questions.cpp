@@ -5,6 +5,8 @@
 MessageAnswer MessageBoxQuestions::showMessage(uint32_t, const std::string& text,
                                                MessageButtons buttons) {
     QMessageBox::StandardButtons shown = QMessageBox::Ok;
+    MessageBoxLook look;
+    look.beside = beside;
     switch (buttons) {
     case MessageButtons::Ok:
         shown = QMessageBox::Ok;
@@ -19,10 +21,15 @@ MessageAnswer MessageBoxQuestions::showMessage(uint32_t, const std::string& text
         shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
     case MessageButtons::AbortRetryIgnore:
-        shown = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+        // In this order on every desktop, each with its letter; Escape and the close box
+        // abort.
+        look.ordered = {{QMessageBox::Abort, "&Abort"},
+                        {QMessageBox::Retry, "&Retry"},
+                        {QMessageBox::Ignore, "&Ignore"}};
+        look.escapeAnswer = QMessageBox::Abort;
         break;
     }
-    switch (showMessageText(owner, text, 0, shown)) {
+    switch (showMessageTextLike(owner, text, shown, look)) {
     case QMessageBox::Ok:
         return MessageAnswer::Ok;
     case QMessageBox::Yes:

@@ -10,7 +10,11 @@ class MessageBoxQuestions : public UserQuestions {
     explicit MessageBoxQuestions(QWidget* owner) : owner(owner) {}
     MessageAnswer showMessage(uint32_t stringId, const std::string& text,
                               MessageButtons buttons) override;
+    // The boxes belong to this window and stand beside it, so that it stays in sight
+    // (the progress of a transfer); null: over the owner, as at first.
+    void keepInSight(QWidget* window) { beside = window; }
 
   private:
     QWidget* owner;
+    QWidget* beside = nullptr;
 };

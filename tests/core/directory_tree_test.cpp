@@ -1,5 +1,6 @@
 #include "image/memory_image.h"
 
+#include "fs_test_support.h"
 #include "image_builder.h"
 
 #include <cstring>
@@ -62,6 +63,20 @@ TEST(DirectoryTree, LongNamePiecesAloneLeaveNoLabel) {
     test.loadInto(image);
     EXPECT_FALSE(image.label());
     EXPECT_EQ(image.listEntryCount(), 1u);
+}
+
+TEST(DirectoryTree, OnlyTheRootHoldsTheLabel) {
+    // An entry with the label bit in a subdirectory, read after the root's label: it
+    // neither replaces the label (which a label change would then never reach) nor lists.
+    TestImage test = sampleTree();
+    test.putEntry(test.clusterOffset(3) + 96, "STRAY      ", 0x08, 0, 0);
+    MemoryImage image;
+    test.loadInto(image);
+    ASSERT_TRUE(image.label());
+    EXPECT_EQ(*image.label(), "MYDISK     ");
+    ASSERT_TRUE(image.enterDirectory(recordNamed(image, "docs").nodeIndex));
+    ASSERT_TRUE(image.enterDirectory(recordNamed(image, "old").nodeIndex));
+    EXPECT_EQ(names(listCurrent(image)), (std::vector<std::string>{"..", "notes.txt"}));
 }
 
 TEST(DirectoryTree, AZeroFirstByteEndsTheDirectory) {

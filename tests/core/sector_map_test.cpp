@@ -25,6 +25,19 @@ TEST(SectorMapTest, WrittenMapReadsBackSectorForSector) {
     EXPECT_FALSE(back.complete());
 }
 
+TEST(SectorMapTest, LineBreaksInACommentStayInsideComments) {
+    // The comment names the image, and a path may hold line breaks.
+    SectorMap map(720, SectorState::good);
+    map.set(5, 1, SectorState::bad);
+    std::string text = map.mapfileText({"Sector map of /tmp/a\n0x0 0x200 -\rb.img"}, true);
+    EXPECT_EQ(text.rfind("# Sector map of /tmp/a\n# 0x0 0x200 -\n# b.img\n", 0), 0u) << text;
+    SectorMap back;
+    ASSERT_TRUE(parseMapfile(text, back));
+    ASSERT_EQ(back.sectorCount(), 720u);
+    EXPECT_EQ(back.count(SectorState::bad), 1u);
+    EXPECT_EQ(back.state(5), SectorState::bad);
+}
+
 TEST(SectorMapTest, BlocksOfOtherSizesAndStatusesGiveTheWorstStateOfEachSector) {
     // Decimal and hex numbers; a block ending inside a sector; the statuses other tools
     // write for blocks they have only partly tried.

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <cstdio>
@@ -41,12 +42,23 @@ ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> answerFunction,
 
 ModalAnswerer::~ModalAnswerer() { timer.stop(); }
 
+QAbstractButton* messageButton(QMessageBox* box, int standardButton) {
+    const auto which = QMessageBox::StandardButton(standardButton);
+    if (QAbstractButton* button = box->button(which)) return button;
+    // A question that sets its own order gives its buttons texts of its own: the one
+    // labelled as the standard button is, mnemonics aside, gives the same answer.
+    QMessageBox plain;
+    const QString wanted = plain.addButton(which)->text().remove(QLatin1Char('&'));
+    for (QAbstractButton* button : box->buttons())
+        if (button->text().remove(QLatin1Char('&')) == wanted) return button;
+    return nullptr;
+}
+
 std::function<void(QWidget*)> clickMessageButton(int standardButton) {
     return [standardButton](QWidget* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         if (!box) return;
-        if (QAbstractButton* button = box->button(QMessageBox::StandardButton(standardButton)))
-            button->click();
+        if (QAbstractButton* button = messageButton(box, standardButton)) button->click();
     };
 }
 

@@ -12,7 +12,9 @@
 #include <string>
 
 class MainWindow;
+class QAbstractButton;
 class QAction;
+class QMessageBox;
 class QPixmap;
 class QWidget;
 
@@ -43,6 +45,8 @@ class ModalAnswerer {
 
 // Answers a QMessageBox by clicking its standard button.
 std::function<void(QWidget*)> clickMessageButton(int standardButton);
+// The button of a box that gives that standard answer, or null.
+QAbstractButton* messageButton(QMessageBox* box, int standardButton);
 // Answers a QFileDialog by typing a name (a full path) and pressing Return.
 std::function<void(QWidget*)> chooseFile(const QString& path);
 // Answers any dialog by rejecting it (Cancel, Escape).

@@ -199,6 +199,49 @@ class DirectoryBrowserTest : public QObject {
         QDir(base + QStringLiteral("/MADE")).removeRecursively();
     }
 
+    // In a folder of many subfolders, the one just made is shown in its sorted place,
+    // selected and scrolled into sight, the rest of the list as before.
+    void makeShowsTheNewFolderSelectedInItsPlace() {
+        const QString crowded = scratch.filePath(QStringLiteral("crowded"));
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(QDir().mkpath(crowded +
+                                  QStringLiteral("/folder%1").arg(i, 2, 10, QLatin1Char('0'))));
+        DirectoryBrowser browser(crowded.toStdString(), nullptr);
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+        QListWidget* list = browser.folderList();
+        for (const char* typed : {"zz", "folder20a"}) {
+            ModalAnswerer answerer([typed](QWidget* dialog) {
+                auto* box = qobject_cast<TemplateDialog*>(dialog);
+                QTest::keyClicks(qobject_cast<QLineEdit*>(box->control(controlCreateDirName)),
+                                 QLatin1String(typed));
+                box->accept();
+            });
+            qobject_cast<QPushButton*>(browser.control(controlBrowserMake))->click();
+            QVERIFY(answerer.answered());
+            const QString made = QString::fromLatin1(typed).toUpper();
+            const int row = rowNamed(browser, made);
+            QVERIFY(row > 0);
+            // In its place: the subfolders stay sorted without regard to case.
+            QStringList subfolders;
+            for (const Row& shown : rowsOf(browser))
+                if (shown.kind == DirectoryBrowser::subfolderKind) subfolders << shown.text;
+            QStringList sorted = subfolders;
+            sorted.sort(Qt::CaseInsensitive);
+            QCOMPARE(subfolders, sorted);
+            QCOMPARE(list->currentRow(), row);
+            QVERIFY(list->item(row)->isSelected());
+            QTRY_VERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(row))));
+            QCOMPARE(QString::fromStdString(browser.currentFolder()),
+                     QFileInfo(crowded).canonicalFilePath());
+        }
+        // Enter goes into it.
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(QString::fromStdString(browser.currentFolder()),
+                 QFileInfo(crowded).canonicalFilePath() + QStringLiteral("/FOLDER20A"));
+        QDir(crowded).removeRecursively();
+    }
+
     void makeRefusesWhatCantBeAFolder_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("taken") << "C"; // made below for each row

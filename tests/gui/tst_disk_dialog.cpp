@@ -17,6 +17,7 @@
 #include "shell/settings.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -230,7 +232,7 @@ class DiskDialogTest : public QObject {
             {commandReadDisk, "read", "Reading disk", true},
             {commandWriteDisk, "write", "Writing disk", true},
             {commandFormatAndWriteDisk, "format and write", "Writing disk", true},
-            {commandCompareDisk, "compare", "", false},
+            {commandCompareDisk, "compare", "Comparing disk", false},
         };
         for (const auto& c : commands) {
             QTest::addRow("%s from the menu", c.name)
@@ -407,6 +409,129 @@ class DiskDialogTest : public QObject {
         }
     }
 
+    // After any question the keys reach the dialog again: Escape or Enter cancels, as
+    // before the question. The questions belong to the dialog and leave its gauge in
+    // sight.
+    void keysCancelAfterEachQuestion_data() {
+        QTest::addColumn<bool>("writing");
+        QTest::addColumn<QString>("driveOptions");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("key");
+        QTest::newRow("disk not empty, yes, then Escape")
+            << true << "delay=2" << int(QMessageBox::Yes) << int(Qt::Key_Escape);
+        QTest::newRow("disk not empty, yes, then Enter")
+            << true << "delay=2" << int(QMessageBox::Yes) << int(Qt::Key_Return);
+        QTest::newRow("disk error, retry, then Escape")
+            << false << "delay=2,badread=5/1/3*1" << int(QMessageBox::Retry) << int(Qt::Key_Escape);
+        QTest::newRow("disk error, ignore, then Enter")
+            << false << "delay=2,badread=5/1/3" << int(QMessageBox::Ignore) << int(Qt::Key_Return);
+    }
+    void keysCancelAfterEachQuestion() {
+        QFETCH(bool, writing);
+        QFETCH(QString, driveOptions);
+        QFETCH(int, answer);
+        QFETCH(int, key);
+        // A disk that holds files, which differ from the image past the first tracks.
+        if (writing) QVERIFY(writeFileBytes(disk, sampleChangedOn(60, 0)));
+        auto window = openWindow(writing ? sample : QString(), driveOptions.toStdString());
+        QVERIFY(window);
+        window->state().modified = writing;
+
+        QString placement;
+        ModalAnswerer question(
+            [&](QWidget* box) {
+                auto* dialog = window->findChild<DiskDialog*>();
+                if (!dialog) return placement = QStringLiteral("no progress dialog");
+                if (box->parentWidget() != dialog)
+                    return placement = QStringLiteral("the question is not the dialog's");
+                const QRect gauge(dialog->gauge()->mapToGlobal(QPoint(0, 0)),
+                                  dialog->gauge()->size());
+                if (box->frameGeometry().intersects(gauge))
+                    placement = QStringLiteral("the question covers the gauge");
+                clickMessageButton(answer)(box);
+                return placement;
+            },
+            "QMessageBox");
+        // Once the question is answered, the key goes where the keyboard is, as a
+        // person's would: to the dialog once it is active again, else after a few
+        // passes wherever the keyboard has gone.
+        int passesAfter = 0;
+        QString keyWentTo;
+        size_t journalAtKey = 0;
+        QTimer watcher;
+        watcher.setInterval(0);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* dialog = window->findChild<DiskDialog*>();
+            if (!question.answered() || !dialog || !keyWentTo.isEmpty()) return;
+            QWindow* focus = QGuiApplication::focusWindow();
+            if (focus != dialog->windowHandle() && ++passesAfter < 50) return;
+            keyWentTo = focus == dialog->windowHandle() ? QStringLiteral("dialog")
+                        : focus                         ? focus->objectName()
+                                                        : QStringLiteral("nowhere");
+            journalAtKey = simulatedDriveJournal().size();
+            if (focus) QTest::keyClick(focus, Qt::Key(key));
+        });
+        watcher.start();
+        dispatchCommand(*window, writing ? commandWriteDisk : commandReadDisk);
+        watcher.stop();
+
+        QVERIFY(question.answered());
+        QVERIFY2(placement.isEmpty(), qPrintable(placement));
+        QCOMPARE(keyWentTo, QStringLiteral("dialog"));
+        // Stopped at the next track: the rest of the disk was never touched.
+        QVERIFY(simulatedDriveJournal().size() <= journalAtKey + 3);
+        if (writing) {
+            QVERIFY(window->state().modified);
+            QVERIFY(fileBytes(disk) != fileBytes(sample));
+        } else {
+            QVERIFY(!theImage.isPresent());
+        }
+        QVERIFY(window->isEnabled());
+    }
+
+    // A disk-error question: Abort, Retry and Ignore in that order, each with its letter;
+    // Escape and the close box abort.
+    void diskErrorQuestionButtons_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("close box") << "close box";
+        QTest::newRow("letter i") << "alt+i";
+    }
+    void diskErrorQuestionButtons() {
+        QFETCH(QString, how);
+        auto window = openWindow({}, "badread=5/1/3");
+        QVERIFY(window);
+        QStringList texts;
+        ModalAnswerer question(
+            [&](QWidget* shown) {
+                auto* box = qobject_cast<QMessageBox*>(shown);
+                auto* buttons = box->findChild<QDialogButtonBox*>();
+                QList<QAbstractButton*> ordered = buttons->buttons();
+                std::sort(ordered.begin(), ordered.end(),
+                          [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+                for (QAbstractButton* button : ordered)
+                    texts << button->text();
+                if (how == QLatin1String("escape"))
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else if (how == QLatin1String("close box"))
+                    box->close();
+                // A mnemonic is a shortcut: it needs the active window and the real way
+                // in for keys.
+                else if (box->activateWindow(); QTest::qWaitForWindowActive(box)) {
+                    QTest::keyClick(box->windowHandle(), Qt::Key_I, Qt::AltModifier);
+                    // The button shows itself pressed for a moment before it clicks.
+                    (void)QTest::qWaitFor([box] { return !box->isVisible(); });
+                }
+            },
+            "QMessageBox");
+        dispatchCommand(*window, commandReadDisk);
+        QVERIFY(question.answered());
+        QCOMPARE(texts, (QStringList{QStringLiteral("&Abort"), QStringLiteral("&Retry"),
+                                     QStringLiteral("&Ignore")}));
+        // Abort leaves no image; Ignore reads on to the end.
+        QCOMPARE(theImage.isPresent(), how == QLatin1String("alt+i"));
+    }
+
     void writeWithVerifyOntoABlankDiskGivesTheSameBytes() {
         QFile::remove(disk); // an unformatted disk in a new file
         settings.verifyWrite = true;
@@ -426,6 +551,22 @@ class DiskDialogTest : public QObject {
         QCOMPARE(watcher.verifyLines, QStringList{QStringLiteral("Verify")});
         QCOMPARE(fileBytes(disk), fileBytes(sample));
         QVERIFY(!window->state().modified);
+        QCOMPARE(imageBytes(), fileBytes(sample));
+    }
+
+    // A blank disk formatted by a write stays formatted for the drive's next use.
+    void aDiskFormattedOnceStaysFormatted() {
+        QFile::remove(disk);
+        settings.checkDiskBeforeWrite = false;
+        auto window = openWindow(sample, "unformatted");
+        QVERIFY(window);
+        ModalAnswerer noQuestion(clickMessageButton(QMessageBox::Abort), "QMessageBox");
+        dispatchCommand(*window, commandWriteDisk);
+        QCOMPARE(fileBytes(disk), fileBytes(sample));
+        window->state().modified = false;
+        dispatchCommand(*window, commandReadDisk);
+        QVERIFY2(!noQuestion.answered(), qPrintable(noQuestion.dialogText()));
+        QVERIFY(theImage.isPresent());
         QCOMPARE(imageBytes(), fileBytes(sample));
     }
 
@@ -510,8 +651,10 @@ class DiskDialogTest : public QObject {
         chooseMenuItem(*window, commandCompareDisk);
         QTRY_VERIFY(watcher.sawDialog);
         QTRY_VERIFY(!window->findChild<DiskDialog*>());
-        QCOMPARE(watcher.caption, QString());
-        QCOMPARE(watcher.transferLines, QStringList{QStringLiteral("Writing")});
+        // It says what it does, and on which drive, as the read and the write do.
+        QCOMPARE(watcher.caption, QStringLiteral("Comparing disk"));
+        QCOMPARE(watcher.transferLines, QStringList{QStringLiteral("Comparing")});
+        QCOMPARE(watcher.drive, QStringLiteral("Drive A:"));
         QCOMPARE(question.answered(), differs);
         if (differs)
             QCOMPARE(question.dialogText(),

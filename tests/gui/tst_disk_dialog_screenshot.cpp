@@ -1,11 +1,14 @@
 // The "DISK" dialog in a real X server, in the middle of a read from a slowed simulated
 // drive: saved as disk-dialog-plain.png and, with the three-dimensional look bound, as
-// disk-dialog-3d.png in $QUORVANE_ARTIFACTS, to be checked by eye.
+// disk-dialog-3d.png in $QUORVANE_ARTIFACTS, to be checked by eye; and a question of a
+// write beside it (disk-question-scale-N.png). At a scale other than 1 the names end in
+// -scale-N.
 
 #include "gui_test_support.h"
 
 #include "controls/gauge.h"
 #include "filelist/three_dimensional_controls.h"
+#include "floppy/simulated_floppy_driver.h"
 #include "image/memory_image.h"
 #include "resources/resource_ids.h"
 #include "shell/gui/commands.h"
@@ -15,9 +18,38 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// The name of a picture at the scale the test runs at.
+QString scaledName(const QString& base, bool always = false) {
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    if (scale == 1 && !always) return base + QStringLiteral(".png");
+    return base + QStringLiteral("-scale-%1.png").arg(scale);
+}
+
+// What the screen shows of an area, once it has settled: two grabs in a row alike.
+QPixmap settledShot(const QRect& area) {
+    QPixmap shot;
+    QImage previous;
+    bool settled = QTest::qWaitFor(
+        [&] {
+            shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                area.height());
+            QImage shown = shot.toImage().convertToFormat(QImage::Format_RGB32);
+            bool same = !shown.isNull() && shown == previous;
+            previous = shown;
+            return same;
+        },
+        5000);
+    return settled ? shot : QPixmap();
+}
+
+} // namespace
 
 class DiskDialogScreenshotTest : public QObject {
     Q_OBJECT
@@ -64,13 +96,67 @@ class DiskDialogScreenshotTest : public QObject {
         settings.driveDevice[1] = "";
     }
 
-    void plainLook() { QVERIFY(shootDuringARead(QStringLiteral("disk-dialog-plain.png"), false)); }
+    void plainLook() {
+        QVERIFY(shootDuringARead(scaledName(QStringLiteral("disk-dialog-plain")), false));
+    }
 
     void threeDimensionalLook() {
         QVERIFY(ctl3dRegister());
         QVERIFY(ctl3dAutoSubclass());
-        QVERIFY(shootDuringARead(QStringLiteral("disk-dialog-3d.png"), true));
+        QVERIFY(shootDuringARead(scaledName(QStringLiteral("disk-dialog-3d")), true));
         ctl3dUnregister();
+    }
+
+    // A write onto a disk that holds files asks first: the question stands beside the
+    // dialog, the gauge in sight, and once answered Escape reaches the dialog.
+    void questionStandsBesideTheDialog() {
+        QString disk = QString::fromStdString(sample) + QStringLiteral(".other");
+        QFile::remove(disk);
+        QVERIFY(QFile::copy(QString::fromStdString(sample), disk));
+        settings.driveDevice[0] = "sim:" + disk.toStdString() + ",delay=15";
+        settings.checkDiskBeforeWrite = true;
+        simulatedDriveJournal().clear();
+        MainWindow window(sample);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QString problem = QStringLiteral("no question");
+        bool saved = false;
+        ModalAnswerer question(
+            [&](QWidget* box) {
+                auto* dialog = window.findChild<DiskDialog*>();
+                if (!dialog || !QTest::qWaitForWindowExposed(box)) return;
+                const QRect gauge(dialog->gauge()->mapToGlobal(QPoint(0, 0)),
+                                  dialog->gauge()->size());
+                problem = box->frameGeometry().intersects(gauge) ? QStringLiteral("gauge covered")
+                                                                 : QString();
+                const QPixmap shot =
+                    settledShot(dialog->frameGeometry().united(box->frameGeometry()));
+                const QString name = scaledName(QStringLiteral("disk-question"), true);
+                saved = !shot.isNull() && shot.save(artifactPath(name));
+                if (saved) qInfo("screenshot: %s", qPrintable(artifactPath(name)));
+                clickMessageButton(QMessageBox::Yes)(box);
+            },
+            "QMessageBox");
+        bool escaped = false;
+        QTimer keys;
+        keys.setInterval(0);
+        QObject::connect(&keys, &QTimer::timeout, [&] {
+            auto* dialog = window.findChild<DiskDialog*>();
+            if (escaped || !question.answered() || !dialog ||
+                QGuiApplication::focusWindow() != dialog->windowHandle())
+                return;
+            escaped = true;
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        });
+        keys.start();
+        dispatchCommand(window, commandWriteDisk);
+        QVERIFY(question.answered());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(saved);
+        QVERIFY2(escaped, "the dialog never had the keyboard again");
+        // Stopped long before the 160 tracks were written.
+        QVERIFY(simulatedDriveJournal().size() < 100);
+        QFile::remove(disk);
     }
 
     void cleanup() { theImage.clear(); }

@@ -5,7 +5,9 @@
 #include "resources/resource_ids.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <cstring>
 #include <vector>
@@ -89,13 +91,65 @@ class StatusPanelTest : public QObject {
         QCOMPARE(texts[0], std::string("1.44 Mo, 0 byte free"));
         QCOMPARE(texts[1], std::string("4 files (100 bytes)"));
         QCOMPARE(texts[2], std::string("\\"));
-        // A long path keeps 79 characters, never half of one.
+        // A long path keeps 79 characters, never half of one: "…" and its end.
         std::string deep = "\\";
         for (int level = 0; level < 20; ++level)
             deep += "\xC3\x89T\xC3\x89\\";
         content.currentPath = deep;
         QString shown = QString::fromStdString(statusFieldTexts(content)[2]);
-        QCOMPARE(shown, QString::fromStdString(deep).left(79));
+        QCOMPARE(shown, QChar(0x2026) + QString::fromStdString(deep).right(78));
+    }
+
+    // The path field takes the room the panel has; a path that still does not fit loses
+    // its start, and the whole path is the field's tooltip.
+    void thePathFieldTakesTheRoomAndKeepsTheEnd() {
+        const int w = 10;
+        const std::string path = "\\level1\\level2\\level3\\level4\\level5\\level6\\level7";
+        const int pathWidth =
+            QFontMetrics(statusPanelFont()).horizontalAdvance(QString::fromStdString(path));
+        const std::array<std::string, 3> texts = {capacityFieldText(1474560, 0),
+                                                  "3 files (100 bytes)", path};
+        for (int panelWidth : {600, 900, 1600}) {
+            const auto spans = statusFieldSpans(panelWidth, w, texts);
+            QCOMPARE(spans[2].right, panelWidth - 1 - w / 2);
+        }
+        // With room to spare the path is shown whole.
+        const int room = pathWidth + 10;
+        QCOMPARE(elidedPathText(path, room), QString::fromStdString(path));
+        // Without, its end stays: where one is.
+        const QString shown = elidedPathText(path, pathWidth / 2);
+        QVERIFY2(shown.startsWith(QChar(0x2026)) &&
+                     shown.endsWith(QStringLiteral("\\level6\\level7")),
+                 qPrintable(shown));
+        QVERIFY(QFontMetrics(statusPanelFont()).horizontalAdvance(shown) <= pathWidth / 2);
+
+        StatusPanel panel;
+        panel.setMaxCharWidth(w);
+        panel.setContentSource([&path] {
+            StatusPanelContent content;
+            content.imagePresent = true;
+            content.imageSize = 1474560;
+            content.currentPath = path;
+            return content;
+        });
+        panel.resize(400, 21);
+        const auto spans = statusFieldSpans(400, w, panel.fieldTexts());
+        auto askTipAt = [&panel](int x) {
+            QHelpEvent help(QEvent::ToolTip, QPoint(x, 10), panel.mapToGlobal(QPoint(x, 10)));
+            QApplication::sendEvent(&panel, &help);
+        };
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const int inPath = (spans[2].left + spans[2].right) / 2;
+        askTipAt(inPath);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString::fromStdString(path));
+        // The other fields have none, nor has the help line.
+        askTipAt(spans[0].left + 5);
+        QTRY_VERIFY(!QToolTip::isVisible());
+        panel.showHelpLine(helpStringOf(commandOpen));
+        askTipAt(inPath);
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     void theHelpLineReplacesTheFieldsUntilHidden() {
@@ -141,8 +195,10 @@ class StatusPanelTest : public QObject {
         QCOMPARE(QColor(fields.pixel(60, 3)), role(QPalette::Dark));
         QCOMPARE(QColor(fields.pixel(spans[0].right, 10)), role(QPalette::Light));
         QCOMPARE(QColor(fields.pixel(60, 21 - 3)), role(QPalette::Light));
-        // Past field 3 the panel is plain.
-        QCOMPARE(QColor(fields.pixel(spans[2].right + 20, 10)), role(QPalette::Button));
+        // Field 3 takes the rest of the panel, with half a character of plain panel after it.
+        QCOMPARE(spans[2].right, 800 - 1 - maxCharWidth / 2);
+        QCOMPARE(QColor(fields.pixel(spans[2].right, 10)), role(QPalette::Light));
+        QCOMPARE(QColor(fields.pixel(spans[2].right + 2, 10)), role(QPalette::Button));
 
         panel.showHelpLine(helpStringOf(commandOpen));
         const QImage help = panel.grab().toImage();

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -36,6 +37,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -134,6 +136,53 @@ class WindowBehaviourTest : public QObject {
             QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(item.keys)));
         }
         QVERIFY(window->commandAction(commandSaveAs)->shortcut().isEmpty());
+    }
+
+    // Every item of every menu can be reached by its letter: at once when no other item
+    // of the menu shares it, else by pressing the letter as often as the item's rank
+    // among those that do (then Enter chooses it); with the absent drives greyed, and
+    // with every item enabled.
+    void everyMenuItemIsReachedByItsLetter_data() {
+        QTest::addColumn<bool>("allEnabled");
+        QTest::newRow("absent drives greyed") << false;
+        QTest::newRow("every item enabled") << true;
+    }
+    void everyMenuItemIsReachedByItsLetter() {
+        QFETCH(bool, allEnabled);
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        QVERIFY(activate(window.get()));
+        if (allEnabled)
+            for (QAction* popup : window->menuBar()->actions())
+                for (QAction* action : popup->menu()->actions())
+                    action->setEnabled(true);
+        QStringList problems;
+        for (QAction* popup : window->menuBar()->actions()) {
+            QMenu* menu = popup->menu();
+            std::map<int, QList<QAction*>> byLetter;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator()) continue;
+                const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+                if (mnemonic.isEmpty())
+                    problems << action->text() + QStringLiteral(": no letter");
+                else
+                    byLetter[mnemonic[0].key()].push_back(action);
+            }
+            for (const auto& [key, sharing] : byLetter) {
+                if (sharing.size() == 1) continue;
+                for (qsizetype rank = 0; rank < sharing.size(); ++rank) {
+                    if (!sharing[rank]->isEnabled()) continue; // a grey item is not chosen
+                    menu->popup(QPoint(0, 0));
+                    QTRY_VERIFY(menu->isVisible());
+                    for (qsizetype press = 0; press <= rank; ++press)
+                        QTest::keyClick(menu, Qt::Key(key));
+                    if (menu->activeAction() != sharing[rank])
+                        problems << sharing[rank]->text() + QStringLiteral(": not reached");
+                    menu->hide();
+                }
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral(", "))));
     }
 
     void keysChooseTheirCommandsWhereverTheFocusIs_data() {
@@ -406,17 +455,60 @@ class WindowBehaviourTest : public QObject {
         QVERIFY(spans[0].right < spans[1].left && spans[1].right < spans[2].left);
     }
 
-    void longPathIsShortenedInItsMiddle() {
-        const std::string path = "\\level1\\level2\\level3\\level4\\level5\\deepest";
-        const int room = QFontMetrics(statusPanelFont())
-                             .horizontalAdvance(QStringLiteral("\\level1\\lev…deepest"));
-        const QString shown = elidedPathText(path, room);
-        QVERIFY2(shown.startsWith(QStringLiteral("\\le")) &&
-                     shown.endsWith(QStringLiteral("deepest")),
-                 qPrintable(shown));
-        QVERIFY(shown.contains(QChar(0x2026)));
-        QVERIFY(QFontMetrics(statusPanelFont()).horizontalAdvance(shown) <= room);
-        QCOMPARE(elidedPathText("\\docs", room), QStringLiteral("\\docs"));
+    // The path field takes the room the panel has: a deep path is shown whole in a wide
+    // window and keeps its end in a narrower one; the whole path is the field's tooltip.
+    // Under Xvfb the window is saved as status-panel-scale-N.png.
+    void deepPathKeepsItsEnd() {
+        const std::string deep = folder + "/deep.img";
+        std::string folders;
+        std::string path;
+        for (int level = 1; level <= 7; ++level) {
+            path += "/level" + std::to_string(level);
+            folders += " ::" + path;
+        }
+        QCOMPARE(runShell("mformat -C -f 1440 -i " + shellQuoted(deep) + " :: && mmd -i " +
+                          shellQuoted(deep) + folders),
+                 0);
+        auto window = openWindow(deep);
+        QVERIFY(window);
+        for (int level = 1; level <= 7; ++level) {
+            const QString name = QStringLiteral("level%1").arg(level);
+            QTRY_VERIFY(rowOf(*window, name) >= 0);
+            openRow(*window, rowOf(*window, name));
+        }
+        StatusPanel* panel = window->statusPanel();
+        QTRY_VERIFY(QString::fromStdString(panel->fieldTexts()[2]).endsWith(QStringLiteral("7")));
+        const QString whole = QString::fromStdString(panel->fieldTexts()[2]);
+        QVERIFY2(whole.count(QLatin1Char('\\')) == 7, qPrintable(whole));
+
+        window->resize(1000, 440);
+        QTRY_COMPARE(panel->width(), window->clientArea()->width());
+        QCOMPARE(panel->shownPath(), whole);
+
+        // Room for about half of it: the end stays.
+        const int pathWidth = QFontMetrics(statusPanelFont()).horizontalAdvance(whole);
+        const int fieldLeft = statusFieldSpans(panel->width(), 0, panel->fieldTexts())[2].left;
+        window->resize(window->width() - (panel->width() - fieldLeft) + pathWidth * 2 / 3,
+                       window->height());
+        QTRY_VERIFY(panel->shownPath() != whole);
+        const QString shown = panel->shownPath();
+        QVERIFY2(
+            shown.startsWith(QChar(0x2026)) &&
+                shown.endsWith(whole.section(QLatin1Char('\\'), -2).prepend(QLatin1Char('\\'))),
+            qPrintable(shown));
+
+        const QPoint inField(panel->width() - 20, panel->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, inField, panel->mapToGlobal(inField));
+        QApplication::sendEvent(panel, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), whole);
+        QToolTip::hideText();
+
+        if (!qEnvironmentVariableIsEmpty("QUORVANE_ARTIFACTS") &&
+            QGuiApplication::platformName() == QLatin1String("xcb"))
+            QVERIFY(saveWindowShot(
+                window.get(),
+                QStringLiteral("status-panel-scale-%1.png").arg(window->devicePixelRatio())));
     }
 
     void largeListFontScrollsSideways() {
