@@ -116,8 +116,7 @@ void extractFullImage(benchmark::State& state) {
         fs::create_directory(out);
         state.ResumeTiming();
         for (const FileEntry& record : records)
-            extractEntry(image, questions, record,
-                         ExtractOptions{out, ExtractMethod::CREATE, settings.confirmOverwrite});
+            extractEntry(image, questions, record, ExtractOptions{out, ExtractMethod::CREATE});
     }
 }
 BENCHMARK(extractFullImage)->Unit(benchmark::kMillisecond);

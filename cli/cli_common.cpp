@@ -6,6 +6,7 @@
 #include "platform/code_page.h"
 #include "platform/host_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +63,8 @@ bool loadOrReport(const std::string& path, uint32_t* headerLength, Loader load) 
     Result loaded = load(&start);
     if (!loaded && !start.bootSectorFound) {
         if (loaded.failure == Failure::hostReadFailed)
-            reportError("The file " + path + " cannot be read.");
+            reportError("The file " + path + " cannot be read" +
+                        (loaded.detail.empty() ? "" : ": " + loaded.detail) + ".");
         else
             reportError("The file " + path +
                         " is not a floppy image: no boot sector in its first 1024 bytes (" +
@@ -84,9 +86,11 @@ bool loadImageOrReport(FatVolume& volume, const std::string& path, uint32_t* hea
                         [&](ImageFileStart* start) { return readImageFile(volume, path, start); });
 }
 
-bool openImageOrReport(FileImage& volume, const std::string& path, uint32_t* headerLength) {
-    return loadOrReport(path, headerLength,
-                        [&](ImageFileStart* start) { return openImageFile(volume, path, start); });
+bool openImageOrReport(FileImage& volume, const std::string& path, uint32_t* headerLength,
+                       bool forChange) {
+    return loadOrReport(path, headerLength, [&](ImageFileStart* start) {
+        return openImageFile(volume, path, start, forChange);
+    });
 }
 
 bool mountOrReport(FatVolume& volume, const std::string& path) {
@@ -95,6 +99,46 @@ bool mountOrReport(FatVolume& volume, const std::string& path) {
     reportError("The directories of the image " + path +
                 " cannot be read: " + failureText(mounted) + ".");
     return false;
+}
+
+void reportDamage(const std::string& damage) {
+    std::fflush(stdout);
+    std::string sentence = damage;
+    if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z') sentence[0] -= 'a' - 'A';
+    reportError(sentence + ".");
+}
+
+int reportUnreadDirectories(const std::vector<DamagedDirectory>& damaged, bool longNames) {
+    std::vector<std::string> damage;
+    for (const DamagedDirectory& directory : damaged)
+        damage.push_back(damageText(directory, longNames));
+    return reportUnreadDirectories(damage);
+}
+
+int reportUnreadDirectories(const std::vector<std::string>& damage, bool toldAlready) {
+    if (damage.empty()) return 0;
+    if (!toldAlready)
+        for (const std::string& text : damage)
+            reportDamage(text);
+    std::fflush(stdout);
+    reportError(damage.size() == 1
+                    ? std::string("1 directory could not be read.")
+                    : std::to_string(damage.size()) + " directories could not be read.");
+    return exitSomeDirectoriesUnread;
+}
+
+void reportFatCopiesDiffer(FatVolume& volume, const std::string& path) {
+    const FatVolume::FatCopies& copies = volume.fatCopies();
+    if (copies.differingEntries == 0 && copies.readable) return;
+    std::fflush(stdout);
+    if (copies.differingEntries)
+        reportError("The FAT copies of the image " + path + " differ in " +
+                    std::to_string(copies.differingEntries) +
+                    (copies.differingEntries == 1 ? " entry; copy " : " entries; copy ") +
+                    std::to_string(copies.copyUsed) + " is used.");
+    else
+        reportError("A FAT copy of the image " + path + " can't be read; copy " +
+                    std::to_string(copies.copyUsed) + " is used.");
 }
 
 bool readAnswerLine(std::string& line) {
@@ -140,6 +184,13 @@ bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
             bool named =
                 strcasecmp(hostDisplayName(entry.displayName).c_str(), part.c_str()) == 0 ||
                 (longNames && strcasecmp(entry.givenName.c_str(), part.c_str()) == 0);
+            if (entry.isDirectory && named && !entry.damage.empty()) {
+                std::string shown =
+                    longNames ? entry.givenName : hostDisplayName(entry.displayName);
+                reportError("The directory " + shown + " of the image " + imagePath +
+                            " can't be read: " + entry.damage + ".");
+                return false;
+            }
             if (entry.isDirectory && named) {
                 found = volume.enterDirectory(entry.nodeIndex);
                 break;

@@ -13,6 +13,7 @@
 
 class FatVolume;
 class FileImage;
+struct DamagedDirectory;
 
 struct CliCommand {
     const char* name;
@@ -42,11 +43,25 @@ int reportUsage(const CliCommand& command);
 bool loadImageOrReport(FatVolume& volume, const std::string& path,
                        uint32_t* headerLength = nullptr);
 // The same with the volume reading the file as it is used, so that the image is never
-// held whole (a command that changes it keeps only the blocks it changes).
-bool openImageOrReport(FileImage& volume, const std::string& path,
-                       uint32_t* headerLength = nullptr);
+// held whole (a command that changes it keeps only the blocks it changes, and opens it
+// forChange: locked until it is written back).
+bool openImageOrReport(FileImage& volume, const std::string& path, uint32_t* headerLength = nullptr,
+                       bool forChange = false);
 // Mounts the directory tree, reporting when the directories cannot be read.
 bool mountOrReport(FatVolume& volume, const std::string& path);
+// The exit status of ls and extract when some directories of the image could not be read
+// and everything else was done.
+constexpr int exitSomeDirectoriesUnread = 6;
+// Tells one damaged directory (its damageText) on standard error, after what standard
+// output holds so far.
+void reportDamage(const std::string& damage);
+// Reports the damaged directories (each by reportDamage unless toldAlready, then a last
+// line counting them) and returns exitSomeDirectoriesUnread; 0 when there are none.
+int reportUnreadDirectories(const std::vector<std::string>& damage, bool toldAlready = false);
+// The same for directories of the tree, by given names with longNames.
+int reportUnreadDirectories(const std::vector<DamagedDirectory>& damaged, bool longNames);
+// Says once, on standard error, when the image's FAT copies disagree.
+void reportFatCopiesDiffer(FatVolume& volume, const std::string& path);
 // Goes to a directory of the image given as "\docs\old" or "/docs/old" (any case), by
 // short names, or with longNames by long names too; reports and returns false when it
 // does not exist.

@@ -33,7 +33,7 @@ int runDrives(const std::vector<std::string>& arguments);
 const CliCommand readCommand = {
     "read",
     "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] "
-    "[--no-salvage] [--no-record] [--resume MAP] OUT",
+    "[--no-salvage] [--no-record] [--resume MAP] [--long-names] OUT",
     "read the whole floppy into the image file OUT, with a record of the read (OUT.log) and "
     "a sector map (OUT.map); --resume MAP reads again only the sectors MAP does not mark read",
     runRead, true};
@@ -52,7 +52,8 @@ const CliCommand formatWriteCommand = {
     "format every track of the floppy and write the image to it", runFormatWrite, true};
 const CliCommand compareCommand = {
     "compare",
-    "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] IMAGE",
+    "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] "
+    "[--long-names] IMAGE",
     "compare the floppy with the image, track by track", runCompare, true};
 const CliCommand drivesCommand = {"drives", "", "list drives A: and B: with their type and device",
                                   runDrives, true};
@@ -68,7 +69,8 @@ const char* const transferHelp =
     "                       tracks in use on cylinders 0 and 1\n"
     "  --answer abort|retry|ignore  the answer to every disk error (default: ask on\n"
     "                       standard input; its end answers abort)\n"
-    "  --yes, --no          the answer to \"The disk isn't empty\" (default: ask)\n";
+    "  --yes, --no          the answer to \"The disk isn't empty\" (default: ask)\n"
+    "  --long-names         name what damaged sectors hold by long names (read, compare)\n";
 const char* const exitStatusHelp =
     "exit status:\n"
     "  0 done   1 failed   2 wrong arguments\n"
@@ -124,6 +126,7 @@ struct TransferOptions {
     MessageAnswer diskAnswer = MessageAnswer::Ok; // Ok: ask
     MessageAnswer yesNoAnswer = MessageAnswer::Ok;
     std::string file;
+    bool longNames = false; // damage named by the names given
 };
 
 bool parseAnswer(const std::string& text, MessageAnswer& answer) {
@@ -161,6 +164,8 @@ bool parseTransferOptions(const std::vector<std::string>& arguments, bool takesV
             options.verify = a == "--verify";
         } else if (a == "--answer" && hasValue) {
             if (!parseAnswer(arguments[++i], options.diskAnswer)) return false;
+        } else if (a == longNamesOption) {
+            options.longNames = true;
         } else if (takesYesNo && (a == "--yes" || a == "--no")) {
             options.yesNoAnswer = a == "--yes" ? MessageAnswer::Yes : MessageAnswer::No;
         } else if (!a.empty() && a[0] != '-' && options.file.empty()) {
@@ -324,8 +329,16 @@ TransferDrive transferDrive(uint8_t drive) {
     return {drive, drive < 2 ? settings.driveDevice[drive] : std::string()};
 }
 
+// What the drive's driver says of it and its disk, else its device.
+std::string deviceDescription(const std::string& device) {
+    DriveHandle handle = openFloppyDriver(device, driveAccessQuery);
+    std::string described = handle ? handle->description() : std::string();
+    return described.empty() ? device : described;
+}
+
 std::string driveName(uint8_t drive) {
-    return std::string(1, char('A' + drive)) + ": (" + transferDrive(drive).device + ")";
+    return std::string(1, char('A' + drive)) + ": (" +
+           deviceDescription(transferDrive(drive).device) + ")";
 }
 
 // Reports a drive that is not there at all, before a transfer tries it.
@@ -356,10 +369,11 @@ std::string sectorRunName(const BootSector& layout, uint32_t first, uint32_t las
 }
 
 // One line per run of damaged sectors within a track: where it is and what it holds.
-std::vector<std::string> damageLines(FatVolume& image, std::vector<uint32_t> sectors) {
+std::vector<std::string> damageLines(FatVolume& image, std::vector<uint32_t> sectors,
+                                     bool longNames) {
     std::sort(sectors.begin(), sectors.end());
     sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
-    DamageNames names(image);
+    DamageNames names(image, longNames);
     const BootSector& layout = image.geometry().boot;
     uint32_t spt = layout.sectorsPerTrack ? layout.sectorsPerTrack : 1;
     std::vector<std::string> lines;
@@ -487,10 +501,11 @@ int runResume(const TransferOptions& options, const ReadExtras& extras) {
     }
     bool ranOrStopped = resumed || resumed.failure == Failure::cancelled;
     if (!ranOrStopped) return reportFailure("the image " + out + " was not completed", resumed);
-    if (!saveImageFile(image, out, 0)) return reportError("cannot write the image file " + out);
+    if (Result saved = writeImageFile(image, out, 0, newFileWriteOptions()); !saved)
+        return reportError("cannot write the image file " + out + ": " + failureText(saved));
     std::optional<Checksums> sums = imageChecksums(image);
     uint32_t stillBad = uint32_t(record.map.sectorsToRead().size());
-    for (const std::string& line : damageLines(image, badSectorsOf(record.map)))
+    for (const std::string& line : damageLines(image, badSectorsOf(record.map), options.longNames))
         record.note("unreadable: " + line);
     details.outcome = std::to_string(toRead - stillBad) + " of " + std::to_string(toRead) +
                       " sectors read" + (resumed ? "" : "; stopped before the end") +
@@ -500,7 +515,7 @@ int runResume(const TransferOptions& options, const ReadExtras& extras) {
     bool recorded = !extras.record || writeRecordFiles(record, details, extras.resumeMap,
                                                        out + ".log", true, bool(resumed));
     if (sums) printChecksums(*sums, out);
-    for (const std::string& line : damageLines(image, badSectorsOf(record.map)))
+    for (const std::string& line : damageLines(image, badSectorsOf(record.map), options.longNames))
         std::fprintf(stderr, "unreadable: %s\n", line.c_str());
     if (!resumed) return reportFailure("the resumed read was stopped; saved as " + out, resumed);
     if (stillBad)
@@ -564,10 +579,12 @@ int runRead(const std::vector<std::string>& givenArguments) {
         return reportFailure("the disk in drive " + driveName(options.drive) + " was not read",
                              terminal.lastCause);
     }
-    if (!saveImageFile(image, options.file, 0))
-        return reportError("cannot write the image file " + options.file);
+    if (Result saved = writeImageFile(image, options.file, 0, newFileWriteOptions()); !saved)
+        return reportError("cannot write the image file " + options.file + ": " +
+                           failureText(saved));
     std::optional<Checksums> sums = imageChecksums(image);
-    std::vector<std::string> damage = damageLines(image, badSectorsOf(record.map));
+    std::vector<std::string> damage =
+        damageLines(image, badSectorsOf(record.map), options.longNames);
     for (const std::string& line : damage)
         record.note("unreadable: " + line);
     bool recorded = true;
@@ -634,7 +651,7 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
     std::string drive = driveName(options.drive);
     if (!writes) {
         // What the differing or unreadable sectors hold, as the image has them.
-        for (const std::string& line : damageLines(image, damaged))
+        for (const std::string& line : damageLines(image, damaged, options.longNames))
             std::fprintf(stderr, "damaged: %s\n", line.c_str());
         if (terminal.differences)
             return reportError("the disk in drive " + drive + " differs from " + options.file +
@@ -697,7 +714,7 @@ int runDrives(const std::vector<std::string>& arguments) {
     probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
     for (uint8_t drive = 0; drive < 2; ++drive)
         std::printf("%c:  %-18s %s\n", 'A' + drive, driveTypeName(floppyDriveType(drive)),
-                    settings.driveDevice[drive].c_str());
+                    deviceDescription(settings.driveDevice[drive]).c_str());
     return 0;
 }
 

@@ -1,8 +1,9 @@
 // extract, inject, mkdir, label, new and convert: the image as a file system. The
 // commands read the image from its file as they use it, and those that change it keep
-// only the blocks they change in memory. Every command that changes an image writes it
-// back whole and atomically, and only when the whole command succeeded; on any failure
-// the image file is left as it was.
+// only the blocks they change in memory. Every command that changes an image holds it
+// locked, writes it back atomically with every byte it did not change kept (a header, a
+// tail past the volume), and only when the whole command succeeded; on any failure the
+// image file is left as it was.
 
 #include "cli/cli_common.h"
 
@@ -36,7 +37,9 @@ namespace {
 constexpr uint32_t messageCannotInject = 1018;
 constexpr uint32_t messageCannotCreateDirectory = 1019;
 constexpr uint32_t messageCannotChangeLabel = 1021;
+constexpr uint32_t messageReplaceExisting = 1024;
 constexpr uint32_t messageExtractedNumbered = 1150;
+constexpr uint32_t messageExtractedNumberedAcross = 1153;
 
 // Answers the core's questions on the terminal, or from -y / -n; error messages go to
 // standard error and are counted.
@@ -48,7 +51,7 @@ class TerminalQuestions : public UserQuestions {
     MessageAnswer showMessage(uint32_t id, const std::string& text,
                               MessageButtons buttons) override {
         // A file put under a numbered name was still extracted: told, not a failure.
-        if (id == messageExtractedNumbered) {
+        if (id == messageExtractedNumbered || id == messageExtractedNumberedAcross) {
             std::fprintf(stderr, "quorvane-cli: %s\n", text.c_str());
             return MessageAnswer::Ok;
         }
@@ -59,12 +62,36 @@ class TerminalQuestions : public UserQuestions {
         }
         if (given != Answer::Ask)
             return given == Answer::Yes ? MessageAnswer::Yes : MessageAnswer::No;
-        // Without a terminal answer (end of input), the safe answer: keep the file.
-        return askYesNoOnTerminal(text);
+        std::fprintf(stderr, "%s? [y/N] ", text.c_str());
+        std::fflush(stderr);
+        std::string line;
+        if (!readAnswerLine(line)) {
+            // No one to answer (no terminal, input at its end): the file stays as it is,
+            // and the run does not pass for complete.
+            std::fprintf(stderr, "\n");
+            if (id == messageReplaceExisting)
+                reportError(keptPath(text) + " is kept: no answer to the question (-y replaces "
+                                             "existing files, -n keeps them).");
+            ++errors;
+            return MessageAnswer::No;
+        }
+        return (!line.empty() && (line[0] == 'y' || line[0] == 'Y')) ? MessageAnswer::Yes
+                                                                     : MessageAnswer::No;
     }
 
     Answer given;
     int errors = 0;
+
+  private:
+    // The path that question 1024 names.
+    static std::string keptPath(const std::string& question) {
+        std::string format = loadString(messageReplaceExisting);
+        std::string after = format.substr(format.find("%s") + 2);
+        if (question.size() < after.size() ||
+            question.compare(question.size() - after.size(), after.size(), after) != 0)
+            return question;
+        return question.substr(0, question.size() - after.size());
+    }
 };
 
 // "The label can't be changed", and why.
@@ -73,8 +100,31 @@ int reportLabelFailure(const Result& result) {
                        failureText(result) + ".");
 }
 
+// A new file (new, convert): never written through a link at its name.
 bool saveOrReport(FatVolume& image, const std::string& path, uint32_t truncate) {
-    Result saved = writeImageFile(image, path, truncate);
+    Result saved = writeImageFile(image, path, truncate, newFileWriteOptions());
+    if (saved) return true;
+    reportError("The image " + path + " cannot be written (" + failureText(saved) +
+                "); the file is unchanged.");
+    return false;
+}
+
+// An image opened for a change, written back in place of its file with every byte the
+// change did not touch kept. Other names of the file (hard links) keep the old content:
+// said before the save.
+bool saveChangeOrReport(FileImage& image, const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && info.st_nlink == 2)
+        std::fprintf(stderr,
+                     "quorvane-cli: The image %s has another name (a hard link), which keeps the "
+                     "old content.\n",
+                     path.c_str());
+    else if (::stat(path.c_str(), &info) == 0 && info.st_nlink > 2)
+        std::fprintf(stderr,
+                     "quorvane-cli: The image %s has %u other names (hard links), which keep the "
+                     "old content.\n",
+                     path.c_str(), unsigned(info.st_nlink - 1));
+    Result saved = writeChangedImageFile(image);
     if (saved) return true;
     reportError("The image " + path + " cannot be written (" + failureText(saved) +
                 "); the file is unchanged.");
@@ -101,9 +151,12 @@ int runConvert(const std::vector<std::string>& arguments);
 const CliCommand extractCommand = {
     "extract",
     "[-m none|flat|create] [-d FOLDER] [-y|-n] [--dir DIR] [--long-names] IMAGE [PATTERN...]",
-    "copy files out of an image into FOLDER (default: the current folder); -y / -n "
-    "answer the overwrite question (-n keeps every existing file); --long-names: under "
-    "their long names (patterns match those too)",
+    "copy files out of an image into FOLDER (default: the current folder); an existing "
+    "file is replaced only after a yes: -y / -n answer the question for every file (-n "
+    "keeps them all); two files of one name get ~1, ~2... before the extension; "
+    "--long-names: under their long names (patterns match those too); exit status 6 when some "
+    "directories can't be "
+    "read (the rest is extracted)",
     runExtract};
 const CliCommand injectCommand = {"inject", "[--dir DIR] [--long-names] IMAGE FILE...",
                                   "copy host files into a directory of an image (--long-names: "
@@ -133,7 +186,9 @@ const CliCommandRegistration registerConvert(convertCommand);
 
 int runExtract(const std::vector<std::string>& arguments) {
     keepLocalTimeZone();
-    readSettings();
+    // A settings file that can't be used is told; the defaults take its place.
+    if (Result read = readSettings(); !read)
+        reportError("The settings are not used: " + failureText(read) + ".");
     ExtractMethod method = settings.extractMethod;
     std::string folder = ".";
     std::string directory;
@@ -176,9 +231,7 @@ int runExtract(const std::vector<std::string>& arguments) {
     if (!patternsGiven) patterns.push_back("*.*");
     if (!hostDirectoryExists(folder))
         return reportError("The folder " + folder + " does not exist.");
-    // -n means: keep every existing file, whatever the confirmation setting says.
-    ExtractOptions options{folder, method, settings.confirmOverwrite, longNames};
-    if (answer == TerminalQuestions::Answer::No) options.confirmOverwrite = true;
+    ExtractOptions options{folder, method, longNames};
 
     FileImage image;
     if (!openImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
@@ -203,6 +256,10 @@ int runExtract(const std::vector<std::string>& arguments) {
         if (wanted) wantedEntries.push_back(entry);
     }
     extractEntries(image, questions, wantedEntries, options);
+    // The directories of the extraction that could not be read are told and counted.
+    int unread = options.method == ExtractMethod::NONE
+                     ? 0
+                     : reportUnreadDirectories(image.tree().damagedAmong(wantedEntries), longNames);
     // A name asked for by the user that the image does not hold is a failure too.
     int missing = 0;
     for (size_t i = 0; patternsGiven && i < patterns.size(); ++i) {
@@ -210,7 +267,7 @@ int runExtract(const std::vector<std::string>& arguments) {
         reportError("The image " + imagePath + " has no file matching " + patterns[i] + ".");
         ++missing;
     }
-    return questions.errors || missing ? 1 : 0;
+    return questions.errors || missing ? 1 : unread;
 }
 
 int runInject(const std::vector<std::string>& arguments) {
@@ -232,7 +289,8 @@ int runInject(const std::vector<std::string>& arguments) {
     const std::string& imagePath = positional[0];
 
     FileImage image;
-    if (!openImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    if (!openImageOrReport(image, imagePath, nullptr, true) || !mountOrReport(image, imagePath))
+        return 1;
     if (!directory.empty() && !changeToImageDirectory(image, imagePath, directory, longNames))
         return 1;
     bool failed = false;
@@ -248,7 +306,7 @@ int runInject(const std::vector<std::string>& arguments) {
     }
     if (failed)
         return reportError("Nothing was injected; the image " + imagePath + " is unchanged.");
-    return saveOrReport(image, imagePath, 0) ? 0 : 1;
+    return saveChangeOrReport(image, imagePath) ? 0 : 1;
 }
 
 int runMakeDirectory(const std::vector<std::string>& given) {
@@ -265,14 +323,15 @@ int runMakeDirectory(const std::vector<std::string>& given) {
     std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
 
     FileImage image;
-    if (!openImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    if (!openImageOrReport(image, imagePath, nullptr, true) || !mountOrReport(image, imagePath))
+        return 1;
     if (!parent.empty() && !changeToImageDirectory(image, imagePath, parent, longNames)) return 1;
     Result made = name.empty() ? Result(Failure::badName, "no name given")
                                : makeDirectory(image, name, longNames);
     if (!made)
         return reportError(formatString(messageCannotCreateDirectory, path) + ": " +
                            failureText(made));
-    return saveOrReport(image, imagePath, 0) ? 0 : 1;
+    return saveChangeOrReport(image, imagePath) ? 0 : 1;
 }
 
 int runLabel(const std::vector<std::string>& arguments) {
@@ -294,10 +353,11 @@ int runLabel(const std::vector<std::string>& arguments) {
     if (!valid) return reportLabelFailure(valid);
 
     FileImage image;
-    if (!openImageOrReport(image, imagePath) || !mountOrReport(image, imagePath)) return 1;
+    if (!openImageOrReport(image, imagePath, nullptr, true) || !mountOrReport(image, imagePath))
+        return 1;
     Result result = setLabel(image, text);
     if (!result) return reportLabelFailure(result);
-    return saveOrReport(image, imagePath, 0) ? 0 : 1;
+    return saveChangeOrReport(image, imagePath) ? 0 : 1;
 }
 
 int runNew(const std::vector<std::string>& arguments) {

@@ -6,6 +6,7 @@
 #include "image/image_checksums.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"
+#include "image/volume_label.h"
 #include "platform/code_page.h"
 #include "platform/dos_time.h"
 
@@ -15,10 +16,8 @@
 
 namespace {
 
-std::string trimmedLabel(const char* label) {
-    std::string text(label);
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
+std::string trimmedLabel(const std::string& label) {
+    std::string text = labelBytesOf(label);
     return imageTextToDisplay(text.data(), text.size());
 }
 
@@ -28,11 +27,12 @@ int runList(const std::vector<std::string>& arguments);
 const CliCommand infoCommand = {
     "info", "IMAGE", "geometry, FAT, free and used space, label and checksums of an image",
     runInfo};
-const CliCommand listCommand = {"ls",
-                                "[-R] [--sort name|type|size|date|none] [--long-names] IMAGE [DIR]",
-                                "list a directory of an image (-R: and every subdirectory; "
-                                "--long-names: by the long names of later systems)",
-                                runList};
+const CliCommand listCommand = {
+    "ls", "[-R] [--sort name|type|size|date|none] [--long-names] IMAGE [DIR]",
+    "list a directory of an image (-R: and every subdirectory; --long-names: by the long "
+    "names of later systems); exit status 6 when some directories can't be read (the rest "
+    "is listed)",
+    runList};
 const CliCommandRegistration registerInfo(infoCommand);
 const CliCommandRegistration registerList(listCommand);
 
@@ -75,6 +75,17 @@ int runInfo(const std::vector<std::string>& arguments) {
     std::printf("used bytes:         %u\n", totalBytes - free);
     std::printf("used data end:      %u\n", image.usedDataEnd());
     std::printf("truncated length:   %u\n", truncatedImageLength(image));
+    const FatVolume::FatCopies& copies = image.fatCopies();
+    std::printf("FAT copies:         %u", copies.copies);
+    if (copies.differingEntries)
+        std::printf(", %u %s; copy %u is used", copies.differingEntries,
+                    copies.differingEntries == 1 ? "entry differs" : "entries differ",
+                    copies.copyUsed);
+    else if (!copies.readable)
+        std::printf(", one can't be read; copy %u is used", copies.copyUsed);
+    else if (copies.copies > 1)
+        std::printf(", they agree");
+    std::printf("\n");
     // Of the image's bytes after any header: those of the file when it has none.
     if (std::optional<Checksums> sums = imageChecksums(image)) {
         std::printf("sha256:             %s\n", sums->sha256.c_str());
@@ -88,8 +99,13 @@ int runInfo(const std::vector<std::string>& arguments) {
         mountOrReport(image, path);
         return 1;
     }
-    std::printf("label:              %s\n",
-                hasLabel ? trimmedLabel(label->c_str()).c_str() : "(none)");
+    std::printf("label:              %s\n", hasLabel ? trimmedLabel(*label).c_str() : "(none)");
+    const std::vector<DamagedDirectory>& damaged = image.tree().damaged();
+    if (!damaged.empty()) {
+        std::printf("unread directories: %zu\n", damaged.size());
+        for (const DamagedDirectory& directory : damaged)
+            std::printf("  %s: %s\n", directory.path.c_str(), directory.reason.c_str());
+    }
     return 0;
 }
 
@@ -174,6 +190,15 @@ void writeOut(std::string& out) {
     out.clear();
 }
 
+// The tree's record of the damaged directory current()[index], if it has one.
+const DamagedDirectory* damagedDirectoryOf(FatVolume& image, uint32_t index) {
+    std::vector<uint32_t> levels = image.tree().position().levels;
+    levels.push_back(index);
+    for (const DamagedDirectory& damaged : image.tree().damaged())
+        if (damaged.levels == levels) return &damaged;
+    return nullptr;
+}
+
 bool isDotEntry(const FileEntry& entry) {
     return std::strcmp(entry.displayName, ".") == 0 || std::strcmp(entry.displayName, "..") == 0;
 }
@@ -183,22 +208,30 @@ bool isDotEntry(const FileEntry& entry) {
 bool isSubdirectory(const FileEntry& entry) { return entry.isDirectory && entry.name[0] != '.'; }
 
 // Lists the current directory; with recurse, each subdirectory's contents follow its line.
-// out holds lines not yet written.
+// out holds lines not yet written. A directory that can't be read is listed, and what is
+// wrong with it told right after its line and added to damage.
 bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse, bool longNames,
-                   std::string& out) {
+                   std::string& out, std::vector<std::string>& damage) {
     std::optional<std::string> path = longNames ? image.currentGivenPath() : image.currentPath();
     if (!path) return false;
     std::string directoryPath = longNames ? *path : imageTextToDisplay(path->data(), path->size());
     for (const FileEntry& entry : image.fileList(sortKey, longNames)) {
         if (isDotEntry(entry)) continue;
         printEntry(out, directoryPath, entry, longNames);
+        if (!entry.damage.empty()) {
+            writeOut(out);
+            const DamagedDirectory* damaged = damagedDirectoryOf(image, entry.nodeIndex);
+            damage.push_back(damaged ? damageText(*damaged, longNames) : entry.damage);
+            reportDamage(damage.back());
+            continue;
+        }
         if (recurse && isSubdirectory(entry)) {
             // The way back is kept here rather than taken through "..": a damaged
             // directory may have no ".." entry at all.
             DirectoryTree::Position saved = image.tree().position();
             if (!image.enterDirectory(entry.nodeIndex)) continue;
             writeOut(out);
-            bool ok = listDirectory(image, sortKey, true, longNames, out);
+            bool ok = listDirectory(image, sortKey, true, longNames, out, damage);
             image.tree().restore(saved);
             if (!ok) return false;
         }
@@ -233,10 +266,12 @@ int runList(const std::vector<std::string>& arguments) {
     FileImage image;
     if (!openImageOrReport(image, path) || !mountOrReport(image, path)) return 1;
     if (rest.size() == 2 && !changeToImageDirectory(image, path, rest[1], longNames)) return 1;
+    reportFatCopiesDiffer(image, path);
     std::string out;
-    if (!listDirectory(image, sortKey, recurse, longNames, out))
+    std::vector<std::string> damage;
+    if (!listDirectory(image, sortKey, recurse, longNames, out, damage))
         return reportError("The directories of the image " + path + " cannot be read.");
-    return 0;
+    return reportUnreadDirectories(damage, true);
 }
 
 } // namespace

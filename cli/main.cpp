@@ -3,6 +3,7 @@
 #include "cli/cli_common.h"
 #include "platform/version.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -10,9 +11,19 @@ namespace {
 
 void printHelp(FILE* out) {
     std::fprintf(out, "usage: quorvane-cli COMMAND [ARGUMENTS]\n\ncommands:\n");
+    // Two blanks at least after the longest name: help2man takes a single blank as part of
+    // the term, which ran format-write into the item before it in the manual.
+    int width = 0;
     for (const CliCommand& command : registeredCommands())
-        std::fprintf(out, "  %-10s %s\n  %-10s   %s\n", command.name, command.usage, "",
-                     command.summary);
+        width = std::max(width, int(std::strlen(command.name)));
+    for (const CliCommand& command : registeredCommands()) {
+        if (!*command.usage) {
+            std::fprintf(out, "  %-*s  %s\n", width, command.name, command.summary);
+            continue;
+        }
+        std::fprintf(out, "  %-*s  %s\n", width, command.name, command.usage);
+        std::fprintf(out, "  %-*s    %s\n", width, "", command.summary);
+    }
     std::fprintf(out,
                  "\noptions:\n  --help     these commands (COMMAND --help: the options of one)\n"
                  "  --version  the version of quorvane-cli\n");

@@ -22,6 +22,8 @@ void trimTrailingBlanks(std::string& text) {
 }
 
 IconKind iconKindOf(const FileEntry& entry) {
+    // A directory that can't be read shows as what it is: damage, not a folder to open.
+    if (!entry.damage.empty()) return iconWarning;
     if (entry.isDirectory) return entry.displayName[0] == '.' ? iconParent : iconFolder;
     if (extensionIs(entry, "EXE") || extensionIs(entry, "COM") || extensionIs(entry, "PIF") ||
         extensionIs(entry, "BAT"))
@@ -40,6 +42,7 @@ std::string fileItemText(const FileEntry& entry, const IntlFormats& formats) {
     text += formatDosDate(entry.date, formats);
     text += "  ";
     text += formatDosTime(entry.time, formats);
+    if (!entry.damage.empty()) text += "\tcan't be read: " + entry.damage;
     return text;
 }
 

@@ -21,7 +21,7 @@ enum IconKind : uint8_t {
     iconProgram = 0,   // EXE, COM, PIF, BAT
     iconDocument = 1,  // an extension the desktop can open
     iconPlainFile = 2, // everything else
-    iconWarning = 3,   // never given
+    iconWarning = 3,   // a directory that can't be read
     iconParent = 4,    // ".."
     iconFolder = 5,
 };
@@ -52,8 +52,9 @@ class FileListView : public QObject {
     void loadMetrics();
     // Opens the item under the caret: a directory is entered (after "..", the caret
     // stands on the directory left), a program or a document the desktop knows is
-    // extracted to extractFolder and handed to the desktop. A failure, or a file no
-    // application opens, is told in a message box over owner.
+    // extracted to extractFolder and handed to the desktop. A failure, a file no
+    // application opens, or a directory that can't be read is told in a message box over
+    // owner.
     void openItem(QWidget* owner, const std::string& extractFolder);
     // Selects (or deselects) every entry whose name and extension fields match the 8.3
     // pattern, in the records and the box together; true when at least one matched.
@@ -83,7 +84,8 @@ class FileListView : public QObject {
 };
 
 // The list's item text: name (its given name when the record carries one), size (files
-// only), date and time, tab separated.
+// only), date and time, and for a directory that can't be read what is wrong with it, tab
+// separated.
 std::string fileItemText(const FileEntry& entry, const IntlFormats& formats);
 IconKind iconKindOf(const FileEntry& entry);
 void trimTrailingBlanks(std::string& text);

@@ -87,6 +87,15 @@ void FileListView::openItem(QWidget* owner, const std::string& extractFolder) {
         countSelected();
         break;
     }
+    case iconWarning: {
+        std::string name =
+            !entry.givenName.empty()
+                ? entry.givenName
+                : imageTextToDisplay(entry.displayName, strnlen(entry.displayName, 13));
+        showMessageText(owner, "The directory " + name + " can't be read: " + entry.damage + ".", 0,
+                        QMessageBox::Ok);
+        break;
+    }
     default:
         break;
     }

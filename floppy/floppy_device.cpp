@@ -1,5 +1,7 @@
 #include "floppy/floppy_device.h"
 
+#include "floppy/floppy_media.h"
+
 #include <cstring>
 #include <new>
 
@@ -152,7 +154,11 @@ uint32_t formatTrack(FloppyDevice* device, uint32_t head, uint32_t cylinder, uin
     *errorCode = 4;
     if (!device) return 0;
     if (!device->geometryValid) {
-        device->cause = Result(Failure::layoutNotFormattable);
+        // Named with the layouts the drive does format, so that the user can pick one.
+        std::vector<DiskGeometry> media;
+        if (!device->handle->listMedia(media)) media.clear();
+        device->cause =
+            Result(Failure::layoutNotFormattable, "it formats " + mediaListText(media) + " disks");
         return 0;
     }
     if (!device->handle->formatTrack(device->geometry, cylinder, head)) return failedCall(device);

@@ -67,6 +67,10 @@ class FloppyDriver {
     // Formats one track of a medium from listMedia, with the driver's own layout for it.
     virtual bool formatTrack(const DiskGeometry& medium, uint32_t cylinder, uint32_t head) = 0;
 
+    // What the drive is and what it holds, for messages and the drive list: "USB floppy
+    // drive (TEAC FD-05PUB, /dev/sdb): 1.44 MB disk". Empty when its device says enough.
+    virtual std::string description() { return {}; }
+
     // Why the last call that failed did: no disk, a write-protected disk, an unformatted
     // one... (driveFailed with the system's words when the driver cannot tell).
     const Result& lastFailure() const { return failure; }

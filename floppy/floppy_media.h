@@ -4,6 +4,7 @@
 #include "floppy/floppy_driver.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // PC floppy drive types (the numbering of the machine's set-up and of the Linux driver).
@@ -24,3 +25,9 @@ std::vector<DiskGeometry> mediaForDriveType(uint32_t driveType, bool extendedLay
 inline uint64_t mediumBytes(const DiskGeometry& g) {
     return g.cylinders * g.tracksPerCylinder * g.sectorsPerTrack * g.bytesPerSector;
 }
+// The layout of 512-byte sectors whose disk holds that many sectors; false for none.
+bool mediumOfSectors(uint64_t sectors, DiskGeometry& medium);
+// "1.44 MB", "720 KB": the medium as people name it.
+std::string mediumName(const DiskGeometry& medium);
+// "720 KB, 1.2 MB and 1.44 MB" ("none" for an empty list).
+std::string mediaListText(const std::vector<DiskGeometry>& media);

@@ -1,15 +1,18 @@
 #include "floppy/linux_floppy_driver.h"
 
 #include "floppy/floppy_media.h"
+#include "floppy/usb_floppy_driver.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/fd.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -78,9 +81,10 @@ bool floppyParameters(uint32_t driveType, uint32_t cylinders, uint32_t sectors, 
 
 class LinuxFloppyDriver : public FloppyDriver {
   public:
-    LinuxFloppyDriver(std::string path, int fd, uint32_t driveType, bool isFloppy, bool direct)
+    LinuxFloppyDriver(std::string path, int fd, uint32_t driveType, bool isFloppy, bool direct,
+                      bool readOnly)
         : path(std::move(path)), fd(fd), driveTypeValue(driveType), isFloppy(isFloppy),
-          direct(direct) {}
+          direct(direct), readOnly(readOnly) {}
     ~LinuxFloppyDriver() override {
         std::free(bounce);
         ::close(fd);
@@ -169,6 +173,9 @@ class LinuxFloppyDriver : public FloppyDriver {
             if (error == EIO || error == 0) return Result(Failure::mediumError);
             return Result(Failure::driveFailed, std::strerror(error));
         }
+        // A device opened only for reading was opened so because its disk is protected;
+        // a write on it fails with EBADF, which would say nothing of the cause.
+        if (writing && readOnly) return Result(Failure::writeProtected);
         switch (error) {
         case EROFS:
             return Result(Failure::writeProtected);
@@ -257,6 +264,7 @@ class LinuxFloppyDriver : public FloppyDriver {
     uint32_t driveTypeValue;
     bool isFloppy;
     bool direct;
+    bool readOnly;
     uint64_t position = 0;
     floppy_struct wantedLayout{};
     bool layoutWanted = false;
@@ -271,6 +279,33 @@ int openDevice(const std::string& path, int flags) {
         fd = ::open(path.c_str(), flags | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// The first line of a sysfs file, without the padding of the drive's inquiry data.
+std::string sysfsText(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    size_t first = line.find_first_not_of(" \t");
+    size_t last = line.find_last_not_of(" \t\r");
+    return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+}
+
+// The drive's name and how it is attached, from sysfs; the device under the name the
+// kernel gives it, also when it was opened through a link such as /dev/disk/by-id/....
+DriveIdentity identityOf(const std::string& path, dev_t device) {
+    DriveIdentity identity;
+    char* resolved = realpath(path.c_str(), nullptr);
+    identity.path = resolved ? resolved : path;
+    std::free(resolved);
+    std::string block =
+        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    identity.vendor = sysfsText(block + "/device/vendor");
+    identity.model = sysfsText(block + "/device/model");
+    char* sysfsPath = realpath(block.c_str(), nullptr);
+    identity.usb = sysfsPath && std::strstr(sysfsPath, "/usb") != nullptr;
+    std::free(sysfsPath);
+    return identity;
 }
 
 } // namespace
@@ -305,6 +340,7 @@ std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uin
         }
     }
     if (fd < 0) return nullptr;
+    bool readOnly = access != driveAccessQuery && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
 
     floppy_drive_params drive;
     bool isFloppy = ioctl(fd, FDGETDRVPRM, &drive) == 0;
@@ -315,6 +351,11 @@ std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uin
             ::close(fd);
             return nullptr;
         }
+        // A drive of the SCSI disk driver, as a USB floppy drive is, is spoken to in its
+        // own commands.
+        if (std::unique_ptr<ScsiTransport> transport = openSgTransport(fd))
+            return openUsbFloppyDriver(std::move(transport), identityOf(path, status.st_rdev),
+                                       readOnly);
     }
-    return std::make_unique<LinuxFloppyDriver>(path, fd, driveType, isFloppy, direct);
+    return std::make_unique<LinuxFloppyDriver>(path, fd, driveType, isFloppy, direct, readOnly);
 }

@@ -17,9 +17,11 @@
 //   failure is looked into afterwards: a plain open fails with ENXIO when there is no
 //   disk, and the drive's state tells whether the disk is writable.
 // - Formatting takes the geometry set with FDSETPRM and fails while the drive is open twice.
-// Other block devices are read and written the same way; they list the standard 3.5-inch
-// media but cannot format, and a device larger than any floppy is refused, so that a
-// mistyped device can never be a hard disk.
+// A drive of the SCSI disk driver (a USB floppy drive) gets its own back end, which speaks
+// its commands (usb_floppy_driver.h). Other block devices are read and written the same
+// way as the floppy driver; they list the standard 3.5-inch media but cannot format. A
+// device larger than any floppy is refused, so that a mistyped device can never be a
+// hard disk.
 
 #include "floppy/floppy_driver.h"
 

@@ -107,8 +107,8 @@ std::string readRecordText(const ReadRecord& record, const ReadRecordDetails& de
 }
 
 Result writeTextFile(const std::string& path, const std::string& text) {
-    AtomicFileWriter file(path);
+    AtomicFileWriter file(path, newFileWriteOptions());
     if (!file.isOpen() || !file.write(text.data(), text.size()) || !file.commit())
-        return Result(Failure::hostWriteFailed, path);
+        return Result(Failure::hostWriteFailed, path + ": " + file.failure());
     return Result::ok();
 }

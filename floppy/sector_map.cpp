@@ -143,7 +143,7 @@ Result parseMapfile(const std::string& text, SectorMap& result) {
 
 Result readMapfile(const std::string& path, SectorMap& map) {
     HostFileReader file(path);
-    if (!file.isOpen()) return Result(Failure::hostReadFailed, path);
+    if (!file.isOpen()) return Result(Failure::hostReadFailed, path + ": " + file.failure());
     std::string text;
     char chunk[4096];
     for (;;) {
@@ -157,8 +157,8 @@ Result readMapfile(const std::string& path, SectorMap& map) {
 }
 
 Result writeMapfile(const std::string& path, const std::string& text) {
-    AtomicFileWriter file(path);
+    AtomicFileWriter file(path, newFileWriteOptions());
     if (!file.isOpen() || !file.write(text.data(), text.size()) || !file.commit())
-        return Result(Failure::hostWriteFailed, path);
+        return Result(Failure::hostWriteFailed, path + ": " + file.failure());
     return Result::ok();
 }

@@ -129,7 +129,7 @@ SimulatedFloppyDriver::open(const SimulatedDriveOptions& options, uint32_t acces
     int fd = -1;
     if (!options.noDisk) {
         bool writable = (access & driveAccessWrite) && !options.writeProtected;
-        int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+        int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK; // a FIFO: no wait
         if (options.unformatted) flags |= O_CREAT; // a blank disk may be a new file
         fd = ::open(options.file.c_str(), flags, 0666);
         if (fd < 0) return nullptr;

@@ -40,6 +40,12 @@ void walk(FatVolume& image, uint32_t depth) {
             continue;
         }
         if (record.name[0] == '.') continue;
+        // A directory that can't be read is kept as a record with its damage, and never
+        // entered.
+        if (!record.damage.empty()) {
+            FUZZ_CHECK(!image.enterDirectory(record.nodeIndex), "a damaged directory entered");
+            continue;
+        }
         // Every directory of a mounted tree starts in the data area.
         FUZZ_CHECK(image.fat().isDataCluster(node.startCluster), path);
         FUZZ_CHECK(depth < 64, "tree deeper than mounting allows");
@@ -101,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<FileEntry> records = image.fileList(sortNone);
     for (const FileEntry& record : records)
         extractEntry(image, questions, record,
-                     ExtractOptions{extractFolder + "/", ExtractMethod::CREATE, true});
+                     ExtractOptions{extractFolder + "/", ExtractMethod::CREATE});
     checkInside(extractFolder, 0);
     // The scratch folder holds the input and the extract folder, nothing else.
     std::vector<std::string> top;

@@ -13,6 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzzScratchFolder() + "/fuzz.ini";
     writeWholeFile(path, data, size);
     const std::string text(reinterpret_cast<const char*>(data), size);
+    // A file over the reader's limits is not read, and never replaced.
+    if (!ProfileFile(path).problem().empty()) {
+        FUZZ_CHECK(!writePrivateProfileString("Settings", "Key", "v", path),
+                   "an unreadable file was replaced");
+        return 0;
+    }
 
     // The written key: a section and key the file may or may not hold already.
     const std::string section = size % 2 ? "Settings" : "Fuzz";

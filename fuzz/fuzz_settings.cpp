@@ -49,14 +49,6 @@ void checkSame(const Settings& a, const Settings& b) {
                "a drive's device reads back otherwise");
 }
 
-// A value the writer refuses to put on a line of its own.
-bool holdsLineBreak(const Settings& record) {
-    auto breaks = [](const std::string& text) {
-        return text.find_first_of("\r\n") != std::string::npos;
-    };
-    return breaks(record.listFontDescription.faceName) || breaks(record.extractPath);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -84,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Settings read = defaultSettings();
     readSettings(read);
     Result saved = saveSettings(read);
-    FUZZ_CHECK(saved || holdsLineBreak(read), "the save failed: " + failureText(saved));
+    // The reader ends a line at a CR as at an LF, so nothing it read can hold a line break
+    // that the writer would have to refuse: every save of what was read succeeds.
+    FUZZ_CHECK(saved, "the save failed: " + failureText(saved));
 
     Settings again = defaultSettings();
     readSettings(again);

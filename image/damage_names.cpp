@@ -7,8 +7,10 @@
 
 namespace {
 
-// "NAME.EXT" from the entry's padded fields, through the image's code page.
-std::string entryName(const DirNode& node) {
+// "NAME.EXT" from the entry's padded fields, through the image's code page; with
+// longNames the name given.
+std::string entryName(const DirNode& node, bool longNames) {
+    if (longNames) return givenNameOf(node);
     std::string name(node.name, 8), ext(node.ext, 3);
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
@@ -20,7 +22,7 @@ std::string entryName(const DirNode& node) {
 
 } // namespace
 
-DamageNames::DamageNames(FatVolume& volume) {
+DamageNames::DamageNames(FatVolume& volume, bool longNames) {
     if (!volume.readGeometry()) return;
     const VolumeGeometry& g = volume.geometry();
     fatOffset = g.fatOffset;
@@ -48,9 +50,15 @@ DamageNames::DamageNames(FatVolume& volume) {
     struct Walk {
         DamageNames& names;
         uint16_t chainEnd;
+        bool longNames;
+        std::vector<std::string> unread;
         void claim(const DirNode& node, const std::string& path) {
             int32_t owner = int32_t(names.paths.size());
-            names.paths.push_back(node.isDirectory ? path + " (directory)" : path);
+            if (!node.damage.empty()) {
+                names.paths.push_back(path + " (directory, can't be read: " + node.damage + ")");
+                unread.push_back(path);
+            } else
+                names.paths.push_back(node.isDirectory ? path + " (directory)" : path);
             uint32_t cluster = node.startCluster;
             for (uint32_t steps = 0; cluster >= 2 && cluster < names.owners.size() &&
                                      steps < names.owners.size() && names.owners[cluster] < 0;
@@ -64,13 +72,19 @@ DamageNames::DamageNames(FatVolume& volume) {
         void walk(const std::vector<DirNode>& nodes, const std::string& parent) {
             for (const DirNode& node : nodes) {
                 if (isDotNode(node) || isDotDotNode(node) || (node.attributes & 0x08)) continue;
-                std::string path = parent + "\\" + entryName(node);
+                std::string path = parent + "\\" + entryName(node, longNames);
                 claim(node, path);
                 if (node.isDirectory) walk(node.children, path);
             }
         }
-    } walk{*this, chainEnd};
+    } walk{*this, chainEnd, longNames, {}};
     walk.walk(volume.tree().root(), "");
+    for (const std::string& path : walk.unread)
+        unreadDirectories += (unreadDirectories.empty() ? "" : ", ") + path;
+    if (walk.unread.size() > 1)
+        unreadDirectories = "the directories " + unreadDirectories + " can't be read";
+    else if (!unreadDirectories.empty())
+        unreadDirectories = "the directory " + unreadDirectories + " can't be read";
 }
 
 std::string DamageNames::nameOfCluster(uint32_t cluster) const {
@@ -79,8 +93,12 @@ std::string DamageNames::nameOfCluster(uint32_t cluster) const {
     if (owners[cluster] >= 0) return paths[size_t(owners[cluster])];
     if (entries[cluster] == 0) return "free space";
     if (entries[cluster] == badMark) return "clusters marked bad";
-    return knowsFiles ? "lost clusters (allocated, in no file)"
-                      : number + ", in use (the directories can't be read)";
+    if (!knowsFiles) return number + ", in use (the directories can't be read)";
+    // Clusters in no file that could be read may be the files of a directory that could
+    // not: the name says which.
+    if (!unreadDirectories.empty())
+        return "allocated, in no file that could be read (" + unreadDirectories + ")";
+    return "lost clusters (allocated, in no file)";
 }
 
 std::vector<std::string> DamageNames::namesOf(uint32_t offset, uint32_t length) const {

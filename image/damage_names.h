@@ -13,8 +13,11 @@ class FatVolume;
 class DamageNames {
   public:
     // Reads the volume's FAT and directory tree; whatever of them cannot be read leaves
-    // its clusters named by number only.
-    explicit DamageNames(FatVolume& volume);
+    // its clusters named by number only. The files of every directory that could be
+    // read are named, and clusters that may belong to a directory that could not be
+    // read say which it is. With longNames, paths are of the names given (long names
+    // where the entries have them).
+    explicit DamageNames(FatVolume& volume, bool longNames = false);
     // The names of everything the bytes from offset on hold, each once, in disk order.
     std::vector<std::string> namesOf(uint32_t offset, uint32_t length) const;
 
@@ -30,6 +33,8 @@ class DamageNames {
     // Per data cluster (from 2): the index of its owner in paths, -1 for none.
     std::vector<int32_t> owners;
     std::vector<std::string> paths;
+    // The directories that could not be read, in one phrase: \docs, \old
+    std::string unreadDirectories;
     std::vector<uint16_t> entries; // the FAT entry of each cluster
     uint16_t badMark = 0xFF7;
 };

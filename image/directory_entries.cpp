@@ -27,7 +27,7 @@ bool subdirectoryCluster(const DirectoryTree& tree, uint16_t& cluster) {
 // The current directory's bytes and first cluster, unless directory holds them already.
 Result readCurrentDirectory(FatVolume& volume, CurrentDirectory& directory) {
     if (directory.read) return Result::ok();
-    Result mounted = volume.mount();
+    Result mounted = volume.mountForChange();
     if (!mounted) return mounted;
     const VolumeGeometry& geometry = volume.geometry();
     if (!volume.tree().inRoot()) {

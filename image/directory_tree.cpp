@@ -141,7 +141,8 @@ DirNode nodeFromEntry(const uint8_t* entry) {
 }
 
 std::string givenNameOf(const DirNode& node) {
-    if (!node.longName.empty()) return node.longName;
+    // A long name is UTF-16 from the image: it may hold controls no name should show.
+    if (!node.longName.empty()) return displaySafeText(node.longName);
     auto field = [](const char* bytes, size_t width, bool small) {
         size_t length = 0;
         while (length < width && bytes[length] != 0)
@@ -189,15 +190,22 @@ void formatDisplayName(char* buffer, const char* name, const char* ext) {
     if (buffer[0] == 0x05) buffer[0] = char(0xE5);
 }
 
-// Builds the levels of one mount. Directory clusters already seen mean a chain that leads
-// back into the tree: the build fails.
+// Builds the levels of one mount. A subdirectory that can't be read becomes a node with
+// its damage and no children, and the build goes on with the next entry: one damaged
+// directory must not hide the rest of the disk. Directory clusters already seen mean a
+// chain that leads back into the tree.
 struct DirectoryTree::Builder {
     FatVolume& volume;
     std::optional<std::string>& label;
+    std::vector<DamagedDirectory>& damaged;
     std::vector<bool> visitedClusters;
+    // Where the build stands: node indices and both paths, as shown.
+    std::vector<uint32_t> levels;
+    std::string path;
+    std::string givenPath;
 
-    Result buildLevel(const std::vector<uint8_t>& entries, uint32_t maxEntries, bool isRoot,
-                      uint32_t depth, std::vector<DirNode>& nodes) {
+    void buildLevel(const std::vector<uint8_t>& entries, uint32_t maxEntries, bool isRoot,
+                    uint32_t depth, std::vector<DirNode>& nodes) {
         LongNameAssembler longName;
         for (uint32_t i = 0; i < maxEntries; ++i) {
             const uint8_t* entry = entries.data() + i * directoryEntryBytes;
@@ -230,61 +238,81 @@ struct DirectoryTree::Builder {
             } else if (node.name[0] == '.') {
                 node.isDirectory = true;
             } else {
-                Result entered = enterSubdirectory(node, depth);
-                if (!entered) return entered;
+                enterSubdirectory(node, uint32_t(nodes.size() - 1), depth);
             }
         }
-        return Result::ok();
     }
 
-    Result enterSubdirectory(DirNode& node, uint32_t depth) {
-        std::string name = displayNameOf(node);
-        if (depth + 1 >= maxDirectoryDepth)
-            return {Failure::directoryBroken,
-                    "directories nested more than " + std::to_string(maxDirectoryDepth) + " deep"};
-        const FatTable& table = volume.fat();
-        if (table.chainLength(node.startCluster) == 0)
-            return {Failure::directoryBroken,
-                    "the cluster chain of directory " + name + " is broken"};
-        for (uint16_t c = node.startCluster; c < fatChainEnd; c = *table.entry(c)) {
-            if (visitedClusters[c])
-                return {Failure::directoryBroken,
-                        "directory " + name + " leads back into the tree"};
-            visitedClusters[c] = true;
-        }
-        std::optional<std::vector<uint8_t>> chain = readChain(volume, node.startCluster);
-        if (!chain) return {Failure::outsideImage, "directory " + name};
-        Result status = buildLevel(*chain, uint32_t(chain->size() / directoryEntryBytes), false,
-                                   depth + 1, node.children);
-        if (!status) return status;
-        // A directory with no entry at all, not even its dot entries, is damaged.
-        if (node.children.empty())
-            return {Failure::directoryBroken, "directory " + name + " holds no entry"};
+    void enterSubdirectory(DirNode& node, uint32_t index, uint32_t depth) {
+        size_t pathLength = path.size(), givenLength = givenPath.size();
+        std::string shown = displayNameOf(node);
+        path += '\\' + imageTextToDisplay(shown.data(), shown.size());
+        givenPath += '\\' + givenNameOf(node);
+        levels.push_back(index);
         node.isDirectory = true;
-        return status;
+        std::string reason = readSubdirectory(node, depth);
+        if (!reason.empty()) {
+            node.children.clear();
+            node.damage = reason;
+            damaged.push_back({levels, path, givenPath, reason});
+        }
+        levels.pop_back();
+        path.resize(pathLength);
+        givenPath.resize(givenLength);
+    }
+
+    // Reads the subdirectory's entries into its children; what is wrong with it when it
+    // can't be read, empty when it could.
+    std::string readSubdirectory(DirNode& node, uint32_t depth) {
+        if (depth + 1 >= maxDirectoryDepth)
+            return "it lies more than " + std::to_string(maxDirectoryDepth) + " directories deep";
+        const FatTable& table = volume.fat();
+        if (node.startCluster == 0) return "its first cluster is 0";
+        if (!table.isDataCluster(node.startCluster))
+            return "its first cluster " + std::to_string(node.startCluster) +
+                   " lies outside the data area";
+        if (table.chainLength(node.startCluster) == 0) return "its cluster chain is broken";
+        for (uint16_t c = node.startCluster; c < fatChainEnd; c = *table.entry(c))
+            if (visitedClusters[c]) return "its clusters belong to another directory of the tree";
+        for (uint16_t c = node.startCluster; c < fatChainEnd; c = *table.entry(c))
+            visitedClusters[c] = true;
+        std::optional<std::vector<uint8_t>> chain = readChain(volume, node.startCluster);
+        if (!chain) return "its clusters lie past the end of the image";
+        buildLevel(*chain, uint32_t(chain->size() / directoryEntryBytes), false, depth + 1,
+                   node.children);
+        // A directory with no entry at all, not even its dot entries, is damaged.
+        if (node.children.empty()) return "it holds no entry";
+        return {};
     }
 };
+
+std::string damageText(const DamagedDirectory& damaged, bool longNames) {
+    return "the directory " + (longNames ? damaged.givenPath : damaged.path) +
+           " can't be read: " + damaged.reason;
+}
 
 Result DirectoryTree::build(FatVolume& volume) {
     clear();
     const VolumeGeometry& geometry = volume.geometry();
     std::vector<uint8_t> root;
     std::optional<std::string> foundLabel;
+    std::vector<DamagedDirectory> foundDamage;
     std::vector<DirNode> nodes;
-    Result status;
     try {
         root.assign(geometry.rootBytes() + 1, 0);
         if (!volume.readBytes(geometry.rootOffset, geometry.rootBytes(), root.data()))
             return Failure::imageReadFailed;
-        Builder builder{volume, foundLabel, std::vector<bool>(volume.fat().entryCount())};
-        status = builder.buildLevel(root, geometry.rootEntries, true, 0, nodes);
+        Builder builder{
+            volume, foundLabel, foundDamage, std::vector<bool>(volume.fat().entryCount()),
+            {},     {},         {}};
+        builder.buildLevel(root, geometry.rootEntries, true, 0, nodes);
     } catch (const std::bad_alloc&) {
         return Failure::noMemory;
     }
-    if (!status) return status;
     rootNodes = std::move(nodes);
     hostNames.valid = false;
     labelBytes = std::move(foundLabel);
+    damagedDirectories = std::move(foundDamage);
     loaded = true;
     return Result::ok();
 }
@@ -298,6 +326,7 @@ void DirectoryTree::clear() {
     currentGivenPath = "\\";
     givenPathStarts.clear();
     labelBytes.reset();
+    damagedDirectories.clear();
     loaded = false;
 }
 
@@ -347,7 +376,8 @@ bool DirectoryTree::goUp() {
 
 bool DirectoryTree::enter(uint32_t index) {
     const std::vector<DirNode>& nodes = current();
-    if (index >= nodes.size() || !nodes[index].isDirectory) return false;
+    if (index >= nodes.size() || !nodes[index].isDirectory || !nodes[index].damage.empty())
+        return false;
     const DirNode& node = nodes[index];
     bool wasInRoot = inRoot();
     // The path follows the node's own name, so that a directory without dot entries
@@ -389,6 +419,24 @@ void DirectoryTree::restore(const Position& saved) {
     givenPathStarts = saved.givenPathStarts;
 }
 
+std::vector<DamagedDirectory>
+DirectoryTree::damagedAmong(const std::vector<FileEntry>& records) const {
+    std::vector<DamagedDirectory> found;
+    for (const DamagedDirectory& damaged : damagedDirectories) {
+        if (damaged.levels.size() <= levels.size() ||
+            !std::equal(levels.begin(), levels.end(), damaged.levels.begin()))
+            continue;
+        uint32_t below = damaged.levels[levels.size()];
+        for (const FileEntry& record : records) {
+            if (record.nodeIndex == below && record.isDirectory) {
+                found.push_back(damaged);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 uint32_t DirectoryTree::listEntryCount() const {
     const std::vector<DirNode>& nodes = current();
     if (!nodes.empty() && isDotNode(nodes[0])) return uint32_t(nodes.size() - 1);
@@ -414,6 +462,7 @@ std::vector<FileEntry> DirectoryTree::fileList(uint8_t sortKey, bool longNames) 
         record.nodeIndex = i;
         record.selected = false;
         if (longNames) record.givenName = givenNameOf(node);
+        record.damage = node.damage;
         records.push_back(std::move(record));
     }
     if (!isKnownSortKey(sortKey)) return records; // sortNone: in image order

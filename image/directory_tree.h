@@ -29,6 +29,9 @@ struct DirNode {
     // the root.
     bool isDirectory = false;
     std::vector<DirNode> children; // a subdirectory's own nodes; empty for "." and ".."
+    // What keeps a subdirectory from being read ("its cluster chain is broken"); empty
+    // for every other node. Such a directory has no children and can't be gone into.
+    std::string damage;
 };
 
 // The "." and ".." entries at the head of every subdirectory.
@@ -57,7 +60,20 @@ struct FileEntry {
     bool selected;
     // With long names asked for: the name given (givenNameOf), UTF-8; empty otherwise.
     std::string givenName;
+    // What keeps a directory from being read (DirNode::damage); empty otherwise.
+    std::string damage;
 };
+
+// A subdirectory that could not be read, and why.
+struct DamagedDirectory {
+    std::vector<uint32_t> levels; // the node index of each step from the root to its node
+    std::string path;             // as ls shows it: \docs\old, UTF-8 made safe to show
+    std::string givenPath;        // the same by given names
+    std::string reason;           // "its cluster chain is broken"
+};
+// "the directory \docs\old can't be read: its cluster chain is broken" (by given names
+// with longNames).
+std::string damageText(const DamagedDirectory& damaged, bool longNames = false);
 
 // Sort keys of the file list.
 constexpr uint8_t sortNone = 'H';
@@ -68,11 +84,17 @@ constexpr uint8_t sortByDate = 'L';
 
 class DirectoryTree {
   public:
-    // Reads the whole tree of the volume, whose FAT is loaded; the failure says what
-    // stopped it, and leaves the tree empty.
+    // Reads the tree of the volume, whose FAT is loaded, as far as it can be read: a
+    // subdirectory that can't be read is kept as a node with its damage, and the rest is
+    // read on. Fails (leaving the tree empty) only when the root itself can't be read.
     Result build(FatVolume& volume);
     void clear();
     bool isLoaded() const { return loaded; }
+    // The subdirectories that could not be read, in the order of the tree.
+    const std::vector<DamagedDirectory>& damaged() const { return damagedDirectories; }
+    // Those that are among the records of the current directory, or below those of them
+    // that are directories: what a walk of the records could not read.
+    std::vector<DamagedDirectory> damagedAmong(const std::vector<FileEntry>& records) const;
 
     const std::vector<DirNode>& current() const;
     // For changing the nodes: drops the kept host names (a reference held across a later
@@ -137,6 +159,7 @@ class DirectoryTree {
     std::string currentGivenPath = "\\";
     std::vector<size_t> givenPathStarts;
     std::optional<std::string> labelBytes;
+    std::vector<DamagedDirectory> damagedDirectories;
     bool loaded = false;
 
     // The host names of one directory (levels) of one kind, for extraction.

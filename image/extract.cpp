@@ -20,8 +20,8 @@
 #include <future>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -29,11 +29,25 @@ namespace {
 constexpr uint32_t messageReplaceExisting = 1024;
 constexpr uint32_t messageErrorWriting = 1041;
 constexpr uint32_t messageExtractedNumbered = 1150;
+constexpr uint32_t messageExtractedNumberedAcross = 1153;
 
-// Something other than a folder is at that host path (a dangling link counts).
-bool somethingToReplace(const std::string& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+using SharedFolder = std::shared_ptr<const ExtractFolder>;
+
+// "stem~N.ext" for a host name "stem.ext" (or "name~N" without an extension).
+std::string withNumericTail(const std::string& hostName, unsigned number) {
+    size_t dot = hostName.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) dot = hostName.size();
+    return hostName.substr(0, dot) + "~" + std::to_string(number) + hostName.substr(dot);
+}
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+Result hostWriteFailure(int cause) {
+    return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
 }
 
 // Whether the host can take a path of that length: the whole path within PATH_MAX, its
@@ -70,25 +84,21 @@ Result readFileNode(FatVolume& volume, uint32_t nodeIndex, std::vector<uint8_t>&
     return Result::ok();
 }
 
-// Writes a host file with the entry's date and time. It touches only the host, so it may
-// run on a worker thread. A failed write (a full disk, say) leaves the host as it was:
-// no partial file, and a file being replaced keeps its contents.
-Result writeHostFile(const std::string& hostPath, const std::vector<uint8_t>& bytes, uint16_t date,
-                     uint16_t time) {
+// Writes the host file name in folder with the entry's date and time; an existing file
+// only with replace. It touches only the host, so it may run on a worker thread. A failed
+// write (a full disk, say) leaves the host as it was: no partial file, and a file being
+// replaced keeps its contents.
+Result writeHostFile(const ExtractFolder& folder, const std::string& name, bool replace,
+                     const std::vector<uint8_t>& bytes, uint16_t date, uint16_t time,
+                     const std::string& hostPath) {
     errno = 0;
-    ExtractedFile file(hostPath);
+    ExtractedFile file(folder, name, replace);
     bool written = file.isOpen() && file.write(bytes.data(), bytes.size());
-    if (!written) {
-        int cause = errno;
-        return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
-    }
+    if (!written) return hostWriteFailure(errno);
     // A time the host refuses leaves the file's data whole, so the file stays; but the
     // extraction did not do all it should and is not reported as done.
     bool timeSet = file.setTime(date, time);
-    if (!file.commit()) {
-        int cause = errno;
-        return {Failure::hostWriteFailed, cause ? std::strerror(cause) : std::string()};
-    }
+    if (!file.commit()) return hostWriteFailure(errno);
     if (!timeSet) return {Failure::hostTimeNotSet, hostPath};
     return Result::ok();
 }
@@ -98,7 +108,8 @@ Result writeHostFile(const std::string& hostPath, const std::vector<uint8_t>& by
 // threads meanwhile. Each file's outcome is still reported in the order of the files,
 // and every file is written and reported before extract() returns. A host path is never
 // in two writes at once, and the question before replacing a file is asked once the
-// earlier writes to that path are done.
+// earlier writes to that path are done. Folders are held open and every name is made
+// relative to its folder, so nothing is written through a link swapped in meanwhile.
 class Extraction {
   public:
     Extraction(FatVolume& volume, UserQuestions& questions, const ExtractOptions& options)
@@ -108,8 +119,12 @@ class Extraction {
     std::vector<bool> extract(const std::vector<FileEntry>& records) {
         std::unique_ptr<bool[]> extracted(new bool[records.size()]());
         std::vector<bool> walked(records.size(), false);
+        auto folder = std::make_shared<const ExtractFolder>(options.folder);
+        Result folderState = Result::ok();
+        if (!folder->isOpen()) folderState = hostWriteFailure(folder->error());
         for (size_t i = 0; i < records.size(); ++i)
-            walked[i] = extractRecord(records[i], options.folder, Result::ok(), &extracted[i]);
+            walked[i] =
+                extractRecord(records[i], options.folder, folder, folderState, &extracted[i]);
         finishAll();
         std::vector<bool> done(records.size(), false);
         for (size_t i = 0; i < records.size(); ++i)
@@ -127,6 +142,9 @@ class Extraction {
     static constexpr size_t mostPendingBytes = size_t(8) << 20;
 
     struct WriteJob {
+        SharedFolder folder;
+        std::string name;
+        bool replace = false;
         std::string hostPath;
         std::vector<uint8_t> bytes;
         uint16_t date = 0, time = 0;
@@ -137,6 +155,7 @@ class Extraction {
         std::string hostPath;
         size_t bytes = 0;
         std::string numberedName; // the name given, when the host name took a tail
+        uint32_t numberedMessage = 0;
         bool* extracted = nullptr;
         std::optional<Result> known; // the outcome, when no write was needed to know it
         uint64_t batch = 0;          // otherwise the batch that writes it, and its place there
@@ -144,32 +163,63 @@ class Extraction {
         uint64_t serial = 0; // its place among all files of the extraction
     };
 
+    // A host name in the folder that no earlier file of this extraction took: the name
+    // itself, or its first "~N" that none took. As with the names of one directory, it
+    // depends only on what is extracted, never on what the folder holds already, so a
+    // second run of the same extraction asks about the same files rather than adding
+    // more numbers. numbered learns whether it took a tail.
+    std::string unclaimedName(const std::string& folderPath, const std::string& hostName,
+                              bool& numbered) {
+        // Compared without regard to case: a folder on a disk that ignores case would take
+        // one for the other.
+        std::string key = folderPath + '/' + lowerAscii(hostName);
+        numbered = claimed.count(key) != 0;
+        std::string name = hostName;
+        for (unsigned number = 1; numbered && number != 0; ++number) {
+            name = withNumericTail(hostName, number);
+            key = folderPath + '/' + lowerAscii(name);
+            if (!claimed.count(key)) break;
+        }
+        claimed.insert(key);
+        return name;
+    }
+
     // One record; folderState is a failure below a folder that could not be made (or was
     // a link), where every file fails with that cause without touching the host.
     // extracted (if given) learns whether a file record was extracted, once it is.
-    bool extractRecord(const FileEntry& record, const std::string& folder,
-                       const Result& folderState, bool* extracted) {
+    bool extractRecord(const FileEntry& record, const std::string& folderPath,
+                       const SharedFolder& folder, const Result& folderState, bool* extracted) {
         // Read through a const tree: changing access would drop the directory's host names.
         const DirectoryTree& tree = volume.tree();
         bool numbered = false;
         std::string hostName = tree.hostNameOf(record.nodeIndex, options.longNames, &numbered);
-        // Two names of the directory that the host would take for one: the second is never
-        // written over the first, and the user learns where it went.
+        uint32_t numberedMessage = numbered ? messageExtractedNumbered : 0;
+        // A file of another directory (under FLAT) took that name in this extraction: the
+        // second is never written over the first either.
+        bool numberedAcross = false;
+        if (!record.isDirectory) hostName = unclaimedName(folderPath, hostName, numberedAcross);
+        if (numberedAcross) numberedMessage = messageExtractedNumberedAcross;
+        // Two names that the host would take for one: the user learns where the second went.
         std::string numberedName;
-        if (numbered && record.nodeIndex < tree.current().size())
+        if (numberedMessage && record.nodeIndex < tree.current().size())
             numberedName = givenNameOf(tree.current()[record.nodeIndex]);
-        std::string hostPath = joinHostPath(folder, hostName);
+        std::string hostPath = joinHostPath(folderPath, hostName);
         finishWritesTo(hostPath);
         if (!record.isDirectory) {
-            if (folderState && options.confirmOverwrite && somethingToReplace(hostPath) &&
-                questions.showMessage(messageReplaceExisting,
-                                      formatString(messageReplaceExisting, hostPath),
-                                      MessageButtons::YesNo) != MessageAnswer::Yes)
-                return false;
-            Pending job{hostPath, 0, numberedName, extracted, std::nullopt, 0, 0, 0};
-            Result state = folderState;
-            if (state) state = hostPathFits(hostPath);
-            WriteJob write{hostPath, {}, 0, 0};
+            // A file that was there before is replaced only when the user says so.
+            bool replace = false;
+            if (folderState && folder->holdsRegularFile(hostName)) {
+                if (questions.showMessage(messageReplaceExisting,
+                                          formatString(messageReplaceExisting, hostPath),
+                                          MessageButtons::YesNo) != MessageAnswer::Yes)
+                    return false;
+                replace = true;
+            }
+            Pending job{hostPath, 0, numberedName, numberedMessage, extracted, std::nullopt, 0,
+                        0,        0};
+            Result state = hostPathFits(hostPath);
+            if (state) state = folderState;
+            WriteJob write{folder, hostName, replace, hostPath, {}, 0, 0};
             if (state)
                 state = readFileNode(volume, record.nodeIndex, write.bytes, write.date, write.time);
             if (state) {
@@ -191,17 +241,22 @@ class Extraction {
         if (!volume.mount() || record.nodeIndex >= tree.current().size()) return false;
         if (!tree.current()[record.nodeIndex].isDirectory) return false;
 
-        std::string target = folder;
+        std::string target = folderPath;
+        SharedFolder targetFolder = folder;
         Result targetState = folderState;
         if (method == ExtractMethod::CREATE) {
             target = hostPath;
             // A failure is not reported here: each file inside then fails on its own,
             // with the folder's cause.
             if (targetState) targetState = hostPathFits(target);
-            if (targetState && !makeExtractFolder(target))
-                targetState = {Failure::hostWriteFailed, "the folder " + target + " can't be made"};
-            if (targetState && !numberedName.empty()) tellNumbered(numberedName, target);
-            target += '/';
+            if (targetState) {
+                targetFolder = std::make_shared<const ExtractFolder>(*folder, hostName);
+                if (!targetFolder->isOpen())
+                    targetState = {Failure::hostWriteFailed,
+                                   "the folder " + target + " can't be made"};
+            }
+            if (targetState && !numberedName.empty())
+                tellNumbered(numberedMessage, numberedName, target);
         }
 
         // The walk moves the current directory and puts it back as it was, whatever the
@@ -209,7 +264,7 @@ class Extraction {
         DirectoryTree::Position saved = volume.tree().position();
         if (!volume.tree().enter(record.nodeIndex)) return false;
         for (const FileEntry& inner : volume.fileList(sortNone, options.longNames))
-            extractRecord(inner, target, targetState, nullptr);
+            extractRecord(inner, target, targetFolder, targetState, nullptr);
         volume.tree().restore(saved);
         return true;
     }
@@ -240,7 +295,8 @@ class Extraction {
         auto writeAll = [jobs = std::move(filling)] {
             std::vector<Result> results;
             for (const WriteJob& job : jobs)
-                results.push_back(writeHostFile(job.hostPath, job.bytes, job.date, job.time));
+                results.push_back(writeHostFile(*job.folder, job.name, job.replace, job.bytes,
+                                                job.date, job.time, job.hostPath));
             return results;
         };
         batches.push_back(workers->run(std::move(writeAll)).share());
@@ -275,7 +331,8 @@ class Extraction {
         }
         if (job.extracted) *job.extracted = bool(result);
         if (result) {
-            if (!job.numberedName.empty()) tellNumbered(job.numberedName, job.hostPath);
+            if (!job.numberedName.empty())
+                tellNumbered(job.numberedMessage, job.numberedName, job.hostPath);
             return;
         }
         // The program's own words, then what really went wrong.
@@ -300,9 +357,8 @@ class Extraction {
             finishOldest();
     }
 
-    void tellNumbered(const std::string& given, const std::string& hostPath) {
-        questions.showMessage(messageExtractedNumbered,
-                              formatString(messageExtractedNumbered, given) + ": " + hostPath,
+    void tellNumbered(uint32_t message, const std::string& given, const std::string& hostPath) {
+        questions.showMessage(message, formatString(message, given) + ": " + hostPath,
                               MessageButtons::Ok);
     }
 
@@ -314,6 +370,8 @@ class Extraction {
     uint64_t nextSerial = 0;
     // For each host path still waiting to be told, the serial of its last write.
     std::unordered_map<std::string, uint64_t> lastWriteTo;
+    // Folder and host name (in lower case) of every file this extraction took.
+    std::unordered_set<std::string> claimed;
     std::vector<WriteJob> filling;    // the batch being put together
     std::deque<BatchResults> batches; // handed over and not yet all told, oldest first
     uint64_t firstBatch = 0;          // the number of batches.front()
@@ -332,7 +390,8 @@ Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& fol
     if (nodeIndex >= tree.current().size()) return {Failure::directoryBroken, "no such entry"};
     if (tree.current()[nodeIndex].isDirectory)
         return {Failure::directoryBroken, "a directory is no file"};
-    std::string hostPath = joinHostPath(folder, tree.hostNameOf(nodeIndex, longNames));
+    std::string hostName = tree.hostNameOf(nodeIndex, longNames);
+    std::string hostPath = joinHostPath(folder, hostName);
     if (outPath) *outPath = hostPath;
     Result fits = hostPathFits(hostPath);
     if (!fits) return fits;
@@ -340,7 +399,8 @@ Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& fol
     uint16_t date = 0, time = 0;
     Result read = readFileNode(volume, nodeIndex, bytes, date, time);
     if (!read) return read;
-    return writeHostFile(hostPath, bytes, date, time);
+    ExtractFolder target(folder);
+    return writeHostFile(target, hostName, true, bytes, date, time, hostPath);
 }
 
 bool extractEntry(FatVolume& volume, UserQuestions& questions, const FileEntry& record,

@@ -25,22 +25,24 @@ enum class ExtractMethod : char {
 struct ExtractOptions {
     std::string folder;
     ExtractMethod method = ExtractMethod::NONE;
-    // Ask (message 1024) before replacing a host file.
-    bool confirmOverwrite = false;
     // Host names from the names given (long names where the entries have them); a file
     // whose host name had to take a numeric tail is told (message 1150).
     bool longNames = false;
 };
 
 // Copies the file node current()[nodeIndex] into folder and gives it the entry's date and
-// time. outPath (if given) receives the host path tried, or stays empty when nothing was
-// tried. A failure (a broken chain, a host write, a host path too long, a time not set)
-// leaves the host as it was: no partial file, a file being replaced unchanged.
+// time, replacing a regular file of that name (the caller opens what it extracted). outPath (if
+// given) receives the host path tried, or stays empty when nothing was tried. A failure (a broken
+// chain, a host write, a host path too long, a time not set) leaves the host as it was: no partial
+// file, a file being replaced unchanged.
 Result extractFile(FatVolume& volume, uint32_t nodeIndex, const std::string& folder,
                    std::string* outPath = nullptr, bool longNames = false);
-// Extracts one record of the current directory's file list: a file (asking 1024 through
-// questions before replacing a host file when asked to, reporting 1041 with the cause on
-// failure), or a directory by the method. The current directory is the same afterwards.
+// Extracts one record of the current directory's file list: a file, or a directory by
+// the method. The current directory is the same afterwards. A host file that is there
+// before the extraction is replaced only when questions answers Yes to 1024; a file of
+// the image whose host name an earlier file of the same extraction took (two files of
+// one name in different directories, under FLAT) gets the first free "~1", "~2"...
+// before its extension and is told (1153); a failure is told as 1041 with the cause.
 // True if extracted or walked, false if skipped or failed.
 bool extractEntry(FatVolume& volume, UserQuestions& questions, const FileEntry& record,
                   const ExtractOptions& options);

@@ -1,11 +1,13 @@
 #include "image/fat_volume.h"
 
+#include <algorithm>
 #include <new>
 
 void FatVolume::clear() {
     layout = VolumeGeometry();
     table.clear();
     directories.clear();
+    copiesCompared.reset();
     journal.end();
     forgetImage();
 }
@@ -21,6 +23,7 @@ Result FatVolume::loadFat() {
 
 bool FatVolume::flushFat() {
     if (!table.isLoaded()) return false;
+    copiesCompared.reset();
     std::vector<uint8_t> raw;
     try {
         raw.resize(layout.fatBytes);
@@ -38,6 +41,7 @@ bool FatVolume::flushFat() {
 
 bool FatVolume::writeFatChanges() {
     if (!table.isLoaded()) return false;
+    copiesCompared.reset();
     uint32_t offset = 0, length = 0;
     if (!table.changedBytes(offset, length)) return true;
     if (uint64_t(offset) + length > layout.fatBytes) return flushFat();
@@ -59,6 +63,31 @@ bool FatVolume::writeFatChanges() {
             return false;
     table.markWritten();
     return true;
+}
+
+const FatVolume::FatCopies& FatVolume::fatCopies() {
+    if (copiesCompared) return *copiesCompared;
+    FatCopies result;
+    if (!loadFat()) {
+        result.readable = false;
+        return *(copiesCompared = result);
+    }
+    result.copies = layout.fatCount;
+    for (uint32_t copy = 1; copy < layout.fatCount; ++copy) {
+        FatTable other;
+        VolumeGeometry shifted = layout;
+        shifted.fatOffset = layout.fatOffset + copy * layout.fatBytes;
+        if (!other.load(*this, shifted)) {
+            result.readable = false;
+            continue;
+        }
+        uint32_t count = std::min(table.entryCount(), other.entryCount());
+        uint32_t differing = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            if (table.entry(i) != other.entry(i)) ++differing;
+        result.differingEntries = std::max(result.differingEntries, differing);
+    }
+    return *(copiesCompared = result);
 }
 
 uint32_t FatVolume::freeBytes() {
@@ -97,6 +126,18 @@ Result FatVolume::mount() {
         return {Failure::outsideImage, "its data area ends at byte " + std::to_string(dataEnd) +
                                            ", the image at " + std::to_string(size())};
     return directories.build(*this);
+}
+
+Result FatVolume::mountForChange() {
+    Result mounted = mount();
+    if (!mounted) return mounted;
+    const std::vector<DamagedDirectory>& damaged = directories.damaged();
+    if (damaged.empty()) return mounted;
+    std::string detail = damageText(damaged.front());
+    if (damaged.size() > 1)
+        detail += " (and " + std::to_string(damaged.size() - 1) + " more directories)";
+    return {Failure::directoryBroken,
+            detail + "; an image whose directories can't all be read is not changed"};
 }
 
 uint32_t FatVolume::listEntryCount() { return mount() ? directories.listEntryCount() : 0; }

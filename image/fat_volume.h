@@ -36,6 +36,15 @@ class FatVolume : public ByteStore {
     // Writes only the entries changed since the table was last written, the same way:
     // a change of a few clusters writes a few bytes.
     bool writeFatChanges();
+    // How the FAT copies agree: the table is decoded from the first copy; the entries
+    // of any other copy that differ from it are counted. Kept until the FAT is written.
+    struct FatCopies {
+        uint32_t copies = 0;
+        uint32_t differingEntries = 0;
+        uint32_t copyUsed = 1; // numbered from 1
+        bool readable = true;  // false when a copy past the first can't be read
+    };
+    const FatCopies& fatCopies();
     // Bytes of free data clusters; 0 when the FAT can't be read.
     uint32_t freeBytes();
     // Where the data in use ends: the end of the last cluster in use.
@@ -45,8 +54,14 @@ class FatVolume : public ByteStore {
     // the range counts too. position is where the transfer stands.
     bool isRangeInUse(uint32_t position, uint32_t offset, uint32_t length);
 
-    // The directory tree, read whole unless it is read; the failure says what stopped it.
+    // The directory tree, read as far as it can be unless it is read; fails only when
+    // the FAT or the root can't be read (tree().damaged() names the directories that
+    // could not be read).
     Result mount();
+    // The tree for a change of the image: refused, naming the first damaged directory,
+    // while any directory can't be read, since a change on a tree known only in part
+    // could give away what an unread directory holds.
+    Result mountForChange();
     DirectoryTree& tree() { return directories; }
     const DirectoryTree& tree() const { return directories; }
     // Drops the tree, so that the next use reads it again from the image.
@@ -77,4 +92,5 @@ class FatVolume : public ByteStore {
     FatTable table;
     DirectoryTree directories;
     ChangeJournal journal;
+    std::optional<FatCopies> copiesCompared;
 };

@@ -5,16 +5,61 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 
-bool FileImage::attach(const std::string& path) {
+namespace {
+
+// How long a change waits for another command to finish with the image.
+constexpr int changeLockWaitMilliseconds = 2000;
+
+} // namespace
+
+bool FileImage::attach(const std::string& path, bool forChange) {
     clear();
-    file.emplace(path);
-    if (!file->isOpen() || !file->lengthAndTime(fileLength, fileModified)) {
+    whyNotAttached.clear();
+    // A save by another command puts a new file at the name: the lock taken on the old
+    // one is then no lock on the image, which is opened again.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        file.emplace(path);
+        if (!file->isOpen()) {
+            whyNotAttached = file->failure();
+            file.reset();
+            return false;
+        }
+        if (!forChange) break;
+        pid_t holder = 0;
+        if (!file->lockForChange(changeLockWaitMilliseconds, holder)) {
+            whyNotAttached = holder ? "the image is in use by process " + std::to_string(holder)
+                                    : "the image is in use by another program";
+            file.reset();
+            return false;
+        }
+        struct stat named;
+        HostFileIdentity opened;
+        if (::stat(path.c_str(), &named) == 0 && file->identity(opened) &&
+            opened.device == named.st_dev && opened.inode == named.st_ino) {
+            locked = true;
+            break;
+        }
         file.reset();
+    }
+    if (!file || (forChange && !locked) || !file->identity(attached)) {
+        whyNotAttached = "it keeps being replaced by another program";
+        file.reset();
+        locked = false;
         return false;
     }
+    filePath = path;
+    fileLength = attached.size;
+    fileModified = attached.modified;
     startImageAt(0);
     return true;
+}
+
+uint64_t FileImage::changedEnd() const {
+    for (size_t index = changed.size(); index > 0; --index)
+        if (changed[index - 1]) return uint64_t(index) * changedBlockBytes;
+    return 0;
 }
 
 ssize_t FileImage::readFileAt(uint64_t offset, void* buffer, size_t length) {
@@ -161,6 +206,9 @@ Result FileImage::checkSource() {
 void FileImage::clear() {
     FatVolume::clear();
     file.reset();
+    filePath.clear();
+    attached = {};
+    locked = false;
     fileLength = 0;
     fileModified = {};
     header = 0;

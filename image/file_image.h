@@ -2,7 +2,8 @@
 // An image read from its file as it is used: only the sectors asked for are read, a block
 // at a time, and the image is never held whole in memory. Writes go to copies of the
 // 4 KB blocks they touch, kept in memory; the file itself is never written (a save
-// streams the unchanged blocks from it and the changed ones from memory into a new file).
+// streams the unchanged blocks from it and the changed ones from memory into a new file,
+// which writeChangedImageFile puts in its place with every other byte of the file kept).
 // The file is read with pread, not mapped: a file cut short under us then gives a failed
 // read, where a mapping would fault.
 
@@ -24,9 +25,20 @@ class FileImage : public FatVolume {
 
     FileImage() = default;
 
-    // Opens the file to read from; false when it can't be opened. The image starts at
-    // the file's start until startImageAt says where it does.
-    bool attach(const std::string& path);
+    // Opens the file to read from; false when it can't be opened, attachFailure telling
+    // why. The image starts at the file's start until startImageAt says where it does.
+    // For a change the file is locked (flock) until the image is cleared, so that two
+    // commands that change one image run one after the other: a holder that does not let
+    // go within the wait is named in the failure.
+    bool attach(const std::string& path, bool forChange = false);
+    const std::string& attachFailure() const { return whyNotAttached; }
+    // The file as it was when attached (and locked, for a change).
+    const HostFileIdentity& attachedFile() const { return attached; }
+    const std::string& attachedPath() const { return filePath; }
+    bool isLockedForChange() const { return locked; }
+    uint64_t headerBytes() const { return header; }
+    // One past the last byte of the last changed block; 0 when nothing changed.
+    uint64_t changedEnd() const;
     // The file's own bytes, whatever header they begin with; -1 on a read error.
     ssize_t readFileAt(uint64_t offset, void* buffer, size_t length);
     // The image starts after headerLength bytes of the file.
@@ -57,6 +69,10 @@ class FileImage : public FatVolume {
     uint8_t* changedBlock(uint64_t index);
 
     std::optional<HostFileReader> file;
+    std::string filePath;
+    std::string whyNotAttached;
+    HostFileIdentity attached;
+    bool locked = false;
     uint64_t fileLength = 0;
     timespec fileModified{};
     uint64_t header = 0;

@@ -101,7 +101,7 @@ Result checkSupplied(FatVolume& volume, uint64_t diskBytes, uint64_t supplied) {
 
 Result locateBootSector(const std::string& path, uint32_t& headerLength) {
     HostFileReader file(path);
-    if (!file.isOpen()) return Failure::hostReadFailed;
+    if (!file.isOpen()) return {Failure::hostReadFailed, file.failure()};
     uint8_t start[searchBytes];
     return locateInStart(start, file.readAt(0, start, searchBytes), headerLength);
 }
@@ -120,7 +120,7 @@ Result readImageFile(FatVolume& volume, const std::string& path, ImageFileStart*
     // One open and one pass: the file's start is searched for the boot sector, then the
     // file is read from it straight into the image's storage.
     HostFileReader file(path);
-    if (!file.isOpen()) return Failure::hostReadFailed;
+    if (!file.isOpen()) return {Failure::hostReadFailed, file.failure()};
     uint8_t start[searchBytes];
     uint32_t headerLength = 0;
     Result located = locateInStart(start, file.readAt(0, start, searchBytes), headerLength);
@@ -146,11 +146,36 @@ Result readImageFile(FatVolume& volume, const std::string& path, ImageFileStart*
     return stored;
 }
 
-Result openImageFile(FileImage& volume, const std::string& path, ImageFileStart* found) {
+Result readImageBytes(FatVolume& volume, const uint8_t* bytes, size_t length,
+                      ImageFileStart* found) {
+    volume.clear();
+    if (found) *found = ImageFileStart{};
+    uint32_t headerLength = 0;
+    ssize_t got = ssize_t(std::min<size_t>(length, searchBytes));
+    Result located = locateInStart(bytes, got, headerLength);
+    if (!located) return located;
+    if (found) *found = ImageFileStart{true, headerLength};
+    size_t supplied = length - headerLength;
+    if (supplied > UINT32_MAX || !volume.writeBytes(0, uint32_t(supplied), bytes + headerLength))
+        return Failure::noMemory;
+    volume.setSize(uint32_t(supplied));
+    uint64_t diskBytes = 0;
+    Result stored = diskLength(volume, diskBytes);
+    if (stored) stored = checkSupplied(volume, diskBytes, supplied);
+    if (!stored) {
+        volume.clear();
+        return stored;
+    }
+    volume.markPresent();
+    return stored;
+}
+
+Result openImageFile(FileImage& volume, const std::string& path, ImageFileStart* found,
+                     bool forChange) {
     volume.clear();
     if (found) *found = ImageFileStart{};
     // One open: the file stays open for every later read.
-    if (!volume.attach(path)) return Failure::hostReadFailed;
+    if (!volume.attach(path, forChange)) return {Failure::hostReadFailed, volume.attachFailure()};
     uint8_t start[searchBytes];
     uint32_t headerLength = 0;
     Result located = locateInStart(start, volume.readFileAt(0, start, searchBytes), headerLength);
@@ -214,7 +239,8 @@ bool writeWithHoles(AtomicFileWriter& file, const uint8_t* bytes, uint32_t lengt
 
 } // namespace
 
-Result writeImageFile(FatVolume& volume, const std::string& path, uint32_t truncate) {
+Result writeImageFile(FatVolume& volume, const std::string& path, uint32_t truncate,
+                      AtomicWriteOptions options) {
     if (!volume.isPresent()) return {Failure::imageReadFailed, "no image is loaded"};
     uint32_t total = volume.size();
     // A FAT that can't be decoded gives no truncated length: the whole image is saved.
@@ -224,8 +250,8 @@ Result writeImageFile(FatVolume& volume, const std::string& path, uint32_t trunc
     }
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[saveBlockBytes]);
     if (!block) return Failure::noMemory;
-    AtomicFileWriter file(path);
-    if (!file.isOpen()) return Failure::hostWriteFailed;
+    AtomicFileWriter file(path, std::move(options));
+    if (!file.isOpen()) return {Failure::hostWriteFailed, file.failure()};
     for (uint32_t position = 0; position < total;) {
         uint32_t n = std::min(total - position, saveBlockBytes);
         // A block the image can't supply is no saved image.
@@ -233,12 +259,67 @@ Result writeImageFile(FatVolume& volume, const std::string& path, uint32_t trunc
             Result source = volume.checkSource();
             return source ? Result(Failure::imageReadFailed) : source;
         }
-        if (!writeWithHoles(file, block.get(), n)) return Failure::hostWriteFailed;
+        if (!writeWithHoles(file, block.get(), n))
+            return {Failure::hostWriteFailed, file.failure()};
         position += n;
     }
     // Bytes read from a file that changed meanwhile are no image.
     if (Result source = volume.checkSource(); !source) return source;
-    if (!file.commit()) return Failure::hostWriteFailed;
+    if (!file.commit()) return {Failure::hostWriteFailed, file.failure()};
+    return Result::ok();
+}
+
+namespace {
+
+// Copies the file's own bytes from offset to end into the new file.
+Result copyFileBytes(FileImage& image, AtomicFileWriter& file, uint8_t* block, uint64_t offset,
+                     uint64_t end) {
+    while (offset < end) {
+        size_t n = size_t(std::min<uint64_t>(end - offset, saveBlockBytes));
+        if (image.readFileAt(offset, block, n) != ssize_t(n)) {
+            Result source = image.checkSource();
+            return source ? Result(Failure::hostReadFailed, "it can no longer be read") : source;
+        }
+        if (!writeWithHoles(file, block, uint32_t(n)))
+            return {Failure::hostWriteFailed, file.failure()};
+        offset += n;
+    }
+    return Result::ok();
+}
+
+} // namespace
+
+Result writeChangedImageFile(FileImage& image, AtomicWriteOptions options) {
+    if (!image.isPresent() || !image.isLockedForChange())
+        return {Failure::imageReadFailed, "the image was not opened for a change"};
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[saveBlockBytes]);
+    if (!block) return Failure::noMemory;
+    options.lockedOriginal = image.attachedFile();
+    AtomicFileWriter file(image.attachedPath(), std::move(options));
+    if (!file.isOpen()) return {Failure::hostWriteFailed, file.failure()};
+
+    // The file's layout, kept: the header, the volume (as long as the file held it, or
+    // as far as the change wrote past its end), then whatever the file held past the
+    // volume.
+    uint64_t header = image.headerBytes();
+    uint64_t held = image.fileImageBytes();
+    uint64_t volumeEnd = std::min<uint64_t>(image.size(), std::max(held, image.changedEnd()));
+    Result copied = copyFileBytes(image, file, block.get(), 0, header);
+    for (uint64_t position = 0; copied && position < volumeEnd;) {
+        uint32_t n = uint32_t(std::min<uint64_t>(volumeEnd - position, saveBlockBytes));
+        if (!image.readBytes(uint32_t(position), n, block.get())) {
+            Result source = image.checkSource();
+            return source ? Result(Failure::imageReadFailed) : source;
+        }
+        if (!writeWithHoles(file, block.get(), n))
+            return {Failure::hostWriteFailed, file.failure()};
+        position += n;
+    }
+    if (copied && held > image.size())
+        copied = copyFileBytes(image, file, block.get(), header + image.size(), header + held);
+    if (!copied) return copied;
+    if (Result source = image.checkSource(); !source) return source;
+    if (!file.commit()) return {Failure::hostWriteFailed, file.failure()};
     return Result::ok();
 }
 

@@ -3,6 +3,7 @@
 // before the boot sector (left by other tools) is found and dropped on loading.
 
 #include "image/result.h"
+#include "platform/host_file.h"
 
 #include <cstdint>
 #include <string>
@@ -27,14 +28,27 @@ struct ImageFileStart {
 // the result names the cause (found tells a file with no boot sector from the rest).
 Result readImageFile(FatVolume& volume, const std::string& path, ImageFileStart* found = nullptr);
 // The same checks, with the volume reading the file as it is used rather than holding
-// it: for the commands that only look at an image.
-Result openImageFile(FileImage& volume, const std::string& path, ImageFileStart* found = nullptr);
+// it: for the commands that only look at an image, and (forChange, which locks the file)
+// for those that change it and write it back with writeChangedImageFile.
+Result openImageFile(FileImage& volume, const std::string& path, ImageFileStart* found = nullptr,
+                     bool forChange = false);
+// The same checks over an image file's bytes already in memory (a member of an
+// archive): length bytes from the file's start.
+Result readImageBytes(FatVolume& volume, const uint8_t* bytes, size_t length,
+                      ImageFileStart* found = nullptr);
 uint32_t loadImageFile(FatVolume& volume, const std::string& path);
 // Writes the image whole, or cut after the last cylinder holding data (truncate 1), to a
 // new file that replaces the old one only once every byte is on the disk; on failure the
 // old file is left as it was and the result names the cause. Pieces of 4 KB that are
-// all zeros are left as holes: they read back as zeros and take no room.
-Result writeImageFile(FatVolume& volume, const std::string& path, uint32_t truncate);
+// all zeros are left as holes: they read back as zeros and take no room. The options
+// say whether a link at the name is followed (see AtomicWriteOptions).
+Result writeImageFile(FatVolume& volume, const std::string& path, uint32_t truncate,
+                      AtomicWriteOptions options = {});
+// Writes a changed image back to the file it was opened from for a change, replacing it
+// atomically while the lock is held: every byte the change did not touch stays as it
+// was, a header before the boot sector and bytes past the end of the volume included.
+// Refused when the name no longer leads to the file opened, or another program wrote it.
+Result writeChangedImageFile(FileImage& image, AtomicWriteOptions options = {});
 // The same, 1 on success and 0 on failure.
 uint32_t saveImageFile(FatVolume& volume, const std::string& path, uint32_t truncate);
 // Length a truncated save writes: whole cylinders up to the last allocated cluster.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,10 +36,57 @@ Result hostReadFailure(int cause) {
     return {Failure::hostReadFailed, cause ? std::strerror(cause) : std::string()};
 }
 
+std::function<void()> readHook;
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Every byte of the open host file, read to its end: the size the system gives is not
+// to be trusted (files of /proc say 0), and the file may change while it is read. A file
+// that is not the same before and after (size, time of last change), or that gives more
+// or fewer bytes than its size said, is refused: what would be stored is no state the
+// file ever had. More than limit bytes (what the image could ever hold) is no room.
+Result readWholeHostFile(int fd, const struct stat& before, uint64_t limit,
+                         std::vector<uint8_t>& data) {
+    constexpr size_t block = 64 * 1024;
+    data.clear();
+    while (true) {
+        size_t done = data.size();
+        try {
+            data.resize(done + block);
+        } catch (const std::bad_alloc&) {
+            return Failure::noMemory;
+        }
+        errno = 0;
+        ssize_t got = readFromDescriptor(fd, data.data() + done, block);
+        if (got < 0) return hostReadFailure(errno);
+        data.resize(done + size_t(got));
+        if (data.size() > limit) return Failure::diskFull;
+        if (size_t(got) < block) break;
+    }
+    if (readHook) readHook();
+    struct stat after;
+    if (fstat(fd, &after) != 0) return hostReadFailure(errno);
+    bool changed = after.st_size != before.st_size || !sameTime(after.st_mtim, before.st_mtim) ||
+                   !sameTime(after.st_ctim, before.st_ctim);
+    // A size of 0 is what files of /proc and /sys give whatever they hold: only then are
+    // the bytes read taken as the file's size.
+    if (!changed && before.st_size != 0 && uint64_t(before.st_size) != data.size()) changed = true;
+    if (changed)
+        return {Failure::hostReadFailed, "it changed while it was read (" +
+                                             std::to_string(before.st_size) + " bytes at first, " +
+                                             std::to_string(data.size()) + " read, " +
+                                             std::to_string(after.st_size) + " bytes after)"};
+    return Result::ok();
+}
+
 } // namespace
 
+void setInjectReadHook(std::function<void()> hook) { readHook = std::move(hook); }
+
 Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames) {
-    Result mounted = volume.mount();
+    Result mounted = volume.mountForChange();
     if (!mounted) return mounted;
     // Opened without waiting, so that a pipe can't hang the program; only regular files
     // are taken.
@@ -47,12 +95,22 @@ Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames
     struct stat info;
     if (host.fd < 0 || fstat(host.fd, &info) != 0) return hostReadFailure(errno);
     if (!S_ISREG(info.st_mode)) return {Failure::hostReadFailed, "it is no regular file"};
-    // A file over 4 GB would pass the room check with the low bits of its size.
-    if (uint64_t(info.st_size) > 0xFFFFFFFFu) return Failure::diskFull;
-    uint32_t size = uint32_t(info.st_size);
-    // The directory is read once, for the room check and the entry's write.
+    // What the image could hold at most: a larger file is refused before it is read (a
+    // file over 4 GB would pass the room check with the low bits of its size).
+    const uint64_t mostBytes =
+        uint64_t(volume.geometry().dataClusters) * volume.geometry().clusterBytes;
+    if (uint64_t(info.st_size) > mostBytes) return Failure::diskFull;
+    // The directory is read once, for the room checks and the entry's write.
     CurrentDirectory directory;
-    if (Result room = roomFor(volume, size, 1, directory); !room) return room;
+    if (Result room = roomFor(volume, uint32_t(info.st_size), 1, directory); !room) return room;
+
+    // The whole file is read before the image is touched, so a failed read leaves the
+    // image exactly as it was. It fits in memory: mostBytes bounds it by the disk.
+    std::vector<uint8_t> data;
+    if (Result read = readWholeHostFile(host.fd, info, mostBytes, data); !read) return read;
+    uint32_t size = uint32_t(data.size());
+    if (size != uint64_t(info.st_size))
+        if (Result room = roomFor(volume, size, 1, directory); !room) return room;
 
     // An existing file is never replaced.
     EntryName name;
@@ -68,19 +126,6 @@ Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames
     writeLe16(entry + 22, time);
     writeLe16(entry + 24, date);
     writeLe32(entry + 28, size);
-
-    // The whole file is read before the image is touched, so a short read leaves the
-    // image exactly as it was. It fits in memory: the room check bounds it by the disk.
-    std::vector<uint8_t> data;
-    try {
-        data.resize(size_t(size) + 1);
-    } catch (const std::bad_alloc&) {
-        return Failure::noMemory;
-    }
-    // (O_NONBLOCK, kept from the open, changes nothing for a regular file.)
-    errno = 0;
-    if (readFromDescriptor(host.fd, data.data(), size) != ssize_t(size))
-        return hostReadFailure(errno);
 
     // Each cluster is the lowest free one, so the file fills earlier holes first and
     // lies in ascending order. A failure anywhere puts back every byte written.

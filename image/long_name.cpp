@@ -1,6 +1,7 @@
 #include "image/long_name.h"
 
 #include "image/on_disk.h"
+#include "platform/case_folding.h"
 
 #include <cstring>
 
@@ -10,11 +11,19 @@ namespace {
 constexpr uint8_t unitOffsets[longNameUnitsPerEntry] = {1,  3,  5,  7,  9,  14, 16,
                                                         18, 20, 22, 24, 28, 30};
 
-char16_t foldCase(char16_t unit) {
-    if (unit >= u'a' && unit <= u'z') return char16_t(unit - 0x20);
-    // Latin-1 small letters, less the division sign and y with diaeresis.
-    if (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7) return char16_t(unit - 0x20);
-    return unit;
+// The characters of UTF-16 text, each folded to one case; an unpaired surrogate stands
+// for itself.
+std::u32string foldedCharacters(const std::u16string& units) {
+    std::u32string folded;
+    folded.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        folded += simpleCaseFold(c);
+    }
+    return folded;
 }
 
 } // namespace
@@ -144,11 +153,8 @@ bool isLongNameCharacter(char16_t unit) {
 }
 
 bool sameLongName(const std::string& a, const std::string& b) {
-    std::u16string x = utf8ToUtf16(a), y = utf8ToUtf16(b);
-    if (x.size() != y.size()) return false;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (foldCase(x[i]) != foldCase(y[i])) return false;
-    return true;
+    if (a == b) return true;
+    return foldedCharacters(utf8ToUtf16(a)) == foldedCharacters(utf8ToUtf16(b));
 }
 
 std::vector<uint8_t> longNamePieces(const std::u16string& name, const uint8_t* shortName) {

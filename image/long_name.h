@@ -48,7 +48,7 @@ bool utf16ToUtf8(const std::u16string& units, std::string& utf8);
 // Whether a long name may hold the character: no control character, none of \/:*?"<>|.
 bool isLongNameCharacter(char16_t unit);
 // Whether two long names are the same to a FAT directory, which ignores the case of
-// letters (those of ASCII and Latin-1 here).
+// letters, in every script (simple case folding: platform/case_folding.h).
 bool sameLongName(const std::string& a, const std::string& b);
 
 // The pieces of a long name for a short entry, in disk order (the last piece first),

@@ -60,6 +60,8 @@ const char* causeText(Failure failure) {
         return "the sector map is damaged or not of this image";
     case Failure::trackTooLong:
         return "the tracks are longer than a transfer can hold";
+    case Failure::settingNotStored:
+        return "a setting can't be stored in the settings file";
     }
     return "unknown error";
 }

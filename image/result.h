@@ -33,8 +33,9 @@ enum class Failure {
     layoutNotFormattable, // the drive lists no medium of the image's layout
     driveFailed,          // the drive or its driver refused (detail: the system's words)
     cancelled,
-    badSectorMap, // a sector map that can't be read, or that is not of this image
-    trackTooLong, // a layout whose tracks are longer than a transfer holds (2.88 MB disks)
+    badSectorMap,     // a sector map that can't be read, or that is not of this image
+    trackTooLong,     // a layout whose tracks are longer than a transfer holds (2.88 MB disks)
+    settingNotStored, // the settings file was written but for a value it can't hold
 };
 
 struct Result {

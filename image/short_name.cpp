@@ -142,6 +142,82 @@ std::string lastPart(const std::string& hostPath) {
     return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
+// An 11-byte short name as the entry shows it, "NAME.EXT", in the image's bytes.
+std::string shortNameBytes(const char* shortName) {
+    auto field = [](const char* bytes, size_t width) {
+        size_t length = width;
+        while (length > 0 && bytes[length - 1] == ' ')
+            --length;
+        return std::string(bytes, length);
+    };
+    std::string text = field(shortName, 8);
+    std::string extension = field(shortName + 8, 3);
+    if (!extension.empty()) text += '.' + extension;
+    // A first byte 0xE5 is held as 0x05, since 0xE5 there marks a deleted entry.
+    if (!text.empty() && text[0] == 0x05) text[0] = char(0xE5);
+    return text;
+}
+
+std::string shortNameOf(const DirNode& node) {
+    char shortName[11];
+    std::memcpy(shortName, node.name, 8);
+    std::memcpy(shortName + 8, node.ext, 3);
+    return shortNameBytes(shortName);
+}
+
+// The entry of the directory that a reader would take for a name given as UTF-8: one of
+// that long name, or of that short name, letters of any script compared without regard
+// to case. Null when there is none.
+const DirNode* entryCalled(const DirectoryTree& directory, const std::string& given) {
+    for (const DirNode& node : directory.current()) {
+        if (isDotNode(node) || isDotDotNode(node)) continue;
+        if (!node.longName.empty() && sameLongName(node.longName, given)) return &node;
+        if (sameLongName(imageTextToHost(shortNameOf(node)), given)) return &node;
+    }
+    return nullptr;
+}
+
+// The entry that a new short name would be taken for: one of that short name (DOS looks
+// names up without regard to case), or one whose long name is the short name as shown.
+const DirNode* entryTakingShortName(const DirectoryTree& directory, const char* shortName) {
+    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
+    std::string shown = imageTextToHost(shortNameBytes(shortName));
+    for (const DirNode& node : directory.current()) {
+        bool same = true;
+        for (size_t k = 0; k < 11 && same; ++k) {
+            char existing = k < 8 ? node.name[k] : node.ext[k - 8];
+            same = upper(existing) == upper(shortName[k]);
+        }
+        if (same) return &node;
+        if (!node.longName.empty() && sameLongName(node.longName, shown)) return &node;
+    }
+    return nullptr;
+}
+
+// The refusal of a new name, naming the entry that has it already: "the entry x'y
+// (X_Y~1)".
+Result takenBy(const DirNode& existing) {
+    std::string shortShown =
+        imageTextToDisplay(shortNameOf(existing).data(), shortNameOf(existing).size());
+    std::string named = existing.longName.empty()
+                            ? shortShown
+                            : displaySafeText(existing.longName) + " (" + shortShown + ")";
+    return {Failure::nameTaken, "the entry " + named};
+}
+
+// A host name as a long name would keep it: trailing dots and blanks dropped (other
+// systems drop them), characters no long name may hold made '_'. units gets it as UTF-16.
+std::string givenFromHostName(const std::string& hostName, std::u16string& units) {
+    std::string given = hostName;
+    while (!given.empty() && (given.back() == '.' || given.back() == ' '))
+        given.pop_back();
+    units = utf8ToUtf16(given);
+    for (char16_t& unit : units)
+        if (!isLongNameCharacter(unit)) unit = u'_';
+    utf16ToUtf8(units, given);
+    return given;
+}
+
 // The first free numeric tail on the short name's base: LONGFI~1, LONGFI~2, ...
 bool numberAlias(const DirectoryTree& directory, char* shortName) {
     size_t basis = 8;
@@ -157,7 +233,7 @@ bool numberAlias(const DirectoryTree& directory, char* shortName) {
         std::memset(candidate, ' ', 8);
         std::memcpy(candidate, shortName, keep);
         std::memcpy(candidate + keep, tail.data(), tail.size());
-        if (!directory.holds(candidate)) {
+        if (!entryTakingShortName(directory, candidate)) {
             std::memcpy(shortName, candidate, 8);
             return true;
         }
@@ -186,47 +262,42 @@ Result chooseShortName(const DirectoryTree& directory, const std::string& hostPa
     std::string hostName = lastPart(hostPath);
     bool exact = hostNameToShortName(hostPath, shortName, shortName + 8);
     if (!isUsableShortName(shortName)) return {Failure::badName, hostName};
-    if (!directory.holds(shortName)) return {};
+    const DirNode* taken = entryTakingShortName(directory, shortName);
+    if (!taken) return {};
     // The user asked for exactly that name, and it is taken: an existing entry is never
     // replaced, nor is the new one quietly given another name.
-    if (exact) return {Failure::nameTaken, hostName};
+    if (exact) return takenBy(*taken);
     // A name made from a longer or odd host name takes the first free numeric tail, as
     // other systems make their short aliases.
     if (numberAlias(directory, shortName)) return {};
-    return {Failure::nameTaken, hostName};
+    return takenBy(*taken);
 }
 
 Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPath, bool longNames,
                        EntryName& chosen) {
     chosen.caseFlags = 0;
     chosen.longName.clear();
+    std::string hostName = lastPart(hostPath);
+    std::u16string units;
+    std::string given = givenFromHostName(hostName, units);
+    // No two entries of a directory have one name, whatever the case of its letters and
+    // whether the name was asked for as a long name or not: a reader of long names would
+    // take the new entry for the old one, and one of them would be out of reach.
+    if (!given.empty())
+        if (const DirNode* existing = entryCalled(directory, given)) return takenBy(*existing);
     if (!longNames) return chooseShortName(directory, hostPath, chosen.shortName);
 
-    std::string hostName = lastPart(hostPath);
-    // Other systems drop trailing dots and blanks from a long name; a name of nothing
-    // else is no name.
-    std::string given = hostName;
-    while (!given.empty() && (given.back() == '.' || given.back() == ' '))
-        given.pop_back();
-    std::u16string units = utf8ToUtf16(given);
-    for (char16_t& unit : units)
-        if (!isLongNameCharacter(unit)) unit = u'_';
     if (units.empty()) return {Failure::badName, hostName};
     if (units.size() > longNameMaxUnits)
         return {Failure::badName, hostName + " is longer than 255 characters"};
-    utf16ToUtf8(units, given);
-
-    // No two entries of a directory have one name, whatever the case of its letters.
-    for (const DirNode& node : directory.current())
-        if (!node.longName.empty() && sameLongName(node.longName, given))
-            return {Failure::nameTaken, hostName};
 
     char* shortName = chosen.shortName;
     bool exact = hostNameToShortName(given, shortName, shortName + 8);
     if (!isUsableShortName(shortName)) return {Failure::badName, hostName};
     if (exact) {
         // A valid 8.3 name: the same name as an existing short one is taken.
-        if (directory.holds(shortName)) return {Failure::nameTaken, hostName};
+        if (const DirNode* taken = entryTakingShortName(directory, shortName))
+            return takenBy(*taken);
         std::string imageForm = hostTextToImage(given);
         char display[13];
         formatDisplayName(display, shortName, shortName + 8);

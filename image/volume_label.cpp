@@ -54,12 +54,21 @@ Result labelFromText(const std::string& text, char* label) {
     return {};
 }
 
+std::string labelBytesOf(const std::string& stored) {
+    std::string bytes = stored.substr(0, std::min<size_t>(stored.size(), 11));
+    bytes.resize(std::strlen(bytes.c_str()));
+    while (!bytes.empty() && bytes.back() == ' ')
+        bytes.pop_back();
+    if (!bytes.empty() && bytes[0] == 0x05) bytes[0] = char(0xE5);
+    return bytes;
+}
+
 Result setLabel(FatVolume& volume, const std::string& text) {
     char newLabel[12];
     newLabel[11] = 0;
     if (Result valid = labelFromText(text, newLabel); !valid) return valid;
     bool removing = std::memcmp(newLabel, "           ", 11) == 0;
-    if (!volume.mount()) return {Failure::directoryBroken, "the root directory can't be read"};
+    if (Result mounted = volume.mountForChange(); !mounted) return mounted;
 
     const uint32_t rootEntryCount = volume.geometry().rootEntries;
     const uint32_t rootOffset = volume.geometry().rootOffset;
@@ -104,7 +113,11 @@ Result setLabel(FatVolume& volume, const std::string& text) {
         return {Failure::imageReadFailed, "the boot sector can't be read"};
     }
     if (signature == 0x29) {
-        const char* bootLabel = removing ? "NO NAME    " : newLabel;
+        // Only a directory entry holds a first 0xE5 as 0x05 (0xE5 there marks a deleted
+        // entry); the boot sector keeps the label's own byte.
+        char bootLabel[11];
+        std::memcpy(bootLabel, removing ? "NO NAME    " : newLabel, 11);
+        if (static_cast<unsigned char>(bootLabel[0]) == 0x05) bootLabel[0] = char(0xE5);
         if (!volume.writeBytes(43, 11, bootLabel)) {
             volume.writeBytes(rootOffset, rootBytes, original.get());
             return {Failure::imageWriteFailed, "the boot sector can't be written"};

@@ -19,3 +19,6 @@ Result labelFromText(const std::string& text, char* label);
 // label (or "NO NAME") in its label field too. Fails with badName (labelFromText) before
 // anything changes; any other failure leaves the image and the label as they were.
 Result setLabel(FatVolume& volume, const std::string& text);
+// The label's own bytes from the 11 its entry holds: a first 0x05 back to the 0xE5 it
+// stands for, trailing blanks dropped. Still in the image's code page.
+std::string labelBytesOf(const std::string& stored);

@@ -1,9 +1,13 @@
 #pragma once
 // The checksums archivists compare images by: SHA-256, MD5 and CRC-32 (the one of zip
 // and PNG). Each is fed in pieces and gives its digest as lower-case hex, the way
-// sha256sum, md5sum and most catalogues print it.
+// sha256sum, md5sum and most catalogues print it. The hashes come from nettle and the
+// CRC from zlib, libraries made and kept for it (and fast: nettle uses the processor's
+// SHA instructions where it has them).
 
-#include <array>
+#include <nettle/md5.h>
+#include <nettle/sha2.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,11 +20,7 @@ class Sha256 {
     std::string hexDigest();
 
   private:
-    void compress(const uint8_t* block);
-    std::array<uint32_t, 8> state;
-    std::array<uint8_t, 64> pending{};
-    size_t pendingLength = 0;
-    uint64_t totalLength = 0;
+    sha256_ctx context;
 };
 
 class Md5 {
@@ -30,21 +30,17 @@ class Md5 {
     std::string hexDigest();
 
   private:
-    void compress(const uint8_t* block);
-    std::array<uint32_t, 4> state;
-    std::array<uint8_t, 64> pending{};
-    size_t pendingLength = 0;
-    uint64_t totalLength = 0;
+    md5_ctx context;
 };
 
 class Crc32 {
   public:
     void update(const void* data, size_t length);
-    uint32_t value() const { return ~register_; }
+    uint32_t value() const { return crc; }
     std::string hexDigest() const; // eight hex digits
 
   private:
-    uint32_t register_ = 0xFFFFFFFF;
+    uint32_t crc = 0;
 };
 
 // All three over the same bytes.

@@ -207,12 +207,34 @@ std::string imageTextToHost(const char* bytes, size_t length) {
 }
 
 std::string imageTextToDisplay(const char* bytes, size_t length) {
-    // Names are shown by the thousand: the built-in tables convert and replace in one go.
+    // Names are shown by the thousand: the built-in tables convert and replace in one go
+    // (they hold no character that needs replacing but ASCII controls).
     if (current.table) return tableToHost(current.table, bytes, length, true);
-    std::string text = imageTextToHost(bytes, length);
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
-    return text;
+    return displaySafeText(imageTextToHost(bytes, length));
+}
+
+bool isUnsafeToShow(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return true;
+    // Marks and overrides of the bidirectional algorithm, and the line and paragraph
+    // separators.
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string displaySafeText(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t at = 0; at < utf8.size();) {
+        char32_t c = 0;
+        size_t length = 1;
+        bool valid = decodeUtf8(utf8, at, c, length);
+        if (valid && !isUnsafeToShow(c))
+            out.append(utf8, at, length);
+        else
+            out += '_';
+        at += length;
+    }
+    return out;
 }
 
 std::string hostTextToImage(const std::string& utf8) {

@@ -18,5 +18,12 @@ inline std::string imageTextToHost(const std::string& bytes) {
 // characters (which could move columns, forge lines or drive a terminal) become '_'.
 // Only ASCII bytes are replaced, and those never occur inside a multi-byte character.
 std::string imageTextToDisplay(const char* bytes, size_t length);
+// UTF-8 text from an image (a long name, say) made safe to show the same way: C0 and C1
+// control characters, the controls that reorder text (U+202E and its kin, U+2028 and
+// U+2029) and invalid bytes become '_', so nothing from an image can drive a terminal or
+// make a name read as another.
+std::string displaySafeText(const std::string& utf8);
+// Whether the code point is one of those.
+bool isUnsafeToShow(char32_t c);
 // UTF-8 to image bytes; a character with no mapping (or invalid UTF-8) becomes '_'.
 std::string hostTextToImage(const std::string& utf8);

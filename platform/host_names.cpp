@@ -138,8 +138,9 @@ std::vector<std::string> hostNamesInDirectory(const std::vector<ImageName>& dire
 }
 
 std::string hostNameFromGivenName(const std::string& given, bool* plain) {
-    std::string host = given;
-    bool unchanged = true;
+    // Controls that would drive a terminal or reorder the name as shown go first.
+    std::string host = displaySafeText(given);
+    bool unchanged = host == given;
     for (char& c : host) {
         auto value = static_cast<unsigned char>(c);
         if (c == '/' || value < 0x20 || value == 0x7F) {

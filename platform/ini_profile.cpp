@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,29 +24,53 @@ bool sameName(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-// The file's lines; readable is false when a file is there but can't be read (a missing
-// file reads as empty).
-std::vector<std::string> readLines(const std::string& path, bool* readable = nullptr) {
-    std::vector<std::string> lines;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (readable) *readable = fd >= 0 || errno == ENOENT || !hostFileExists(path);
-    if (fd < 0) return lines;
-    std::string text;
-    char block[4096];
-    ssize_t got;
-    while ((got = readFromDescriptor(fd, block, sizeof block)) > 0) {
-        text.append(block, size_t(got));
-        if (size_t(got) < sizeof block) break;
+// The whole text of the file, at most profileFileLimit bytes. problem is set when a file
+// is there but can't be used; a missing file reads as empty.
+std::string readProfileText(const std::string& path, std::string& problem) {
+    // Without waiting: a pipe planted at that name must not hang the program.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && hostFileExists(path)) problem = std::strerror(errno);
+        return {};
     }
-    if (got < 0 && readable) *readable = false;
+    std::string text;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = "it is no regular file";
+    } else {
+        // To the end, or one block past the limit.
+        char block[4096];
+        ssize_t got = 0;
+        while (text.size() <= profileFileLimit &&
+               (got = readFromDescriptor(fd, block, sizeof block)) > 0)
+            text.append(block, size_t(got));
+        if (got < 0)
+            problem = std::strerror(errno);
+        else if (text.size() > profileFileLimit)
+            problem = "it is larger than " + std::to_string(profileFileLimit) + " bytes";
+    }
     ::close(fd);
+    if (!problem.empty()) text.clear();
+    return text;
+}
+
+// The file's lines. A line ends at LF, CR LF or a CR alone, so that no value read ever
+// holds a line break. problem is set (and no line returned) when a file is there but
+// can't be used: unreadable, too large, or a line too long.
+std::vector<std::string> readLines(const std::string& path, std::string& problem) {
+    std::string text = readProfileText(path, problem);
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
+        size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
+        if (end - start > profileLineLimit) {
+            problem = "line " + std::to_string(lines.size() + 1) + " is longer than " +
+                      std::to_string(profileLineLimit) + " bytes";
+            return {};
+        }
+        lines.push_back(text.substr(start, end - start));
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
         start = end + 1;
     }
     return lines;
@@ -93,7 +119,7 @@ std::string profilePath(const std::string& file) {
     return configDirectory() + file;
 }
 
-ProfileFile::ProfileFile(const std::string& file) : lines(readLines(profilePath(file))) {}
+ProfileFile::ProfileFile(const std::string& file) : lines(readLines(profilePath(file), trouble)) {}
 
 std::string ProfileFile::text(const std::string& section, const std::string& key,
                               const std::string& defaultValue) const {
@@ -134,22 +160,33 @@ bool writePrivateProfileString(const std::string& section, const std::string& ke
 bool writePrivateProfileSection(const std::string& section,
                                 const std::vector<std::pair<std::string, std::string>>& values,
                                 const std::string& file) {
+    ProfileWrite write = writeProfileSection(section, values, file);
+    return write.fileWritten && write.refusedKeys.empty();
+}
+
+ProfileWrite writeProfileSection(const std::string& section,
+                                 const std::vector<std::pair<std::string, std::string>>& values,
+                                 const std::string& file) {
+    ProfileWrite outcome;
     std::string path = profilePath(file);
-    if (file.find('/') == std::string::npos && !ensurePrivateDirectory(configDirectory()))
-        return false;
+    if (file.find('/') == std::string::npos && !ensurePrivateDirectory(configDirectory())) {
+        outcome.problem = "its folder " + configDirectory() + " can't be made";
+        return outcome;
+    }
     // A file that is there but can't be read is never replaced: its other sections and
     // keys would be lost.
-    bool readable = true;
-    std::vector<std::string> lines = readLines(path, &readable);
-    if (!readable) return false;
+    std::vector<std::string> lines = readLines(path, outcome.problem);
+    if (!outcome.problem.empty()) return outcome;
 
-    bool written = true;
     for (const auto& [key, value] : values) {
         // A line break would end the line early and let the rest of the value pass for
         // keys of its own (a folder name holding "\nDEVICEA=..."): such a value is not
-        // written, and the key keeps what the file had.
-        if ((key + value).find_first_of("\r\n") != std::string::npos) {
-            written = false;
+        // written, and the key keeps what the file had. Cutting the break out instead
+        // would store another value (a folder name shortened names another folder).
+        // A line the reader would refuse is not written either.
+        if ((key + value).find_first_of("\r\n") != std::string::npos ||
+            key.size() + 1 + value.size() > profileLineLimit) {
+            outcome.refusedKeys.push_back(key);
             continue;
         }
         bool inSection = false;
@@ -181,6 +218,14 @@ bool writePrivateProfileSection(const std::string& section,
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";
+    if (text.size() > profileFileLimit) {
+        outcome.problem = "it would be larger than " + std::to_string(profileFileLimit) + " bytes";
+        return outcome;
+    }
+    errno = 0;
     AtomicFileWriter writer(path);
-    return writer.write(text.data(), text.size()) && writer.commit() && written;
+    outcome.fileWritten = writer.write(text.data(), text.size()) && writer.commit();
+    if (!outcome.fileWritten)
+        outcome.problem = errno ? std::strerror(errno) : "it can't be replaced";
+    return outcome;
 }

@@ -84,6 +84,8 @@ constexpr StringEntry stringTable[] = {
            "same name on the host"},
     {1151, "Comparing"},
     {1152, "Comparing disk"},
+    {1153, "%s was extracted under a numbered name, since a file of another directory took its "
+           "name on the host"},
 };
 
 // loadString searches by halves: a row out of order would hide its neighbours.

@@ -34,11 +34,12 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # Per target: the longest input (a little longer than its largest seed), the share of
 # --runs N it takes (a slow target fewer, so that each takes seconds), and the functions
-# it is there to reach, which its binary must hold.
+# it is there to reach, which its binary must hold; and whose seeds it starts from.
 describe() {
-  share=1
+  share=1 seeds=$1
   case $1 in
     fuzz_image) max_len=65536 reaches="readImageFile FatVolume::mount extractEntry" ;;
+    fuzz_check) max_len=65536 seeds=fuzz_image reaches="readImageBytes checkVolume summarizeImage" ;;
     fuzz_ini) max_len=2048 reaches="getPrivateProfileString writePrivateProfileString" ;;
     fuzz_host_names) max_len=64 reaches="hostNameFromImageName joinHostPath" ;;
     fuzz_edits) max_len=$((65536 + 256)) share=4 reaches="injectFile makeDirectory setLabel" ;;
@@ -50,8 +51,8 @@ describe() {
 }
 
 failed=""
-for target in fuzz_image fuzz_ini fuzz_host_names fuzz_edits fuzz_save fuzz_sector_map \
-              fuzz_settings fuzz_transfer; do
+for target in fuzz_image fuzz_check fuzz_ini fuzz_host_names fuzz_edits fuzz_save \
+              fuzz_sector_map fuzz_settings fuzz_transfer; do
   describe $target
   for function in $reaches; do
     # A function returning a string carries an ABI tag: "name[abi:cxx11](".
@@ -68,7 +69,7 @@ for target in fuzz_image fuzz_ini fuzz_host_names fuzz_edits fuzz_save fuzz_sect
   echo "fuzzing $target ($limit)"
   if ! "$build/$target" "$limit" -max_len=$max_len -print_final_stats=0 \
        -artifact_prefix="$build/findings/$target/" \
-       "$build/corpus/$target" "$build/seeds/$target" 2>"$build/$target.log"; then
+       "$build/corpus/$target" "$build/seeds/$seeds" 2>"$build/$target.log"; then
     tail -n 40 "$build/$target.log" >&2
     failed="$failed $target"
   fi

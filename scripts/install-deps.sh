@@ -10,11 +10,12 @@ packages="
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core
+  nettle-dev zlib1g-dev libarchive-dev liblzma-dev libzstd-dev liblz4-dev libbz2-dev libacl1-dev
   mtools help2man
 "
 if [ "${1:-}" = --tests ]; then
   packages="$packages
-  libbenchmark-dev
+  libbenchmark-dev libxml2-dev
   dosfstools gddrescue
   xvfb xauth imagemagick xdotool
   qemu-system-x86 qemu-utils

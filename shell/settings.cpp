@@ -56,7 +56,7 @@ bool readBoolSetting(const char* section, const char* key, bool defaultValue, co
     return boolFromProfile(ProfileFile(file), section, key, defaultValue);
 }
 
-bool readSettings(Settings& record) {
+Result readSettings(Settings& record) {
     // The file is read once for all the keys.
     const ProfileFile profile(settingsFile);
     const char* s = settingsSection;
@@ -80,40 +80,50 @@ bool readSettings(Settings& record) {
 
     readText(profile, "DEVICEA", record.driveDevice[0], 4096);
     readText(profile, "DEVICEB", record.driveDevice[1], 4096);
-    return true;
+    if (!profile.problem().empty())
+        return {Failure::hostReadFailed, profilePath(settingsFile) + ": " + profile.problem()};
+    return {};
 }
 
-bool loadSettings(Settings& record) {
-    readSettings(record);
+Result loadSettings(Settings& record) {
+    Result read = readSettings(record);
     // The default extract folder is made on first use, private to the user; a folder the
     // user chose is left as it is.
     if (record.extractPath == privateExtractDirectory()) ensurePrivateDirectory(record.extractPath);
-    return true;
+    return read;
 }
 
 Result saveSettings(const Settings& record) {
     auto flag = [](bool value) { return std::string(value ? "TRUE" : "FALSE"); };
     const FontDescription& font = record.listFontDescription;
     // One atomic replacement of the file: a failed write leaves the old file whole.
-    bool written =
-        writePrivateProfileSection(settingsSection,
-                                   {
-                                       {"IGNOREREAD", flag(record.ignoreUnusedOnRead)},
-                                       {"IGNOREWRITE", flag(record.ignoreUnusedOnWrite)},
-                                       {"CHECKDISKBEFOREWRITE", flag(record.checkDiskBeforeWrite)},
-                                       {"TRUNCIMA", flag(record.truncateImage)},
-                                       {"VERIFY", flag(record.verifyWrite)},
-                                       {"OVERWRITEEXTRACT", flag(record.confirmOverwrite)},
-                                       {"FONT", font.faceName},
-                                       {"HEIGHTFONT", std::to_string(font.height)},
-                                       {"ITALICFONT", std::to_string(unsigned(font.italic))},
-                                       {"WEIGHTFONT", std::to_string(font.weight)},
-                                       {"METHEXTR", extractMethodText(record.extractMethod)},
-                                       {"PATHEXTRACT", record.extractPath},
-                                       {"LONGNAMES", flag(record.longNames)},
-                                       {"READRECORD", flag(record.keepReadRecord)},
-                                   },
-                                   settingsFile);
-    if (!written) return {Failure::hostWriteFailed, profilePath(settingsFile)};
+    ProfileWrite written =
+        writeProfileSection(settingsSection,
+                            {
+                                {"IGNOREREAD", flag(record.ignoreUnusedOnRead)},
+                                {"IGNOREWRITE", flag(record.ignoreUnusedOnWrite)},
+                                {"CHECKDISKBEFOREWRITE", flag(record.checkDiskBeforeWrite)},
+                                {"TRUNCIMA", flag(record.truncateImage)},
+                                {"VERIFY", flag(record.verifyWrite)},
+                                {"OVERWRITEEXTRACT", flag(record.confirmOverwrite)},
+                                {"FONT", font.faceName},
+                                {"HEIGHTFONT", std::to_string(font.height)},
+                                {"ITALICFONT", std::to_string(unsigned(font.italic))},
+                                {"WEIGHTFONT", std::to_string(font.weight)},
+                                {"METHEXTR", extractMethodText(record.extractMethod)},
+                                {"PATHEXTRACT", record.extractPath},
+                                {"LONGNAMES", flag(record.longNames)},
+                                {"READRECORD", flag(record.keepReadRecord)},
+                            },
+                            settingsFile);
+    std::string path = profilePath(settingsFile);
+    if (!written.fileWritten) return {Failure::hostWriteFailed, path + ": " + written.problem};
+    if (!written.refusedKeys.empty()) {
+        std::string keys;
+        for (const std::string& key : written.refusedKeys)
+            keys += (keys.empty() ? "" : ", ") + key;
+        return {Failure::settingNotStored, keys + " (a line break in the value) in " + path +
+                                               "; every other setting was saved"};
+    }
     return {};
 }

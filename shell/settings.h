@@ -51,13 +51,16 @@ extern Settings settings;
 
 // The default settings, with the extract folder the user's private one.
 Settings defaultSettings();
-// Reads the INI file into the record; keys that are absent keep their defaults.
-bool readSettings(Settings& record = settings);
+// Reads the INI file into the record; keys that are absent keep their defaults. A file
+// that can't be used (unreadable, over its size or line limits) leaves every default in
+// place and gives hostReadFailed with its path and why.
+Result readSettings(Settings& record = settings);
 // readSettings, then makes the default extract folder when the record names it.
-bool loadSettings(Settings& record = settings);
+Result loadSettings(Settings& record = settings);
 // Writes the twelve keys, LONGNAMES and READRECORD; USECTL3D is left as the user wrote it.
-// hostWriteFailed, with the INI file's path, when the file can't be written (it then stays as it
-// was).
+// hostWriteFailed, with the INI file's path and why, when the file can't be written (it
+// then stays as it was); settingNotStored, naming the keys, when the file was written
+// with every other key but a value holding a line break could not be.
 Result saveSettings(const Settings& record = settings);
 bool readBoolSetting(const char* section, const char* key, bool defaultValue, const char* file);
 const char* extractMethodText(ExtractMethod method);

@@ -10,11 +10,13 @@
 #include "image/new_image.h"
 #include "platform/host_file.h"
 #include "resources/resource_ids.h"
+#include "resources/string_table.h"
 #include "shell/gui/about_box.h"
 #include "shell/gui/capacity_dialog.h"
 #include "shell/gui/file_commands.h"
 #include "shell/gui/font_description.h"
 #include "shell/gui/gui_questions.h"
+#include "shell/gui/image_lock.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/prompts.h"
 #include "shell/gui/transfer_commands.h"
@@ -102,14 +104,23 @@ void fontCommand(MainWindow& window) {
     window.loadListMetrics();
 }
 
+// The error message of a failed save, with its cause.
+void showSaveFailure(MainWindow& window, const std::string& path, const Result& saved) {
+    showMessageText(&window,
+                    formatString(stringErrorWritingFile, path) + ": " + failureText(saved) + ".", 0,
+                    QMessageBox::Ok);
+}
+
 bool saveAsCommand(MainWindow& window) {
     if (!needsImage(&window)) return false;
     std::string path;
     if (!askImageFileToSave(&window, window.state().imageFileName, path)) return false;
-    uint32_t saved =
-        withWaitCursor([&] { return saveImageFile(theImage, path, settings.truncateImage); });
+    Result saved = withWaitCursor([&] {
+        return writeImageFile(theImage, path, settings.truncateImage,
+                              imageSaveOptions(window.state(), path, false));
+    });
     if (!saved) {
-        showMessageFormatted(&window, stringErrorWritingFile, 0, QMessageBox::Ok, path);
+        showSaveFailure(window, path, saved);
         return false;
     }
     writeReadRecordBeside(window, path);
@@ -124,14 +135,17 @@ bool saveCommand(MainWindow& window) {
     if (!needsImage(&window)) return false;
     if (window.state().imageFileName.empty()) return saveAsCommand(window);
     std::string path = window.state().imageFileName;
-    uint32_t saved =
-        withWaitCursor([&] { return saveImageFile(theImage, path, settings.truncateImage); });
+    Result saved = withWaitCursor([&] {
+        return writeImageFile(theImage, path, settings.truncateImage,
+                              imageSaveOptions(window.state(), path, true));
+    });
     if (!saved) {
-        showMessageFormatted(&window, stringErrorWritingFile, 0, QMessageBox::Ok, path);
+        showSaveFailure(window, path, saved);
         window.setImageTitle("");
         return false;
     }
     writeReadRecordBeside(window, path);
+    rememberImageFile(window.state());
     window.state().modified = false;
     return true;
 }
@@ -238,4 +252,5 @@ void dispatchCommand(MainWindow& window, uint16_t id) {
     default:
         break;
     }
+    holdImageLockWhileChanged(window.state());
 }

@@ -10,6 +10,7 @@
 #include "resources/string_table.h"
 #include "shell/gui/commands.h"
 #include "shell/gui/file_commands.h"
+#include "shell/gui/image_lock.h"
 #include "shell/gui/main_window.h"
 #include "shell/settings.h"
 
@@ -77,6 +78,7 @@ void injectDroppedFiles(MainWindow& window, const std::vector<DroppedFile>& file
             }
             if (injected) {
                 window.state().modified = true;
+                holdImageLockWhileChanged(window.state());
                 continue;
             }
             message += ": " + failureText(injected) + ".";

@@ -75,8 +75,20 @@ bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog,
         if (!anySelected || entry.selected) chosen.push_back(entry);
     std::vector<bool> done =
         extractEntries(theImage, questions, chosen,
-                       ExtractOptions{settings.extractPath, method, settings.confirmOverwrite,
-                                      settings.longNames});
+                       ExtractOptions{settings.extractPath, method, settings.longNames});
+    // What could not be read of the directories walked is told once, after the rest.
+    if (method != ExtractMethod::NONE) {
+        std::vector<DamagedDirectory> unread = theImage.tree().damagedAmong(chosen);
+        if (!unread.empty()) {
+            std::string text = unread.size() == 1 ? std::string("1 directory could not be read:")
+                                                  : std::to_string(unread.size()) +
+                                                        " directories could not be read:";
+            for (const DamagedDirectory& directory : unread)
+                text += "\n" + (settings.longNames ? directory.givenPath : directory.path) + ": " +
+                        directory.reason;
+            showMessageText(&window, text, 0, QMessageBox::Ok);
+        }
+    }
     for (size_t i = 0; extracted && i < chosen.size(); ++i) {
         if (!done[i] || chosen[i].isDirectory) continue;
         extracted->push_back(absoluteHostPath(

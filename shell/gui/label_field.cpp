@@ -1,4 +1,5 @@
 #include "shell/gui/label_field.h"
+#include "shell/gui/image_lock.h"
 
 #include "controls/message_box.h"
 #include "filelist/file_list_view.h"
@@ -85,9 +86,10 @@ bool applyLabelEdit(QWidget* owner, QLineEdit* edit, ShellState& state) {
     }
     // Only a label that is on the image makes the image modified.
     state.modified = true;
+    holdImageLockWhileChanged(state);
     std::string stored;
     if (const std::optional<std::string>& label = theImage.tree().label())
-        stored = imageTextToHost(label->c_str(), strnlen(label->c_str(), 11));
+        stored = imageTextToHost(labelBytesOf(*label));
     trimTrailingBlanks(stored);
     state.volumeLabel = stored;
     return true;

@@ -10,6 +10,7 @@
 #include "filelist/label_edit_keys.h"
 #include "filelist/three_dimensional_controls.h"
 #include "image/memory_image.h"
+#include "image/volume_label.h"
 #include "platform/code_page.h"
 #include "resources/menu_resource.h"
 #include "resources/pictures.h"
@@ -20,6 +21,7 @@
 #include "shell/gui/drive_probe.h"
 #include "shell/gui/drop_commands.h"
 #include "shell/gui/font_description.h"
+#include "shell/gui/image_lock.h"
 #include "shell/gui/label_field.h"
 #include "shell/settings.h"
 
@@ -106,6 +108,28 @@ class SeparatorHelpLine : public QObject {
     MainWindow* window;
 };
 
+// What the path field says after the path, once, about an image that can't be read
+// whole: its directories that can't be read, its FAT copies that disagree. A long path
+// loses its start in the field, so this stays in sight. Empty for a sound image.
+std::string damageNote() {
+    std::vector<std::string> notes;
+    if (theImage.tree().isLoaded()) {
+        size_t unread = theImage.tree().damaged().size();
+        if (unread == 1) notes.push_back("1 directory can't be read");
+        if (unread > 1) notes.push_back(std::to_string(unread) + " directories can't be read");
+    }
+    const FatVolume::FatCopies& copies = theImage.fatCopies();
+    if (copies.differingEntries)
+        notes.push_back("FAT copies differ in " + std::to_string(copies.differingEntries) +
+                        (copies.differingEntries == 1 ? " entry" : " entries") + ", copy " +
+                        std::to_string(copies.copyUsed) + " used");
+    if (notes.empty()) return {};
+    std::string note = " (";
+    for (size_t i = 0; i < notes.size(); ++i)
+        note += (i ? "; " : "") + notes[i];
+    return note + ")";
+}
+
 StatusPanelContent gatherStatusContent(const FileListView& view) {
     StatusPanelContent content;
     content.imagePresent = theImage.isPresent();
@@ -121,6 +145,7 @@ StatusPanelContent gatherStatusContent(const FileListView& view) {
         // The image's names are in its own code page; shown as the list shows them.
         content.currentPath = imageTextToDisplay(path->data(), path->size());
     }
+    content.currentPath += damageNote();
     return content;
 }
 
@@ -330,7 +355,7 @@ void MainWindow::createFileList() {
 void MainWindow::showImageLabel() {
     std::string text;
     if (std::optional<std::string> label = theImage.label())
-        text = imageTextToHost(label->c_str(), strnlen(label->c_str(), 11));
+        text = imageTextToHost(labelBytesOf(*label));
     trimTrailingBlanks(text);
     shell.volumeLabel = text;
     labelField->setEnabled(theImage.isPresent());
@@ -355,6 +380,7 @@ void MainWindow::setImageTitle(const char* name) {
         shell.imageFileName = name;
         title = QString::fromStdString(formatString(stringTitleWithFile, name));
     }
+    rememberImageFile(shell);
     setWindowTitle(title);
 }
 
@@ -437,8 +463,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // The program still closes; the user learns that this run's preferences are lost.
     if (Result saved = saveSettings(); !saved)
-        showMessageText(this, "The settings can't be saved: " + failureText(saved) + ".", 0,
-                        QMessageBox::Ok);
+        showMessageText(this,
+                        (saved.failure == Failure::settingNotStored
+                             ? "Not every setting can be saved: "
+                             : "The settings can't be saved: ") +
+                            failureText(saved) + ".",
+                        0, QMessageBox::Ok);
     help.closeGuide();
     event->accept();
 }

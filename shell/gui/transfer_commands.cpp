@@ -10,6 +10,7 @@
 #include "platform/version.h"
 #include "shell/gui/commands.h"
 #include "shell/gui/disk_dialog_observer.h"
+#include "shell/gui/drive_probe.h"
 #include "shell/gui/main_window.h"
 #include "shell/settings.h"
 
@@ -63,8 +64,7 @@ void readDiskCommand(MainWindow& window) {
         if (settings.keepReadRecord) {
             options.salvage = true;
             options.record = &pending->record;
-            pending->record.drive =
-                std::string(1, char('A' + drive)) + ": (" + transferDrive(drive).device + ")";
+            pending->record.drive = driveName(drive);
             pending->details = {"Quorvane " QUORVANE_VERSION, recordTime(), "", "",
                                 settings.ignoreUnusedOnRead
                                     ? "the tracks in use (the others filled with 0xF6)"

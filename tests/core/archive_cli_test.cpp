@@ -139,4 +139,34 @@ TEST_F(ArchiveCliTest, CompareNamesTheFileAndTheSystemAreaThatDiffer) {
         << output;
 }
 
+TEST_F(ArchiveCliTest, CompareNamesTheDamageByLongNamesWhenAsked) {
+    // The disk holds one file of a long name, from cluster 2 (sector 33: cylinder 0,
+    // head 1, sector 16) on.
+    writeHostFile(folder.file("data"), std::vector<uint8_t>(3000, 0x5A));
+    ASSERT_EQ(runCommand("mformat -C -f 1440 -i " + shellQuote(disk) + " :: && mcopy -i " +
+                         shellQuote(disk) + " " + shellQuote(folder.file("data")) +
+                         " '::Long Data File.bin'"),
+              0);
+    std::vector<uint8_t> bytes = readHostFile(disk);
+    bytes[33 * 512 + 9] ^= 0x55;
+    std::string image = folder.file("image.img");
+    writeHostFile(image, bytes);
+    const struct {
+        const char* option;
+        const char* named;
+    } cases[] = {{"", "\\LONGDA~1.BIN"}, {"--long-names ", "\\Long Data File.bin"}};
+    for (const auto& c : cases) {
+        std::string output;
+        EXPECT_EQ(cli(std::string("compare --answer ignore ") + c.option + drive() + " " +
+                          shellQuote(image),
+                      &output),
+                  1)
+            << output;
+        EXPECT_NE(
+            output.find(std::string("damaged: cylinder 0, head 1, sector 16: ") + c.named + "\n"),
+            std::string::npos)
+            << output;
+    }
+}
+
 } // namespace

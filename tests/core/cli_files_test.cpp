@@ -98,15 +98,56 @@ TEST_F(CliFiles, OverwriteAnswers) {
                   std::string("[QUORVANE]\r\nOVERWRITEEXTRACT=TRUE\r\n"));
     std::vector<uint8_t> mine = {'m', 'i', 'n', 'e'};
     writeHostFile(out + "/a.txt", mine);
-    // No answer on the terminal (end of input) keeps the file; so does -n.
+    // No answer on the terminal (end of input) keeps the file, names it and fails the
+    // run; -n keeps it as the answer given. The setting asks nothing of its own: a file
+    // is replaced only after a yes, whatever it says.
+    for (const char* setting : {"TRUE", "FALSE"}) {
+        writeHostFile(config + "/quorvane/QUORVANE.INI",
+                      "[QUORVANE]\nOVERWRITEEXTRACT=" + std::string(setting) + "\n");
+        std::string output;
+        EXPECT_EQ(run("extract -d " + q(out) + " " + q(image) + " a.txt", &output), 1);
+        EXPECT_NE(output.find("already exist"), std::string::npos) << output;
+        EXPECT_NE(output.find(out + "/a.txt is kept: no answer"), std::string::npos) << output;
+        EXPECT_EQ(readHostFile(out + "/a.txt"), mine);
+    }
     std::string output;
-    EXPECT_EQ(run("extract -d " + q(out) + " " + q(image) + " a.txt", &output), 0);
-    EXPECT_NE(output.find("already exist"), std::string::npos) << output;
-    EXPECT_EQ(readHostFile(out + "/a.txt"), mine);
+    EXPECT_EQ(runCommand("echo y | XDG_CONFIG_HOME=" + q(config) + " " + QUORVANE_CLI_PATH +
+                             " extract -d " + q(out) + " " + q(image) + " a.txt 2>&1",
+                         &output),
+              0);
+    EXPECT_EQ(readHostFile(out + "/a.txt").size(), 5u) << output;
+    writeHostFile(out + "/a.txt", mine);
     EXPECT_EQ(run("extract -n -d " + q(out) + " " + q(image) + " a.txt"), 0);
     EXPECT_EQ(readHostFile(out + "/a.txt"), mine);
     EXPECT_EQ(run("extract -y -d " + q(out) + " " + q(image) + " a.txt"), 0);
     EXPECT_EQ(readHostFile(out + "/a.txt").size(), 5u);
+}
+
+// Under -m flat, files of one name from different directories all come out: the later
+// ones under numbered names, each told.
+TEST_F(CliFiles, FlatExtractionNumbersFilesOfOneName) {
+    writeHostFile(scratch.file("A.TXT"), std::string("second"));
+    ASSERT_EQ(run("mkdir " + q(image) + " docs"), 0);
+    ASSERT_EQ(run("inject --dir docs " + q(image) + " " + q(scratch.file("A.TXT"))), 0);
+    std::string output;
+    EXPECT_EQ(run("extract -m flat -d " + q(out) + " " + q(image), &output), 0) << output;
+    EXPECT_EQ(readHostFile(out + "/a.txt"), std::vector<uint8_t>({'a', 'l', 'p', 'h', 'a'}));
+    EXPECT_EQ(readHostFile(out + "/a~1.txt").size(), 6u);
+    EXPECT_NE(output.find("A.TXT was extracted under a numbered name, since a file of another "
+                          "directory took its name on the host: " +
+                          out + "/a~1.txt"),
+              std::string::npos)
+        << output;
+}
+
+// A file of /proc says it is empty; the tool stores what reading it gives, and the image
+// stays clean for fsck.fat and readable by mtools.
+TEST_F(CliFiles, InjectStoresThePseudoFilesBytes) {
+    ASSERT_EQ(run("inject " + q(image) + " /proc/self/status"), 0);
+    std::string report, contents;
+    EXPECT_EQ(runCommand("fsck.fat -n " + q(image) + " 2>&1", &report), 0) << report;
+    EXPECT_EQ(runCommand("mtype -i " + q(image) + " ::STATUS", &contents), 0);
+    EXPECT_EQ(contents.rfind("Name:\tquorvane-cli\n", 0), 0u) << contents;
 }
 
 TEST_F(CliFiles, LabelAndConvert) {

@@ -125,6 +125,28 @@ TEST_F(LabelTest, SetReplaceRemove) {
     EXPECT_EQ(listOf(image).size(), 1u);
 }
 
+TEST(Label, FirstByteE5IsEscapedInTheRootOnly) {
+    // O tilde is byte 0xE5 in code page 850: the root entry holds it as 0x05, since 0xE5
+    // there marks a deleted entry; the boot sector's field has no such rule.
+    ScratchFolder scratch;
+    const std::string image = scratch.file("label.img");
+    ASSERT_EQ(runCli("new " + shellQuote(image)), 0);
+    ASSERT_EQ(runCli("label " + shellQuote(image) + " \xC3\x95"), 0);
+    std::vector<uint8_t> bytes = readHostFile(image);
+    const size_t root = 19 * 512;
+    EXPECT_EQ(bytes[root], 0x05);
+    EXPECT_EQ(bytes[root + 11], 0x08);
+    EXPECT_EQ(bytes[43], 0xE5);
+    EXPECT_EQ(std::string(bytes.begin() + 44, bytes.begin() + 54), std::string(10, ' '));
+    // mtools and our own info read it back as the letter.
+    std::string label;
+    ASSERT_EQ(runCommand("mlabel -s -i " + shellQuote(image) + " ::", &label), 0);
+    EXPECT_NE(label.find("\xC3\x95"), std::string::npos) << label;
+    std::string info;
+    ASSERT_EQ(runCli("info " + shellQuote(image), &info), 0);
+    EXPECT_NE(info.find("label:              \xC3\x95\n"), std::string::npos) << info;
+}
+
 TEST(Label, LongNamePiecesAndSeveralLabels) {
     TestImage test;
     test.putRootEntry(0, "OLDONE     ", 0x08);

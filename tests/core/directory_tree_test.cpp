@@ -246,15 +246,24 @@ TEST(DirectoryTree, DeepPathsAreEnteredWhole) {
     EXPECT_EQ(image.currentPath(), "\\dddddddd");
 }
 
-TEST(DirectoryTree, EmptySubdirectoryClusterFailsTheMount) {
+TEST(DirectoryTree, EmptySubdirectoryClusterIsDamagedAndTheRestIsRead) {
     TestImage test;
     test.putRootEntry(0, "EMPTY      ", 0x10, 2);
     test.setFat(2, 0xFFF); // its cluster is all zeros: not even dot entries
+    test.putRootEntry(1, "README  TXT", 0x20, 0, 0);
     MemoryImage image;
     test.loadInto(image);
-    EXPECT_FALSE(image.mount());
-    EXPECT_EQ(image.listEntryCount(), 0u);
-    EXPECT_FALSE(image.tree().isLoaded());
+    ASSERT_TRUE(image.mount());
+    std::vector<FileEntry> list = image.fileList(sortNone);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(list[0].isDirectory);
+    EXPECT_EQ(list[0].damage, "it holds no entry");
+    EXPECT_EQ(list[1].damage, "");
+    EXPECT_FALSE(image.enterDirectory(list[0].nodeIndex));
+    ASSERT_EQ(image.tree().damaged().size(), 1u);
+    EXPECT_EQ(damageText(image.tree().damaged()[0]),
+              "the directory \\empty can't be read: it holds no entry");
+    EXPECT_EQ(image.tree().damaged()[0].levels, std::vector<uint32_t>{0});
 }
 
 } // namespace

@@ -206,7 +206,8 @@ TEST_F(DiskWriteTest, UnlistedLayoutFailsItsFirstFormatTwiceAndSaysWhy) {
     // A format failure has its own number (0 would read as success) and its cause.
     EXPECT_EQ(observer.questionTexts(), (std::vector<std::string>{"0/0 code 4", "0/1 code 4"}));
     EXPECT_EQ(observer.questionMessages[0],
-              "Disk error n.4 on track 0, head 0\nThe drive cannot format this layout.");
+              "Disk error n.4 on track 0, head 0\nThe drive cannot format this layout: it "
+              "formats 720 KB and 1.44 MB disks.");
     EXPECT_EQ(journalTracks(SimulatedRequest::Write), (std::vector<std::string>{"0/0"}))
         << "Ignore goes on to the write";
     EXPECT_TRUE(journalTracks(SimulatedRequest::Format).empty());

@@ -8,6 +8,7 @@
 #include "image/extract.h"
 #include "image/memory_image.h"
 #include "platform/dos_time.h"
+#include "platform/extract_target.h"
 #include "platform/host_file_time.h"
 #include "shell/settings.h"
 
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,17 +52,14 @@ class ExtractTest : public ::testing::Test {
         test.setFat(7, 0xFFF);
         std::memcpy(&test.bytes[test.clusterOffset(7)], text.data(), 5);
         test.loadInto(image);
-        settings.confirmOverwrite = false;
         out = scratch.file("out");
         std::filesystem::create_directory(out);
     }
-    void TearDown() override { settings.confirmOverwrite = false; }
 
     uint32_t extractAll(ExtractMethod method, const std::string& folder) {
         uint32_t extracted = 0;
         for (const FileEntry& record : listOf(image))
-            extracted += extractEntry(image, questions, record,
-                                      ExtractOptions{folder, method, settings.confirmOverwrite});
+            extracted += extractEntry(image, questions, record, ExtractOptions{folder, method});
         return extracted;
     }
 
@@ -106,15 +105,12 @@ TEST_F(ExtractTest, MethodsForDirectories) {
     DirectoryTree::Position before = image.tree().position();
 
     EXPECT_TRUE(
-        extractEntry(image, questions, docs,
-                     ExtractOptions{created, ExtractMethod::CREATE, settings.confirmOverwrite}));
+        extractEntry(image, questions, docs, ExtractOptions{created, ExtractMethod::CREATE}));
     EXPECT_EQ(readHostFile(created + "/docs/sub/a.txt"), text);
-    EXPECT_TRUE(extractEntry(image, questions, docs,
-                             ExtractOptions{flat, ExtractMethod::FLAT, settings.confirmOverwrite}));
+    EXPECT_TRUE(extractEntry(image, questions, docs, ExtractOptions{flat, ExtractMethod::FLAT}));
     EXPECT_EQ(readHostFile(flat + "/a.txt"), text);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(flat), {}), 1);
-    EXPECT_FALSE(extractEntry(image, questions, docs,
-                              ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, docs, ExtractOptions{out, ExtractMethod::NONE}));
     EXPECT_TRUE(std::filesystem::is_empty(out));
 
     // The walk leaves the current directory as it was, inside a subdirectory too.
@@ -123,32 +119,29 @@ TEST_F(ExtractTest, MethodsForDirectories) {
     ASSERT_TRUE(enter(image, "docs"));
     std::optional<std::string> path = image.currentPath();
     EXPECT_TRUE(extractEntry(image, questions, recordNamed(image, "sub"),
-                             ExtractOptions{out, ExtractMethod::FLAT, settings.confirmOverwrite}));
+                             ExtractOptions{out, ExtractMethod::FLAT}));
     EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, ".."),
-                              ExtractOptions{out, ExtractMethod::FLAT, settings.confirmOverwrite}));
+                              ExtractOptions{out, ExtractMethod::FLAT}));
     EXPECT_EQ(image.currentPath(), path);
     EXPECT_EQ(listOf(image).size(), 2u);
 }
 
 TEST_F(ExtractTest, OverwriteQuestion) {
-    settings.confirmOverwrite = true;
     writeHostFile(out + "/readme", std::string("mine"));
     FileEntry record = recordNamed(image, "readme");
 
     questions.yesNoAnswer = MessageAnswer::No;
-    EXPECT_FALSE(extractEntry(image, questions, record,
-                              ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, record, ExtractOptions{out, ExtractMethod::NONE}));
     EXPECT_EQ(readHostFile(out + "/readme"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
     ASSERT_EQ(questions.ids, std::vector<uint32_t>{1024});
     EXPECT_EQ(questions.texts[0], out + "/readme already exist\nReplace existing file");
 
     questions.yesNoAnswer = MessageAnswer::Yes;
-    EXPECT_TRUE(extractEntry(image, questions, record,
-                             ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_TRUE(extractEntry(image, questions, record, ExtractOptions{out, ExtractMethod::NONE}));
     EXPECT_EQ(readHostFile(out + "/readme"), readme);
     // A file that is not there yet is not asked about.
     EXPECT_TRUE(extractEntry(image, questions, recordNamed(image, "empty"),
-                             ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+                             ExtractOptions{out, ExtractMethod::NONE}));
     EXPECT_EQ(questions.ids.size(), 2u);
 }
 
@@ -158,9 +151,9 @@ TEST_F(ExtractTest, LinkAtTheDestinationIsNeverFollowed) {
     ASSERT_EQ(::symlink(victim.c_str(), (out + "/readme").c_str()), 0);
     ASSERT_EQ(::symlink(scratch.file("nowhere").c_str(), (out + "/command.com").c_str()), 0);
     EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme"),
-                              ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+                              ExtractOptions{out, ExtractMethod::NONE}));
     EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "command.com"),
-                              ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+                              ExtractOptions{out, ExtractMethod::NONE}));
     EXPECT_EQ(questions.ids, std::vector<uint32_t>({1041, 1041}));
     EXPECT_EQ(questions.texts[0].rfind(
                   "Error writing file " + out + "/readme: the host file can't be written", 0),
@@ -174,15 +167,81 @@ TEST_F(ExtractTest, LinkAtTheDestinationIsNeverFollowed) {
     std::filesystem::create_directory(elsewhere);
     ASSERT_EQ(::symlink(elsewhere.c_str(), (out + "/docs").c_str()), 0);
     extractEntry(image, questions, recordNamed(image, "docs"),
-                 ExtractOptions{out, ExtractMethod::CREATE, settings.confirmOverwrite});
+                 ExtractOptions{out, ExtractMethod::CREATE});
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+// Sets the hook between the steps of an extraction for one test.
+class StepHook {
+  public:
+    explicit StepHook(std::function<void(ExtractStep, const std::string&)> hook) {
+        setExtractStepHook(std::move(hook));
+    }
+    ~StepHook() { setExtractStepHook(nullptr); }
+};
+
+// Another user swaps a folder of the target for a link to a folder of theirs in the
+// window between two steps: once right after the folder was made, once after it was
+// opened and before the file inside is created. The file is refused or lands in the
+// folder that was made, never behind the link.
+TEST_F(ExtractTest, FolderSwappedForALinkSendsNothingOutside) {
+    struct Case {
+        const char* name;
+        ExtractStep step;
+        const char* stepName;
+        bool lands; // in the folder that was made (now moved aside)
+    };
+    for (const Case& c : {Case{"after mkdir", ExtractStep::openFolder, "sub", false},
+                          Case{"before create", ExtractStep::createFile, "a.txt", true}}) {
+        ScratchFolder folder;
+        std::string target = folder.file("out"), victim = folder.file("victim");
+        std::filesystem::create_directory(target);
+        std::filesystem::create_directory(victim);
+        std::string sub = target + "/docs/sub";
+        StepHook swap([&](ExtractStep step, const std::string& name) {
+            if (step != c.step || name != c.stepName) return;
+            ASSERT_EQ(::rename(sub.c_str(), (sub + ".moved").c_str()), 0);
+            ASSERT_EQ(::symlink(victim.c_str(), sub.c_str()), 0);
+        });
+        ScriptedQuestions told;
+        extractEntry(image, told, recordNamed(image, "docs"),
+                     ExtractOptions{target, ExtractMethod::CREATE});
+        EXPECT_TRUE(std::filesystem::is_empty(victim)) << c.name;
+        if (c.lands) {
+            EXPECT_EQ(readHostFile(sub + ".moved/a.txt"), text) << c.name;
+            EXPECT_TRUE(told.ids.empty()) << c.name;
+        } else {
+            EXPECT_TRUE(std::filesystem::is_empty(sub + ".moved")) << c.name;
+            ASSERT_EQ(told.ids, std::vector<uint32_t>{1041}) << c.name;
+            EXPECT_EQ(told.texts[0], "Error writing file " + sub +
+                                         "/a.txt: the host file can't be written: the folder " +
+                                         sub + " can't be made")
+                << c.name;
+        }
+    }
+}
+
+// A file that appears after the check, before the file is created, is not replaced
+// either: only a yes replaces a file.
+TEST_F(ExtractTest, FileAppearingMeanwhileIsKept) {
+    std::string planted = out + "/readme";
+    StepHook plant([&](ExtractStep step, const std::string& name) {
+        if (step == ExtractStep::createFile && name == "readme")
+            writeHostFile(planted, std::string("theirs"));
+    });
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme"),
+                              ExtractOptions{out, ExtractMethod::NONE}));
+    EXPECT_EQ(readHostFile(planted).size(), 6u);
+    EXPECT_EQ(questions.texts, std::vector<std::string>{"Error writing file " + planted +
+                                                        ": the host file can't be written: "
+                                                        "File exists"});
 }
 
 TEST_F(ExtractTest, ReplacedExecutableLosesItsExecuteBits) {
     writeHostFile(out + "/command.com", std::string("old"));
     ::chmod((out + "/command.com").c_str(), 0755);
     ASSERT_TRUE(extractEntry(image, questions, recordNamed(image, "command.com"),
-                             ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+                             ExtractOptions{out, ExtractMethod::NONE}));
     struct stat info;
     ASSERT_EQ(::stat((out + "/command.com").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0111, 0u);
@@ -200,17 +259,19 @@ TEST_F(ExtractTest, FailedWriteLeavesTheHostAsItWas) {
     ::chmod(existing.c_str(), 0640);
     EXPECT_FALSE(withFullDisk([&] {
         return extractEntry(image, questions, recordNamed(image, "readme"),
-                            ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite});
+                            ExtractOptions{out, ExtractMethod::NONE});
     }));
     EXPECT_EQ(readHostFile(existing), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
     std::filesystem::remove(existing);
     EXPECT_FALSE(withFullDisk([&] {
         return extractEntry(image, questions, recordNamed(image, "readme"),
-                            ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite});
+                            ExtractOptions{out, ExtractMethod::NONE});
     }));
+    std::string failed =
+        "Error writing file " + existing + ": the host file can't be written: File too large";
     EXPECT_EQ(questions.texts,
-              std::vector<std::string>(2, "Error writing file " + existing +
-                                              ": the host file can't be written: File too large"));
+              (std::vector<std::string>{existing + " already exist\nReplace existing file", failed,
+                                        failed}));
     // Neither a partial file nor a temporary one is left.
     EXPECT_TRUE(std::filesystem::is_empty(out));
 
@@ -218,7 +279,7 @@ TEST_F(ExtractTest, FailedWriteLeavesTheHostAsItWas) {
     writeHostFile(existing, std::string("mine"));
     ::chmod(existing.c_str(), 0640);
     ASSERT_TRUE(extractEntry(image, questions, recordNamed(image, "readme"),
-                             ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+                             ExtractOptions{out, ExtractMethod::NONE}));
     EXPECT_EQ(readHostFile(existing), readme);
     struct stat info;
     ASSERT_EQ(::stat(existing.c_str(), &info), 0);
@@ -230,9 +291,8 @@ TEST_F(ExtractTest, FailedWriteLeavesTheHostAsItWas) {
     if (geteuid() != 0) {
         writeHostFile(out + "/command.com", std::string("locked"));
         ::chmod((out + "/command.com").c_str(), 0444);
-        EXPECT_FALSE(
-            extractEntry(image, questions, recordNamed(image, "command.com"),
-                         ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+        EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "command.com"),
+                                  ExtractOptions{out, ExtractMethod::NONE}));
         EXPECT_EQ(readHostFile(out + "/command.com").size(), 6u);
     }
 }
@@ -244,9 +304,9 @@ TEST_F(ExtractTest, BrokenChainWritesNoHostFile) {
     test.setFat(4, 4);
     test.loadInto(image);
     EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme"),
-                              ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+                              ExtractOptions{out, ExtractMethod::NONE}));
     EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "command.com"),
-                              ExtractOptions{out, ExtractMethod::NONE, settings.confirmOverwrite}));
+                              ExtractOptions{out, ExtractMethod::NONE}));
     EXPECT_EQ(questions.ids, std::vector<uint32_t>({1041, 1041}));
     // The message names the image's fault, not a host write.
     EXPECT_EQ(questions.texts[0],
@@ -255,9 +315,8 @@ TEST_F(ExtractTest, BrokenChainWritesNoHostFile) {
 }
 
 TEST_F(ExtractTest, MissingFolderFailsEachFile) {
-    EXPECT_FALSE(extractEntry(
-        image, questions, recordNamed(image, "readme"),
-        ExtractOptions{scratch.file("absent"), ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme"),
+                              ExtractOptions{scratch.file("absent"), ExtractMethod::NONE}));
     EXPECT_EQ(questions.texts,
               std::vector<std::string>{
                   "Error writing file " + scratch.file("absent") +
@@ -320,14 +379,15 @@ TEST(ExtractMany, EachFileIsToldInItsTurn) {
     ScriptedQuestions declining(MessageAnswer::No);
     done = extractEntries(image, declining,
                           {recordNamed(image, "f00.txt"), recordNamed(image, "f05.txt")},
-                          ExtractOptions{scratch.path() + "/many", ExtractMethod::NONE, true});
+                          ExtractOptions{scratch.path() + "/many", ExtractMethod::NONE});
     EXPECT_EQ(done, (std::vector<bool>{false, false}));
     EXPECT_EQ(declining.ids, (std::vector<uint32_t>{1024, 1041}));
 }
 
-// In the flat method two directories may hold one host name: the second file is asked
-// about (and written) only once the first is in place.
-TEST(ExtractMany, SameHostNameTwiceWaitsForTheFirst) {
+// In the flat method two directories may hold one host name: the second file never
+// lands on the first but takes a numbered name, and is told. A file that was in the
+// folder before is replaced only after a yes, the numbered one too.
+TEST(ExtractMany, SameHostNameFromTwoDirectoriesIsNumbered) {
     TestImage test;
     test.putRootEntry(0, "ONE        ", 0x10, 2, 0);
     test.putRootEntry(1, "TWO        ", 0x10, 3, 0);
@@ -342,14 +402,33 @@ TEST(ExtractMany, SameHostNameTwiceWaitsForTheFirst) {
     std::memcpy(&test.bytes[test.clusterOffset(5)], second.data(), second.size());
     MemoryImage image;
     test.loadInto(image);
+    const std::vector<FileEntry> both = {recordNamed(image, "one"), recordNamed(image, "two")};
+
+    ScratchFolder scratch;
+    ScriptedQuestions questions;
+    EXPECT_EQ(
+        extractEntries(image, questions, both, ExtractOptions{scratch.path(), ExtractMethod::FLAT}),
+        (std::vector<bool>{true, true}));
+    EXPECT_EQ(readHostFile(scratch.path() + "/same.txt"), first);
+    EXPECT_EQ(readHostFile(scratch.path() + "/same~1.txt"), second);
+    EXPECT_EQ(questions.ids, std::vector<uint32_t>{1153});
+    EXPECT_EQ(questions.texts[0], "SAME.TXT was extracted under a numbered name, since a file of "
+                                  "another directory took its name on the host: " +
+                                      scratch.path() + "/same~1.txt");
+
+    // Again into the same folder: the same two names, each asked about.
+    std::vector<uint8_t> mine = {'m', 'i', 'n', 'e'};
     for (MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
-        ScratchFolder scratch;
-        ScriptedQuestions questions(answer);
-        extractEntries(image, questions, {recordNamed(image, "one"), recordNamed(image, "two")},
-                       ExtractOptions{scratch.path(), ExtractMethod::FLAT, true});
-        EXPECT_EQ(questions.ids, std::vector<uint32_t>{1024});
-        EXPECT_EQ(readHostFile(scratch.path() + "/same.txt"),
-                  answer == MessageAnswer::Yes ? second : first);
+        writeHostFile(scratch.path() + "/same.txt", mine);
+        writeHostFile(scratch.path() + "/same~1.txt", mine);
+        ScriptedQuestions asked(answer);
+        extractEntries(image, asked, both, ExtractOptions{scratch.path(), ExtractMethod::FLAT});
+        bool yes = answer == MessageAnswer::Yes;
+        EXPECT_EQ(asked.ids, yes ? (std::vector<uint32_t>{1024, 1024, 1153})
+                                 : (std::vector<uint32_t>{1024, 1024}));
+        EXPECT_EQ(readHostFile(scratch.path() + "/same.txt"), yes ? first : mine);
+        EXPECT_EQ(readHostFile(scratch.path() + "/same~1.txt"), yes ? second : mine);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 2);
     }
 }
 

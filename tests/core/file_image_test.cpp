@@ -1,5 +1,6 @@
 // Changing an image over its file: writes kept in memory block by block, the same bytes
-// as a loaded image, and a save that refuses a file someone else changed meanwhile.
+// as a loaded image, a save that refuses a file someone else changed meanwhile, and a
+// write-back that keeps every byte the change did not touch.
 
 #include "fs_test_support.h"
 #include "image_builder.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,6 +176,123 @@ TEST(FileImageChanges, FailedSaveOverItsOwnFileLeavesItUntouched) {
     MemoryImage reread;
     ASSERT_TRUE(readImageFile(reread, path));
     EXPECT_EQ(recordNamed(reread, "host.txt").size, 3000u);
+}
+
+// An edit written back in place keeps what lies around the volume (a header, a tail past
+// the volume's end, as other tools leave them) and the bytes of the FAT copy it did not
+// write, and changes nothing but what it meant to.
+TEST(FileImageWriteBack, KeepsEveryByteTheChangeDidNotTouch) {
+    ScratchFolder folder;
+    std::string host = folder.file("host.txt");
+    writeHostFile(host, patternBytes(3000, 1));
+    struct Change {
+        const char* what;
+        std::function<Result(FatVolume&)> run;
+    };
+    const Change changes[] = {
+        {"inject", [&](FatVolume& v) { return injectFile(v, host); }},
+        {"mkdir", [](FatVolume& v) { return makeDirectory(v, "NEWDIR"); }},
+        {"label", [](FatVolume& v) { return setLabel(v, "CHANGED"); }},
+    };
+    struct File {
+        const char* what;
+        size_t header;
+        size_t tail;
+        bool cutShort;
+    };
+    const File files[] = {
+        {"a header and a tail past the volume", 512, 300 * 1024, false},
+        {"a file that ends before the volume does", 0, 0, true},
+    };
+    for (const File& f : files) {
+        for (const Change& c : changes) {
+            TestImage test(layout720);
+            // The second FAT copy disagrees about a cluster far from any the change uses.
+            uint32_t secondCopy = test.fatOffset() + test.layout.sectorsPerFat * 512u;
+            test.bytes[secondCopy + 1000] = 0x77;
+            std::vector<uint8_t> volume = test.bytes;
+            if (f.cutShort) volume.resize(test.clusterOffset(40));
+            std::vector<uint8_t> before(f.header, 0x11);
+            before.insert(before.end(), volume.begin(), volume.end());
+            std::vector<uint8_t> tail = patternBytes(f.tail, 5);
+            before.insert(before.end(), tail.begin(), tail.end());
+            std::string path = folder.file("disk.img");
+            writeHostFile(path, before);
+
+            FileImage image;
+            ASSERT_TRUE(openImageFile(image, path, nullptr, true)) << c.what;
+            ASSERT_TRUE(image.mount()) << c.what;
+            ASSERT_TRUE(c.run(image)) << c.what;
+            ASSERT_TRUE(writeChangedImageFile(image)) << f.what << ", " << c.what;
+            image.clear();
+
+            std::vector<uint8_t> after = readHostFile(path);
+            ASSERT_EQ(after.size(), before.size()) << f.what << ", " << c.what;
+            EXPECT_TRUE(std::equal(before.begin(), before.begin() + f.header, after.begin()))
+                << f.what << ", " << c.what;
+            EXPECT_TRUE(std::equal(before.end() - f.tail, before.end(), after.end() - f.tail))
+                << f.what << ", " << c.what;
+            EXPECT_EQ(after[f.header + secondCopy + 1000], 0x77) << f.what << ", " << c.what;
+            size_t changedBytes = 0;
+            for (size_t i = 0; i < before.size(); ++i)
+                changedBytes += before[i] != after[i];
+            EXPECT_GT(changedBytes, 0u) << c.what;
+            EXPECT_LT(changedBytes, 3100u) << f.what << ", " << c.what;
+        }
+    }
+}
+
+// Two changes of one image run one after the other: the second waits for the first's
+// lock and then sees its change; a write by a program that ignores the lock, made while
+// the save runs, makes the save fail and is kept.
+TEST(FileImageWriteBack, NoChangeIsLostToAnother) {
+    ScratchFolder folder;
+    std::string path = folder.file("disk.img");
+    TestImage().save(path);
+    std::string first = folder.file("first.txt"), second = folder.file("second.txt");
+    writeHostFile(first, patternBytes(100, 1));
+    writeHostFile(second, patternBytes(200, 2));
+
+    FileImage one;
+    ASSERT_TRUE(openImageFile(one, path, nullptr, true));
+    ASSERT_TRUE(one.mount());
+    ASSERT_TRUE(injectFile(one, first));
+    FileImage two;
+    Result refused = openImageFile(two, path, nullptr, true);
+    EXPECT_EQ(failureText(refused), "the host file can't be read: the image is in use by process " +
+                                        std::to_string(getpid()));
+    // Looking at the image is no change: it opens.
+    FileImage looking;
+    EXPECT_TRUE(openImageFile(looking, path));
+    ASSERT_TRUE(writeChangedImageFile(one));
+    one.clear();
+
+    ASSERT_TRUE(openImageFile(two, path, nullptr, true));
+    ASSERT_TRUE(two.mount());
+    ASSERT_TRUE(injectFile(two, second));
+    std::vector<uint8_t> theirs;
+    AtomicWriteOptions options;
+    options.beforeReplace = [&] {
+        int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(pwrite(fd, "X", 1, 100000), 1);
+        close(fd);
+        theirs = readHostFile(path);
+    };
+    Result saved = writeChangedImageFile(two, options);
+    EXPECT_EQ(failureText(saved), "the host file can't be written: another program changed it "
+                                  "while it was written");
+    EXPECT_EQ(readHostFile(path), theirs);
+    two.clear();
+
+    ASSERT_TRUE(openImageFile(two, path, nullptr, true));
+    ASSERT_TRUE(two.mount());
+    ASSERT_TRUE(injectFile(two, second));
+    ASSERT_TRUE(writeChangedImageFile(two));
+    two.clear();
+    MemoryImage reread;
+    ASSERT_TRUE(readImageFile(reread, path));
+    EXPECT_EQ(recordNamed(reread, "first.txt").size, 100u);
+    EXPECT_EQ(recordNamed(reread, "second.txt").size, 200u);
 }
 
 } // namespace

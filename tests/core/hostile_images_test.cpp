@@ -1,5 +1,6 @@
 // Damaged and hostile images must fail to load or to list cleanly: no crash, no hang,
-// no sanitizer report, and a clear message from the command-line tool.
+// no sanitizer report, and a clear message from the command-line tool. A damaged
+// directory hides only itself: the rest of the tree is listed.
 
 #include "image/image_file.h"
 #include "image/memory_image.h"
@@ -8,6 +9,7 @@
 #include "image_builder.h"
 #include "test_support.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -15,13 +17,16 @@
 
 namespace {
 
-enum class Outcome { LoadFails, MountFails, Lists };
+// ListsInPart: the tree mounts, but the directory damagedPath can't be read.
+enum class Outcome { LoadFails, Lists, ListsInPart };
 
 struct Damage {
     const char* name;
     std::function<void(TestImage&)> apply;
     Outcome outcome;
     std::function<void(std::vector<uint8_t>&)> cut = nullptr; // change the file bytes
+    const char* damagedPath = nullptr;
+    const char* reason = nullptr;
 };
 
 void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
@@ -38,21 +43,31 @@ TestImage withSubdirectory() {
 }
 
 const Damage damages[] = {
-    {"directoryChainLoops", [](TestImage& t) { t.setFat(2, 2); }, Outcome::MountFails},
-    {"directoryChainReachesFreeCluster", [](TestImage& t) { t.setFat(2, 9); }, Outcome::MountFails},
+    {"directoryChainLoops", [](TestImage& t) { t.setFat(2, 2); }, Outcome::ListsInPart, nullptr,
+     "\\sub", "its cluster chain is broken"},
+    {"directoryChainReachesFreeCluster", [](TestImage& t) { t.setFat(2, 9); }, Outcome::ListsInPart,
+     nullptr, "\\sub", "its cluster chain is broken"},
     {"subdirectoryPointsBackToItsAncestor",
      [](TestImage& t) {
          // SUB\LOOP is SUB itself again.
          t.putEntry(t.clusterOffset(2) + 96, "LOOP       ", 0x10, 2, 0);
      },
-     Outcome::MountFails},
+     Outcome::ListsInPart, nullptr, "\\sub\\loop",
+     "its clusters belong to another directory of the tree"},
     {"twoDirectoriesShareAChain", [](TestImage& t) { t.putRootEntry(1, "TWIN       ", 0x10, 2); },
-     Outcome::MountFails},
+     Outcome::ListsInPart, nullptr, "\\twin",
+     "its clusters belong to another directory of the tree"},
     {"directoryStartsPastTheEnd",
-     [](TestImage& t) { t.putRootEntry(1, "FAR        ", 0x10, 4000); }, Outcome::MountFails},
+     [](TestImage& t) { t.putRootEntry(1, "FAR        ", 0x10, 4000); }, Outcome::ListsInPart,
+     nullptr, "\\far", "its first cluster 4000 lies outside the data area"},
     {"directoryStartsAtClusterZero",
-     [](TestImage& t) { t.putRootEntry(1, "ZERO       ", 0x10, 0); }, Outcome::MountFails},
-    {"fatEntryPastTheEnd", [](TestImage& t) { t.setFat(2, 0xFEF); }, Outcome::MountFails},
+     [](TestImage& t) { t.putRootEntry(1, "ZERO       ", 0x10, 0); }, Outcome::ListsInPart, nullptr,
+     "\\zero", "its first cluster is 0"},
+    {"directoryClusterZeroed",
+     [](TestImage& t) { std::fill_n(t.bytes.begin() + t.clusterOffset(2), 512, 0); },
+     Outcome::ListsInPart, nullptr, "\\sub", "it holds no entry"},
+    {"fatEntryPastTheEnd", [](TestImage& t) { t.setFat(2, 0xFEF); }, Outcome::ListsInPart, nullptr,
+     "\\sub", "its cluster chain is broken"},
     {"zeroSectorsPerCluster", [](TestImage& t) { t.bytes[13] = 0; }, Outcome::LoadFails},
     {"zeroRootEntriesAndFats", [](TestImage& t) { t.bytes[16] = 0; }, Outcome::LoadFails},
     {"hugeSectorsPerFat", [](TestImage& t) { t.bytes[23] = 0xFF; }, Outcome::LoadFails},
@@ -66,7 +81,7 @@ const Damage damages[] = {
     {"fileSizeBeyondItsChain",
      [](TestImage& t) { t.putEntry(t.clusterOffset(2) + 64, "FILE    TXT", 0x20, 3, 0xFFFFFFF0); },
      Outcome::Lists},
-    {"randomBytesAfterABootSector", [](TestImage&) {}, Outcome::MountFails,
+    {"randomBytesAfterABootSector", [](TestImage&) {}, Outcome::ListsInPart,
      [](std::vector<uint8_t>& bytes) {
          std::mt19937 random(1234);
          for (size_t i = 512; i < bytes.size(); ++i)
@@ -95,8 +110,15 @@ TEST_P(HostileImages, FailCleanly) {
     MemoryImage image;
     uint32_t loaded = loadImageFile(image, path);
     EXPECT_EQ(loaded, damage.outcome == Outcome::LoadFails ? 0u : 1u);
+    bool lists = damage.outcome == Outcome::Lists || damage.outcome == Outcome::ListsInPart;
     if (loaded) {
-        EXPECT_EQ(bool(image.mount()), damage.outcome == Outcome::Lists);
+        EXPECT_EQ(bool(image.mount()), lists);
+        EXPECT_EQ(image.tree().damaged().empty(), damage.outcome != Outcome::ListsInPart);
+        if (damage.damagedPath) {
+            ASSERT_EQ(image.tree().damaged().size(), 1u);
+            EXPECT_EQ(image.tree().damaged()[0].path, damage.damagedPath);
+            EXPECT_EQ(image.tree().damaged()[0].reason, damage.reason);
+        }
         // Whatever the damage, the rest of the volume's answers stay sane.
         image.freeBytes();
         image.usedDataEnd();
@@ -110,23 +132,113 @@ TEST_P(HostileImages, FailCleanly) {
     int status = runCli("ls -R " + shellQuote(path) + " 2>&1", &output);
     if (damage.outcome == Outcome::Lists) {
         EXPECT_EQ(status, 0) << output;
+    } else if (damage.outcome == Outcome::ListsInPart) {
+        // The rest is listed, each damaged directory is told with its cause, and the last
+        // line counts them.
+        EXPECT_EQ(status, 6) << output;
+        if (damage.damagedPath)
+            EXPECT_NE(output.find(std::string("The directory ") + damage.damagedPath +
+                                  " can't be read: " + damage.reason + ".\n"),
+                      std::string::npos)
+                << output;
+        EXPECT_TRUE(output.ends_with(" could not be read.\n")) << output;
+        if (damage.damagedPath)
+            EXPECT_NE(output.find("<DIR>  \\sub\n"), std::string::npos) << output;
+        if (damage.damagedPath && std::string(damage.damagedPath) != "\\sub")
+            EXPECT_NE(output.find("700  \\sub\\file.txt\n"), std::string::npos) << output;
     } else {
         EXPECT_EQ(status, 1) << output;
         EXPECT_NE(output.find(path), std::string::npos) << output;
         EXPECT_EQ(output.find('\n'), output.size() - 1) << "one sentence: " << output;
     }
-    // info can show the geometry of an image whose directories are damaged, but not its
-    // label, and it says so.
-    if (damage.outcome == Outcome::MountFails) {
+    // info shows the geometry of an image whose directories are damaged, and which of
+    // them can't be read.
+    if (damage.outcome == Outcome::ListsInPart) {
         output.clear();
-        EXPECT_EQ(runCli("info " + shellQuote(path) + " 2>&1", &output), 1) << output;
-        EXPECT_NE(output.find("label:              (unknown)\n"), std::string::npos) << output;
-        EXPECT_NE(output.find("cannot be read"), std::string::npos) << output;
+        EXPECT_EQ(runCli("info " + shellQuote(path) + " 2>&1", &output), 0) << output;
+        EXPECT_NE(output.find("sectors per track:  18\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("unread directories: "), std::string::npos) << output;
+        // What changes the image is refused with the reason, and the file stays as it was.
+        for (const char* change : {"mkdir ", "label "}) {
+            output.clear();
+            EXPECT_EQ(runCli(change + shellQuote(path) + " NEW 2>&1", &output), 1) << output;
+            EXPECT_NE(output.find("an image whose directories can't all be read is not changed"),
+                      std::string::npos)
+                << output;
+        }
+        EXPECT_EQ(readHostFile(path), bytes);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Damaged, HostileImages, testing::ValuesIn(damages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineListing, ExtractTakesEveryFileOutsideADamagedDirectory) {
+    TestImage test = withSubdirectory();
+    test.putRootEntry(1, "GOOD       ", 0x10, 5);
+    test.makeDirectoryCluster(5, 0);
+    test.putEntry(test.clusterOffset(5) + 64, "KEEP    TXT", 0x20, 6, 5);
+    test.setFat(6, 0xFFF);
+    std::copy_n("kept!", 5, test.bytes.begin() + test.clusterOffset(6));
+    test.putRootEntry(2, "TOP     TXT", 0x20, 0, 0);
+    // SUB's only cluster, with its dot entries and FILE.TXT, is zeros.
+    std::fill_n(test.bytes.begin() + test.clusterOffset(2), 512, 0);
+    ScratchFolder folder;
+    test.save(folder.file("part.img"));
+    const std::string out = folder.file("out");
+    ASSERT_TRUE(std::filesystem::create_directory(out));
+
+    std::string output;
+    EXPECT_EQ(runCli("extract -m create -d " + shellQuote(out) + " " +
+                         shellQuote(folder.file("part.img")) + " 2>&1",
+                     &output),
+              6);
+    EXPECT_EQ(output, "quorvane-cli: The directory \\sub can't be read: it holds no entry.\n"
+                      "quorvane-cli: 1 directory could not be read.\n");
+    EXPECT_EQ(readHostFile(out + "/good/keep.txt"),
+              std::vector<uint8_t>({'k', 'e', 'p', 't', '!'}));
+    EXPECT_TRUE(readHostFile(out + "/top.txt").empty());
+    // Files alone, or a directory that could be read, come out as always.
+    output.clear();
+    EXPECT_EQ(runCli("extract -y -m create -d " + shellQuote(out) + " " +
+                         shellQuote(folder.file("part.img")) + " GOOD TOP.TXT 2>&1",
+                     &output),
+              0)
+        << output;
+}
+
+TEST(CommandLineListing, FatCopiesThatDisagreeAreToldOnce) {
+    TestImage test = withSubdirectory();
+    ScratchFolder folder;
+    const std::string agree = folder.file("agree.img");
+    test.save(agree);
+    // Entries 4 and 5 of the second copy (bytes 6 to 8 of a 12-bit FAT) say other things.
+    const uint32_t secondCopy = test.fatOffset() + test.layout.sectorsPerFat * 512u;
+    test.bytes[secondCopy + 6] = 0x12;
+    test.bytes[secondCopy + 8] = 0x34;
+    const std::string differ = folder.file("differ.img");
+    test.save(differ);
+
+    std::string output;
+    ASSERT_EQ(runCli("info " + shellQuote(agree), &output), 0);
+    EXPECT_NE(output.find("FAT copies:         2, they agree\n"), std::string::npos) << output;
+    output.clear();
+    ASSERT_EQ(runCli("info " + shellQuote(differ), &output), 0);
+    EXPECT_NE(output.find("FAT copies:         2, 2 entries differ; copy 1 is used\n"),
+              std::string::npos)
+        << output;
+    // ls lists by the first copy and says so once, before the listing.
+    output.clear();
+    ASSERT_EQ(runCli("ls -R " + shellQuote(differ) + " 2>&1", &output), 0);
+    const std::string told = "quorvane-cli: The FAT copies of the image " + differ +
+                             " differ in 2 entries; copy 1 is used.\n";
+    EXPECT_EQ(output.find(told), 0u) << output;
+    EXPECT_EQ(output.find(told, 1), std::string::npos) << output;
+    EXPECT_NE(output.find("700  \\sub\\file.txt\n"), std::string::npos) << output;
+    output.clear();
+    ASSERT_EQ(runCli("ls " + shellQuote(agree) + " 2>&1", &output), 0);
+    EXPECT_EQ(output.find("FAT copies"), std::string::npos) << output;
+}
 
 TEST(CommandLineErrors, MissingFilesAndNonImagesAreNamed) {
     ScratchFolder folder;
@@ -212,6 +324,11 @@ void checkTree(FatVolume& image, int depth, std::set<uint16_t>& directoryCluster
             continue;
         }
         if (e.displayName[0] == '.') continue;
+        // A directory that can't be read is kept out of the tree and can't be entered.
+        if (!e.damage.empty()) {
+            EXPECT_FALSE(image.enterDirectory(e.nodeIndex)) << path << " " << e.displayName;
+            continue;
+        }
         ASSERT_LT(depth, 64) << path;
         ASSERT_TRUE(image.fat().isDataCluster(node.startCluster)) << path << " " << e.displayName;
         const uint32_t clusters = image.fat().chainLength(node.startCluster);

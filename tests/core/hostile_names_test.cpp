@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include "image/extract.h"
+#include "image/long_name.h"
 #include "image/memory_image.h"
 #include "platform/host_names.h"
 #include "shell/settings.h"
@@ -86,8 +87,7 @@ TEST(HostileNames, ExtractionStaysInsideTheChosenFolder) {
     settings.confirmOverwrite = false;
     for (ExtractMethod method : {ExtractMethod::CREATE, ExtractMethod::FLAT}) {
         for (const FileEntry& record : listOf(image))
-            extractEntry(image, questions, record,
-                         ExtractOptions{inside, method, settings.confirmOverwrite});
+            extractEntry(image, questions, record, ExtractOptions{inside, method});
     }
     EXPECT_EQ(filesBelow(scratch.path()),
               (std::set<std::string>{"a", "a/b", "a/b/target", "a/b/target/.._.._x",
@@ -113,6 +113,61 @@ TEST(HostileNames, CommandLineExtractStaysInside) {
               0);
     EXPECT_EQ(filesBelow(scratch.path()),
               (std::set<std::string>{"hostile.img", "x", "x/y", "x/y/.._.._x", "x/y/a_b.txt"}));
+}
+
+// Terminal controls in an image's names (ESC, C1 controls such as CSI, the right-to-left
+// override) reach neither the terminal nor a host name: listings, messages and host
+// names show '_' for them, as ls always did for ASCII controls.
+TEST(HostileNames, ControlsAndBidirectionalOverridesAreShownAsUnderscores) {
+    TestImage test;
+    uint32_t slot = 0;
+    auto putLongName = [&](const std::u16string& name, const std::string& name11,
+                           uint8_t attributes, uint16_t cluster, uint32_t size) {
+        std::vector<uint8_t> pieces =
+            longNamePieces(name, reinterpret_cast<const uint8_t*>(name11.data()));
+        std::copy(pieces.begin(), pieces.end(), test.bytes.begin() + test.rootOffset() + slot * 32);
+        slot += uint32_t(pieces.size() / 32);
+        test.putRootEntry(slot++, name11, attributes, cluster, size);
+    };
+    putLongName(u"evil\u202Etxt.exe", "EVILTX~1EXE", 0x20, 0, 0);
+    putLongName(u"c1\u009B2J.txt", "C12J~1  TXT", 0x20, 0, 0);
+    // Directories that can't be read (first cluster 0), named with controls.
+    test.putRootEntry(slot++, "D\x1B[2J   ", 0x10, 0, 0);
+    putLongName(u"dir\u202Eexe", "DIREXE~1   ", 0x10, 0, 0);
+    ScratchFolder scratch;
+    const std::string image = scratch.file("controls.img");
+    test.save(image);
+
+    auto expectNoControls = [](const std::string& output) {
+        EXPECT_EQ(output.find('\x1B'), std::string::npos) << output;
+        EXPECT_EQ(output.find("\xE2\x80\xAE"), std::string::npos) << output; // U+202E
+        EXPECT_EQ(output.find("\xC2\x9B"), std::string::npos) << output;     // U+009B
+    };
+    std::string output;
+    EXPECT_EQ(runCli("ls " + shellQuote(image) + " 2>&1", &output), 6);
+    expectNoControls(output);
+    EXPECT_NE(output.find("The directory \\d_[2j can't be read: its first cluster is 0.\n"),
+              std::string::npos)
+        << output;
+    output.clear();
+    EXPECT_EQ(runCli("ls --long-names " + shellQuote(image) + " 2>&1", &output), 6);
+    expectNoControls(output);
+    EXPECT_NE(output.find("  \\evil_txt.exe\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  \\c1_2J.txt\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("The directory \\dir_exe can't be read: its first cluster is 0.\n"),
+              std::string::npos)
+        << output;
+
+    const std::string out = scratch.file("out");
+    std::filesystem::create_directory(out);
+    output.clear();
+    EXPECT_EQ(runCli("extract --long-names -m none -d " + shellQuote(out) + " " +
+                         shellQuote(image) + " 2>&1",
+                     &output),
+              0)
+        << output;
+    expectNoControls(output);
+    EXPECT_EQ(filesBelow(out), (std::set<std::string>{"evil_txt.exe", "c1_2J.txt"}));
 }
 
 } // namespace

@@ -16,8 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -143,6 +147,57 @@ TEST_F(InjectTest, RefusalsLeaveTheImageAsItWas) {
     }
     EXPECT_EQ(imageBytes(image), before);
     EXPECT_EQ(listOf(image).size(), 1u);
+}
+
+// Files of /proc give 0 as their size: the bytes come from reading to the end.
+TEST_F(InjectTest, PseudoFileIsReadToItsEnd) {
+    struct stat info;
+    ASSERT_EQ(::stat("/proc/self/status", &info), 0);
+    ASSERT_EQ(info.st_size, 0);
+    ASSERT_TRUE(injectFile(image, "/proc/self/status"));
+    std::vector<uint8_t> entry = rootEntry(image, 0);
+    EXPECT_EQ(rootEntryName(image, 0), "STATUS     ");
+    uint32_t size = readLe32(&entry[28]);
+    EXPECT_GT(size, 100u);
+    std::vector<uint8_t> bytes = imageBytes(image);
+    const char* expected = "Name:\t";
+    EXPECT_EQ(0, std::memcmp(&bytes[16896], expected, std::strlen(expected)));
+    EXPECT_NE(bytes[16896 + size - 1], 0) << "the stored size covers the bytes read";
+}
+
+// A file changed while it is read (another program writing it) is refused: what would
+// be stored is no state the file ever had.
+TEST_F(InjectTest, FileChangingWhileReadIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+    };
+    const Case cases[] = {
+        {"grows",
+         [](const std::string& path) {
+             FILE* file = std::fopen(path.c_str(), "a");
+             std::fputs("more", file);
+             std::fclose(file);
+         }},
+        {"shrinks", [](const std::string& path) { ::truncate(path.c_str(), 100); }},
+        {"rewritten in place",
+         [](const std::string& path) {
+             struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
+             ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+         }},
+    };
+    std::vector<uint8_t> before = imageBytes(image);
+    for (const Case& c : cases) {
+        std::string path = hostFile("changing.bin", patternBytes(70000));
+        setInjectReadHook([&] { c.change(path); });
+        Result injected = injectFile(image, path);
+        setInjectReadHook(nullptr);
+        EXPECT_EQ(injected.failure, Failure::hostReadFailed) << c.name;
+        EXPECT_NE(injected.detail.find("it changed while it was read (70000 bytes at first"),
+                  std::string::npos)
+            << c.name << ": " << injected.detail;
+        EXPECT_EQ(imageBytes(image), before) << c.name;
+    }
 }
 
 TEST_F(InjectTest, NotEnoughRoomChangesNothing) {

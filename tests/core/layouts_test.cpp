@@ -333,16 +333,14 @@ TEST(DeepTree, AHostPathPastTheHostsLimitIsNamedAndTheRestGoesOn) {
     test.loadInto(image);
     ScriptedQuestions questions;
     std::string tooLong = "/tmp/" + std::string(PATH_MAX, 'x');
-    EXPECT_FALSE(
-        extractEntry(image, questions, recordNamed(image, "readme.txt"),
-                     ExtractOptions{tooLong, ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_FALSE(extractEntry(image, questions, recordNamed(image, "readme.txt"),
+                              ExtractOptions{tooLong, ExtractMethod::NONE}));
     ASSERT_EQ(questions.texts.size(), 1u);
     EXPECT_NE(questions.texts[0].find(": the host path would be longer than the host allows"),
               std::string::npos);
     ScratchFolder scratch;
-    EXPECT_TRUE(extractEntry(
-        image, questions, recordNamed(image, "other.txt"),
-        ExtractOptions{scratch.path(), ExtractMethod::NONE, settings.confirmOverwrite}));
+    EXPECT_TRUE(extractEntry(image, questions, recordNamed(image, "other.txt"),
+                             ExtractOptions{scratch.path(), ExtractMethod::NONE}));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -295,6 +295,82 @@ TEST_F(LongNamesPeers, InjectedLongNamesReadBackInMtoolsAndPassFsck) {
     EXPECT_EQ(treeOf(ours), treeOf(source));
 }
 
+// mtools keeps names that are no 8.3 names as long names with numbered aliases. A new
+// name is checked against those long names too, with or without --long-names and in
+// any script's letters, and refused naming the entry that has it; other names still go.
+TEST_F(LongNamesPeers, NewNamesThatALongNameHoldsAreRefusedWithOrWithoutTheOption) {
+    std::string original = scratch.file("mtools.img");
+    ASSERT_EQ(runCommand("mformat -C -f 1440 -i " + q(original) + " ::"), 0);
+    ASSERT_EQ(runCommand("mmd -i " + q(original) + " \"::{'\" ::very-long-dir-name"), 0);
+    for (const char* name : {"x'y", "\xCE\xB1\xCE\xB2\xCE\xB3 long.txt"}) // alpha beta gamma
+        writeHostFile(scratch.file(name), std::string(name));
+    ASSERT_EQ(runCommand("cd " + q(scratch.path()) + " && mcopy -i " + q(original) +
+                         " \"x'y\" '\xCE\xB1\xCE\xB2\xCE\xB3 long.txt' ::"),
+              0);
+    // The same Greek name in capitals, and names no short name clashes with.
+    const std::string capitals = "\xCE\x91\xCE\x92\xCE\x93 LONG.TXT";
+    for (const std::string& name : {capitals, std::string("x'z")})
+        writeHostFile(scratch.file(name), name);
+    const std::string image = scratch.file("changed.img");
+
+    const struct {
+        std::string command;
+        std::string refusal; // empty: the change is made
+    } cases[] = {
+        {"mkdir IMAGE \"{'\"", "the entry {' ({_~1)"},
+        {"mkdir --long-names IMAGE \"{'\"", "the entry {' ({_~1)"},
+        {"mkdir IMAGE very-long-dir-name", "the entry very-long-dir-name (VERY-L~1)"},
+        {"mkdir IMAGE VERY-LONG-DIR-NAME", "the entry very-long-dir-name (VERY-L~1)"},
+        {"inject IMAGE " + q(scratch.file("x'y")), "the entry x'y (X_Y~1)"},
+        {"inject IMAGE " + q(scratch.file(capitals)),
+         "the entry \xCE\xB1\xCE\xB2\xCE\xB3 long.txt (___LON~1.TXT)"},
+        {"inject --long-names IMAGE " + q(scratch.file(capitals)),
+         "the entry \xCE\xB1\xCE\xB2\xCE\xB3 long.txt (___LON~1.TXT)"},
+        {"inject IMAGE " + q(scratch.file("x'z")), ""},
+        {"mkdir IMAGE very-long-dir", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        fs::copy_file(original, image, fs::copy_options::overwrite_existing);
+        std::string command = c.command;
+        command.replace(command.find("IMAGE"), 5, q(image));
+        std::string output;
+        int status = runCli(command + " 2>&1", &output);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(status, 0) << output;
+            std::string report;
+            EXPECT_EQ(runCommand("fsck.fat -n " + q(image) + " 2>&1", &report), 0) << report;
+            continue;
+        }
+        EXPECT_EQ(status, 1) << output;
+        EXPECT_NE(output.find("an entry of that name exists: " + c.refusal), std::string::npos)
+            << output;
+        EXPECT_EQ(readHostFile(image), readHostFile(original));
+    }
+}
+
+TEST(LongNamesWrite, LettersOfEveryScriptCompareWithoutRegardToCase) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"readme.txt", "README.TXT", true},
+        {"\xC3\xA4rger", "\xC3\x84RGER", true},                         // Latin-1
+        {"\xCE\xB1\xCE\xB2\xCE\xB3", "\xCE\x91\xCE\x92\xCE\x93", true}, // Greek
+        {"\xCF\x82", "\xCE\xA3", true},                                 // final sigma
+        {"\xD0\xB6\xD1\x83\xD0\xBA", "\xD0\x96\xD0\xA3\xD0\x9A", true}, // Cyrillic
+        {"\xC5\x91", "\xC5\x90", true},                                 // Latin Extended-A
+        {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80", true},                 // Deseret, past UTF-16
+        {"stra\xC3\x9F"
+         "e",
+         "STRASSE", false}, // one character is never two
+        {"\xCE\xB1", "a", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sameLongName(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
 TEST(LongNamesWrite, TakenNamesTooLongNamesAndFullRoots) {
     ScratchFolder scratch;
     MemoryImage image;
@@ -355,7 +431,7 @@ TEST(LongNamesExtract, NamesTheHostTakesForOneAreNumberedAndTold) {
     ScriptedQuestions questions;
     for (const FileEntry& entry : image.fileList(sortNone, true))
         EXPECT_TRUE(extractEntry(image, questions, entry,
-                                 ExtractOptions{scratch.path(), ExtractMethod::NONE, false, true}));
+                                 ExtractOptions{scratch.path(), ExtractMethod::NONE, true}));
     EXPECT_EQ(namesIn(scratch.path()),
               (std::set<std::string>{"Notes.txt", "NOTES~1.txt", "NOTES~2.TXT"}));
     EXPECT_EQ(text(readHostFile(scratch.file("Notes.txt"))), "first");

@@ -77,9 +77,8 @@ TEST(InnerBlanks, ListExtractAndLookUpKeepThem) {
     ScriptedQuestions questions;
     settings.confirmOverwrite = false;
     for (const FileEntry& record : listOf(image))
-        extractEntry(
-            image, questions, record,
-            ExtractOptions{scratch.path(), ExtractMethod::CREATE, settings.confirmOverwrite});
+        extractEntry(image, questions, record,
+                     ExtractOptions{scratch.path(), ExtractMethod::CREATE});
     EXPECT_TRUE(questions.texts.empty());
     EXPECT_EQ(text(readHostFile(scratch.file("with spa.txt"))), "space");
     EXPECT_EQ(text(readHostFile(scratch.file("with.txt"))), "real");
@@ -161,9 +160,8 @@ TEST(HostNameCollision, ExtractionKeepsBothFiles) {
     ScriptedQuestions questions;
     settings.confirmOverwrite = false;
     for (const FileEntry& record : listOf(image))
-        EXPECT_TRUE(extractEntry(
-            image, questions, record,
-            ExtractOptions{scratch.path(), ExtractMethod::NONE, settings.confirmOverwrite}));
+        EXPECT_TRUE(extractEntry(image, questions, record,
+                                 ExtractOptions{scratch.path(), ExtractMethod::NONE}));
     EXPECT_EQ(text(readHostFile(scratch.file("ab_.txt"))), "two");
     EXPECT_EQ(text(readHostFile(scratch.file("ab_~1.txt"))), "one");
 }

@@ -174,4 +174,43 @@ TEST(DamageNamesTest, NamesSystemAreasFilesDirectoriesAndFreeSpace) {
         EXPECT_EQ(names.namesOf(c.sector * 512, c.count * 512), c.names) << c.sector;
 }
 
+// One directory that can't be read names only itself: the files of every other directory
+// keep their names (long names with the option), and clusters that may be its files say
+// which directory could not be read.
+TEST(DamageNamesTest, AnUnreadableDirectoryLeavesTheOthersNamed) {
+    ScratchFolder folder;
+    std::string image = folder.file("names.img");
+    std::string host = folder.file("a.bin");
+    writeHostFile(host, std::vector<uint8_t>(1500, 0x41));
+    const std::string i = " -i " + shellQuote(image) + " ";
+    ASSERT_EQ(runCommand("mformat -C -f 1440" + i + ":: && mmd" + i +
+                         "::GAMES '::Long Dir' && mcopy" + i + shellQuote(host) +
+                         " ::GAMES/ONE.BIN && mcopy" + i + shellQuote(host) +
+                         " '::Long Dir/Long file.bin'"),
+              0);
+    // GAMES is cluster 2 (sector 33), Long Dir 3, ONE.BIN 4-6 (sectors 35-37), Long
+    // file.bin 7-9 (38-40). GAMES's cluster is zeroed: its entries are gone.
+    std::vector<uint8_t> bytes = readHostFile(image);
+    std::fill_n(bytes.begin() + 33 * 512, 512, 0);
+    writeHostFile(image, bytes);
+    MemoryImage volume;
+    ASSERT_TRUE(loadImageFile(volume, image));
+    const std::string unread = "allocated, in no file that could be read (the directory \\GAMES "
+                               "can't be read)";
+    struct Case {
+        uint32_t sector;
+        bool longNames;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {33, false, {"\\GAMES (directory, can't be read: it holds no entry)"}},
+        {35, false, {unread}},
+        {38, false, {"\\LONGDI~1\\LONGFI~1.BIN"}},
+        {38, true, {"\\Long Dir\\Long file.bin"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DamageNames(volume, c.longNames).namesOf(c.sector * 512, 512), c.names)
+            << c.sector;
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -62,16 +63,73 @@ TEST_F(SettingsFile, DefaultsWithoutAFile) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+// A line break (LF or a CR alone) in a value would let the rest pass for keys of its
+// own: that value is not written, and the save says so, and that the rest was saved.
 TEST_F(SettingsFile, AFolderNameWithALineBreakAddsNoKeys) {
-    Settings s = defaultSettings();
-    s.extractPath = "/tmp/x\nDEVICEA=/dev/sda";
-    saveSettings(s);
-    EXPECT_EQ(readIni().find("DEVICEA"), std::string::npos) << readIni();
-    Settings again = loaded();
-    EXPECT_EQ(again.driveDevice[0], "/dev/fd0");
-    EXPECT_EQ(again.extractPath, defaultSettings().extractPath);
-    EXPECT_TRUE(again.verifyWrite); // the other keys were written
-    EXPECT_NE(readIni().find("VERIFY=TRUE\n"), std::string::npos);
+    for (const char* brk : {"\n", "\r", "\r\n"}) {
+        std::filesystem::remove(iniPath());
+        Settings s = defaultSettings();
+        s.extractPath = std::string("/tmp/x") + brk + "DEVICEA=/dev/sda";
+        s.verifyWrite = false;
+        Result saved = saveSettings(s);
+        EXPECT_EQ(saved.failure, Failure::settingNotStored);
+        EXPECT_EQ(failureText(saved),
+                  "a setting can't be stored in the settings file: PATHEXTRACT (a line break in "
+                  "the value) in " +
+                      iniPath() + "; every other setting was saved");
+        EXPECT_EQ(readIni().find("DEVICEA"), std::string::npos) << readIni();
+        Settings again = loaded();
+        EXPECT_EQ(again.driveDevice[0], "/dev/fd0");
+        EXPECT_EQ(again.extractPath, defaultSettings().extractPath);
+        EXPECT_FALSE(again.verifyWrite); // the other keys were written
+    }
+}
+
+// A CR LF file reads as any other, and so does a CR alone inside a line: it ends the
+// line, so no value read ever holds one, and saving what was read succeeds.
+TEST_F(SettingsFile, CarriageReturnsEndLines) {
+    writeIni("[QUORVANE]\r\nPATHEXTRACT=/srv/out\r\nFONT=Courier\rVERIFY=FALSE\r\n");
+    Settings s = loaded();
+    EXPECT_EQ(s.extractPath, "/srv/out");
+    EXPECT_EQ(s.listFontDescription.faceName, "Courier");
+    EXPECT_FALSE(s.verifyWrite);
+    EXPECT_TRUE(saveSettings(s));
+    EXPECT_EQ(readIni().find('\r'), std::string::npos);
+    EXPECT_EQ(loaded().listFontDescription.faceName, "Courier");
+}
+
+// A file over the limits (1 MB, lines of 4096 bytes) is not read at all: the defaults
+// hold, the cause is told, and a save does not replace the file (its other contents
+// would be lost).
+TEST_F(SettingsFile, FilesOverTheLimitsAreToldAndKept) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string problem; // empty: read
+    } cases[] = {
+        {"long line", "[QUORVANE]\nVERIFY=FALSE\nFONT=" + std::string(5000, 'x') + "\n",
+         "line 3 is longer than 4096 bytes"},
+        {"large file", "[QUORVANE]\nVERIFY=FALSE\n" + std::string(1100000, '\n'),
+         "it is larger than 1048576 bytes"},
+        {"line at the limit", "[QUORVANE]\nVERIFY=FALSE\n;" + std::string(4095, 'x') + "\n", ""},
+    };
+    for (const auto& c : cases) {
+        writeIni(c.text);
+        Settings s = defaultSettings();
+        Result read = loadSettings(s);
+        if (c.problem.empty()) {
+            EXPECT_TRUE(read) << c.name;
+            EXPECT_FALSE(s.verifyWrite) << c.name;
+            continue;
+        }
+        EXPECT_EQ(read.failure, Failure::hostReadFailed) << c.name;
+        EXPECT_EQ(read.detail, iniPath() + ": " + c.problem) << c.name;
+        EXPECT_TRUE(s.verifyWrite) << c.name;
+        Result saved = saveSettings(s);
+        EXPECT_EQ(saved.failure, Failure::hostWriteFailed) << c.name;
+        EXPECT_EQ(saved.detail, iniPath() + ": " + c.problem) << c.name;
+        EXPECT_EQ(readIni(), c.text) << c.name;
+    }
 }
 
 TEST_F(SettingsFile, BooleanValues) {

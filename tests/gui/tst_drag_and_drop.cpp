@@ -311,8 +311,8 @@ class DragAndDropTest : public QObject {
                          QStringLiteral(
                              " can't be injected: it is a folder, and only files can be dropped."),
                      QStringLiteral("The file ") + taken +
-                         QStringLiteral(
-                             " can't be injected: an entry of that name exists: readme.txt.")}));
+                         QStringLiteral(" can't be injected: an entry of that name exists: the "
+                                        "entry README.TXT.")}));
         // What came before the Cancel is in; what came after is not.
         QCOMPARE(listedNames(), (QStringList{"docs", "first.txt", "hello.bat", "readme.txt"}));
         QCOMPARE(imageFileBytes(QStringLiteral("readme.txt")), QByteArray("Sample disk.\r\n"));

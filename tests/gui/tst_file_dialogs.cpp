@@ -285,20 +285,25 @@ class FileDialogsTest : public QObject {
         QTest::addColumn<ExtractMethod>("method");
         QTest::addColumn<int>("radio");
         QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("numbered");
         QTest::newRow("ignore") << ExtractMethod::NONE << int(controlMethodNone)
-                                << QStringList{"hello.bat", "readme.txt"};
-        // The flattened docs/old/readme.txt replaces the root's (no question asked).
+                                << QStringList{"hello.bat", "readme.txt"} << false;
+        // The flattened docs/old/readme.txt lands beside the root's under a numbered name,
+        // and the user is told.
         QTest::newRow("flat") << ExtractMethod::FLAT << int(controlMethodFlat)
-                              << QStringList{"data.bin", "hello.bat", "readme.txt"};
+                              << QStringList{"data.bin", "hello.bat", "readme.txt", "readme~1.txt"}
+                              << true;
         QTest::newRow("with pathname")
             << ExtractMethod::CREATE << int(controlMethodCreate)
             << QStringList{"docs/",     "docs/data.bin", "docs/old/", "docs/old/readme.txt",
-                           "hello.bat", "readme.txt"};
+                           "hello.bat", "readme.txt"}
+            << false;
     }
     void extractAsIntoAChosenFolder() {
         QFETCH(ExtractMethod, method);
         QFETCH(int, radio);
         QFETCH(QStringList, files);
+        QFETCH(bool, numbered);
         auto window = openWindow(sampleImage);
         QVERIFY(window);
         QString target = freshFolder(QStringLiteral("extracted"));
@@ -307,8 +312,14 @@ class FileDialogsTest : public QObject {
             clickControl(dialog, radio);
             clickControl(dialog, controlOk);
         });
+        auto told =
+            std::make_unique<ModalAnswerer>(clickMessageButton(QMessageBox::Ok), "QMessageBox");
         clickToolbarButton(*window, commandExtractAs);
         QTRY_VERIFY(answerer.answered());
+        if (numbered) {
+            QTRY_VERIFY(told->answered());
+            QVERIFY(told->dialogText().contains(QStringLiteral("numbered name")));
+        }
         QCOMPARE(settings.extractPath, target.toStdString());
         QCOMPARE(settings.extractMethod, method);
         QCOMPARE(filesBelow(target), files);
@@ -324,8 +335,10 @@ class FileDialogsTest : public QObject {
         // Extract afterwards goes the same way without asking.
         QDir(target).removeRecursively();
         QDir().mkpath(target);
+        told = std::make_unique<ModalAnswerer>(clickMessageButton(QMessageBox::Ok), "QMessageBox");
         chooseMenuItem(*window, commandExtract);
         QTRY_COMPARE(filesBelow(target), files);
+        if (numbered) QTRY_VERIFY(told->answered());
     }
 
     void extractAsCancelledWritesNothing() {
@@ -380,7 +393,7 @@ class FileDialogsTest : public QObject {
         // The program's message, then what stopped this file.
         QCOMPARE(failure.dialogText(),
                  QStringLiteral("The file %1/readme.txt can't be injected: an entry of that name "
-                                "exists: readme.txt")
+                                "exists: the entry README.TXT")
                      .arg(source));
         QTRY_COMPARE(listedNames(), listed);
         QVERIFY(window->state().modified);

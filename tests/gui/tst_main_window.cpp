@@ -9,12 +9,15 @@
 #include "filelist/date_time_format.h"
 #include "filelist/file_list_box.h"
 #include "filelist/file_list_view.h"
+#include "image/extract.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"
 #include "image/new_image.h"
 #include "image/volume_label.h"
+#include "platform/host_file.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
+#include "shell/gui/file_commands.h"
 #include "shell/gui/main_window.h"
 #include "shell/settings.h"
 
@@ -538,8 +541,24 @@ class MainWindowTest : public QObject {
         QTest::keyClicks(edit, "ABCDEFGHIJKLMN");
         QCOMPARE(labelOfImage(), std::string("ABCDEFGHIJK"));
 
-        // Written to a file, the label is what mtools reads.
-        QVERIFY(saveImageFile(theImage, path, 0));
+        // While the change is unsaved the window holds the file: another command that
+        // would change it is refused, naming the window's process; a Save lets go.
+        {
+            HostFileReader other(path);
+            pid_t holder = 0;
+            QVERIFY(!other.lockForChange(0, holder));
+            QCOMPARE(holder, getpid());
+        }
+        // Written to a file (whole: fsck.fat reads no truncated image), the label is what
+        // mtools reads.
+        settings.truncateImage = false;
+        chooseMenuItem(*window, commandSave);
+        QCOMPARE(window->state().modified, false);
+        {
+            HostFileReader other(path);
+            pid_t holder = 0;
+            QVERIFY(other.lockForChange(0, holder));
+        }
         std::string output;
         QCOMPARE(runShell("mlabel -s -i " + shellQuoted(path) + " ::", &output), 0);
         QVERIFY2(output.find("ABCDEFGHIJK") != std::string::npos, output.c_str());
@@ -663,6 +682,59 @@ class MainWindowTest : public QObject {
         list->setCurrentIndex(list->model()->index(rowOf("docs"), 0));
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_COMPARE(listedNames(), (QStringList{"..", "old", "data.bin"}));
+    }
+
+    void damagedDirectoryShowsInTheListAndTheStatusLine() {
+        // SUB's cluster is zeroed and one entry of the second FAT copy differs; GOOD and
+        // the root file are whole.
+        std::string image = folder + "/damaged.img";
+        std::string script =
+            "set -e; rm -f " + shellQuoted(image) + "; mformat -C -f 1440 -i " +
+            shellQuoted(image) + " ::; mmd -i " + shellQuoted(image) + " ::SUB ::GOOD; cd " +
+            shellQuoted(folder) + "; echo hi > top.txt; mcopy -i " + shellQuoted(image) +
+            " top.txt :: ; mcopy -i " + shellQuoted(image) +
+            " top.txt ::GOOD; dd if=/dev/zero of=" + shellQuoted(image) +
+            " bs=512 seek=33 count=1 conv=notrunc 2>/dev/null; printf '\\377' | dd of=" +
+            shellQuoted(image) + " bs=1 seek=5200 conv=notrunc 2>/dev/null";
+        QCOMPARE(runShell("sh -c " + shellQuoted(script)), 0);
+        auto window = openWindow(image);
+        QVERIFY(window);
+        QCOMPARE(listedNames(), (QStringList{"good", "sub", "top.txt"}));
+        FileListBox* list = window->listBox();
+        QCOMPARE(list->itemIconKind(rowOf("sub")), int(iconWarning));
+        QVERIFY(list->itemText(rowOf("sub"))
+                    .endsWith(QStringLiteral("\tcan't be read: it holds no entry")));
+        QCOMPARE(list->itemIconKind(rowOf("good")), int(iconFolder));
+        QCOMPARE(window->statusPanel()->fieldTexts()[2],
+                 std::string("\\ (1 directory can't be read; FAT copies differ in 1 entry, "
+                             "copy 1 used)"));
+        {
+            ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+            doubleClickRow(rowOf("sub"));
+            QTRY_VERIFY(answerer.answered());
+            QCOMPARE(answerer.dialogText(),
+                     QStringLiteral("The directory sub can't be read: it holds no entry."));
+        }
+        QCOMPARE(listedNames(), (QStringList{"good", "sub", "top.txt"}));
+        // Extracting everything takes every file that can be reached and then tells what
+        // could not be read.
+        const std::string out = folder + "/extracted";
+        QVERIFY(QDir().mkpath(QString::fromStdString(out)));
+        settings.extractPath = out;
+        settings.extractMethod = ExtractMethod::CREATE;
+        settings.confirmOverwrite = false;
+        window->fileList().selectByPattern("*.*", false); // the double click selected sub
+        {
+            ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+            QVERIFY(extractFiles(*window, true, false, nullptr));
+            QTRY_VERIFY(answerer.answered());
+            QCOMPARE(answerer.dialogText(), QStringLiteral("1 directory could not be read:\n"
+                                                           "\\sub: it holds no entry"));
+        }
+        QVERIFY(QFileInfo::exists(QString::fromStdString(out + "/good/top.txt")));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(out + "/top.txt")));
+        doubleClickRow(rowOf("good"));
+        QTRY_COMPARE(listedNames(), (QStringList{"..", "top.txt"}));
     }
 
     void pathWithAccentsShowsAsListed() {
@@ -828,12 +900,16 @@ class MainWindowTest : public QObject {
         QCOMPARE(QFileInfo(target.filePath("readme.txt")).lastModified().toString(Qt::ISODate),
                  QStringLiteral("1994-01-02T00:05:06"));
 
-        // Nothing selected: every entry, and with the saved method NONE no directory.
+        // Nothing selected: every entry, and with the saved method NONE no directory. The
+        // readme.txt already there is replaced only after a yes.
         list->clearSelection();
         QCOMPARE(window->fileList().selectedCount(), 0u);
+        ModalAnswerer replace(clickMessageButton(QMessageBox::Yes), "QMessageBox");
         chooseMenuItem(*window, commandExtract);
         QTRY_COMPARE(target.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
                      (QStringList{"hello.bat", "readme.txt"}));
+        QTRY_VERIFY(replace.answered());
+        QVERIFY(replace.dialogText().contains(QStringLiteral("already exist")));
     }
 
     void drivesFollowTheMachine_data() {
@@ -1002,6 +1078,36 @@ class MainWindowTest : public QObject {
         QCOMPARE(runShell("fsck.fat -n " + shellQuoted(path) + " >/dev/null 2>&1"), 0);
     }
 
+    // Another program changed the file after the window opened it (before any change
+    // of the window's, so no lock stopped it): Save refuses and keeps their bytes.
+    void saveRefusesAFileChangedSinceItWasOpened() {
+        std::string path = folder + "/theirs.img";
+        QFile::remove(QString::fromStdString(path));
+        QVERIFY(QFile::copy(QString::fromStdString(sampleImage), QString::fromStdString(path)));
+        auto window = openWindow(path);
+        QVERIFY(window);
+        QFile file(QString::fromStdString(path));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size()));
+        QVERIFY(file.write("theirs", 6) == 6);
+        file.close();
+        QByteArray theirs;
+        {
+            QFile again(QString::fromStdString(path));
+            QVERIFY(again.open(QIODevice::ReadOnly));
+            theirs = again.readAll();
+        }
+        window->state().modified = true;
+        ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
+        chooseMenuItem(*window, commandSave);
+        QTRY_VERIFY(answerer.answered());
+        QVERIFY2(answerer.dialogText().contains(QStringLiteral("another program changed it")),
+                 qPrintable(answerer.dialogText()));
+        QFile after(QString::fromStdString(path));
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), theirs);
+    }
+
     void failedSaveKeepsImageWithoutFileName() {
         QString subfolder = QString::fromStdString(folder) + QStringLiteral("/gone");
         QVERIFY(QDir().mkpath(subfolder));
@@ -1014,8 +1120,10 @@ class MainWindowTest : public QObject {
         ModalAnswerer answerer(clickMessageButton(QMessageBox::Ok));
         chooseMenuItem(*window, commandSave);
         QTRY_VERIFY(answerer.answered());
-        QCOMPARE(answerer.dialogText(),
-                 QStringLiteral("Error writing file ") + QString::fromStdString(path));
+        // The message says why, after the program's own words.
+        QVERIFY2(answerer.dialogText().startsWith(QStringLiteral("Error writing file ") +
+                                                  QString::fromStdString(path) + ": "),
+                 qPrintable(answerer.dialogText()));
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
         QCOMPARE(window->state().imageFileName, std::string());
         QCOMPARE(window->state().modified, true);

@@ -80,6 +80,10 @@ if have man && [ -e "$TMPDIR/quorvane-cli.txt" ]; then
     grep -q "^   $command\$" "$TMPDIR/quorvane-cli.txt" || fail "quorvane-cli.1 has no part for $command"
     grep -q "usage: quorvane-cli $command" "$TMPDIR/quorvane-cli.txt" ||
       fail "quorvane-cli.1 lacks the usage of $command"
+    # The summary list gives each command an item of its own, at the start of a line,
+    # rather than running it into the text of the one before.
+    grep -Eq "^       $command( |\$)" "$TMPDIR/quorvane-cli.txt" ||
+      fail "quorvane-cli.1 runs $command into another command's item"
   done
 fi
 

@@ -13,6 +13,11 @@
 #                           (IMG itself is never changed)
 #   --fda-type T | --fdb-type T   144 (default), 288, 120, or 720 (a 1.44 MB drive that
 #                           the kernel is told is a 720 KB drive)
+#   --usb IMG               a USB floppy drive (qemu-xhci, usb-storage) holding the disk
+#                           IMG (a raw image file): /dev/sda in the machine
+#   --usb-ro                its disk is write-protected
+#   --usb-empty             the USB drive is there, with no disk in it
+#   --trace EVENT=FILE      QEMU logs its trace event EVENT into FILE
 #   --file PATH             copy this program (with the libraries it needs) in, same path
 #   --module NAME           load this module of the kernel too (and the modules it needs),
 #                           after floppy.ko: vfat, nls_cp437, ...
@@ -37,6 +42,7 @@ whole_number() { case "$1" in '' | *[!0-9]*) return 1 ;; esac; [ "$1" -gt 0 ]; }
 declare -A image=() readonly_=() empty=() type=([0]=144 [1]=144)
 lossy= share= timeout=120 cache=${QUORVANE_VM_CACHE:-}
 files=() extra_modules=()
+usb= usb_ro= usb_empty= traces=()
 while [ $# -gt 1 ]; do
   case "$1" in
     --fda|--fdb) unit=$([ "$1" = --fda ] && echo 0 || echo 1); image[$unit]=$2; shift 2 ;;
@@ -47,6 +53,10 @@ while [ $# -gt 1 ]; do
     --fdb-lossy) lossy=$2; shift 2 ;;
     --fda-type) type[0]=$2; shift 2 ;;
     --fdb-type) type[1]=$2; shift 2 ;;
+    --usb) usb=$2; shift 2 ;;
+    --usb-ro) usb_ro=1; shift ;;
+    --usb-empty) usb_empty=1; shift ;;
+    --trace) traces+=("$2"); shift 2 ;;
     --file) files+=("$2"); shift 2 ;;
     --module) extra_modules+=("$2"); shift 2 ;;
     --share) share=$2; shift 2 ;;
@@ -135,6 +145,7 @@ for m in "${extra_modules[@]}"; do
   add_module "$m"
 done
 [ -n "$share" ] && for m in virtio_pci 9pnet_virtio 9p; do add_module $m; done
+[ -n "$usb$usb_empty" ] && for m in xhci_pci usb_storage sd_mod sg; do add_module $m; done
 
 copy_in() {
   mkdir -p "$root$(dirname "$1")" && cp -L "$1" "$root$1" || fail "cannot copy $1"
@@ -178,6 +189,32 @@ for unit in 0 1; do
   fi
 done
 
+# The USB floppy drive: QEMU's USB mass-storage device on an xHCI controller. Its disk
+# can be taken out (removable); an empty drive is a drive whose disk the monitor ejects
+# before the machine starts, as QEMU attaches no such drive without one.
+usb_wait= qemu_input=/dev/null
+if [ -n "$usb$usb_empty" ]; then
+  if [ -n "$usb_empty" ]; then
+    file=$work/usb-empty.img
+    truncate -s 1474560 "$file" || fail "no scratch disk"
+    printf 'eject -f usbfd\n' > "$work/monitor.in"
+    machine+=(-monitor stdio)
+    qemu_input=$work/monitor.in
+  else
+    file=$(realpath "$usb") || fail "no image $usb"
+  fi
+  option="if=none,id=usbfd,format=raw,file=$file"
+  [ -n "$usb_ro" ] && option="$option,readonly=on"
+  machine+=(-device qemu-xhci,id=xhci -drive "$option"
+            -device usb-storage,bus=xhci.0,drive=usbfd,removable=on)
+  # The drive's device appears once the USB and SCSI layers have found it.
+  usb_wait='i=0; while [ ! -b /dev/sda ] && [ $i -lt 600 ]; do usleep 100000; i=$((i+1)); done
+[ -b /dev/sda ] || echo "run-in-vm: no USB drive"'
+fi
+for trace in "${traces[@]}"; do
+  machine+=(-trace "enable=${trace%%=*}" -D "${trace#*=}")
+done
+
 quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
 cat > "$root/init" <<EOF
 #!/bin/busybox sh
@@ -186,8 +223,10 @@ export PATH=/bin HOME=/tmp TERM=dumb
 mount -t proc proc /proc; mount -t sysfs sysfs /sys; mount -t devtmpfs devtmpfs /dev
 for m in ${modules[*]}; do
   if [ \$m = floppy ]; then insmod /modules/floppy.ko floppy="$(echo $floppy_options)"
+  elif [ \$m = usb_storage ]; then insmod /modules/\$m.ko delay_use=0
   else insmod /modules/\$m.ko; fi || echo "insmod \$m failed"
 done
+$usb_wait
 stty -F /dev/ttyS1 raw -echo; stty -F /dev/ttyS2 raw -echo
 [ -n "$share" ] && mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 host /host
 cd /tmp
@@ -212,7 +251,7 @@ machine+=(-serial "file:$work/console" -serial "file:$work/output" -serial "file
 # boot SECONDS: runs the machine once, for at most that long; sets qemu_status.
 boot() {
   rm -f "$work/console" "$work/output" "$work/status"
-  timeout -k 5 "$1" qemu-system-x86_64 "${machine[@]}" </dev/null >"$work/qemu.log" 2>&1
+  timeout -k 5 "$1" qemu-system-x86_64 "${machine[@]}" <"$qemu_input" >"$work/qemu.log" 2>&1
   qemu_status=$?
 }
 commands_started() { grep -q '^started' "$work/status" 2>/dev/null; }
