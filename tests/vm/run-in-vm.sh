@@ -207,8 +207,9 @@ if [ -n "$usb$usb_empty" ]; then
   [ -n "$usb_ro" ] && option="$option,readonly=on"
   machine+=(-device qemu-xhci,id=xhci -drive "$option"
             -device usb-storage,bus=xhci.0,drive=usbfd,removable=on)
-  # The drive's device appears once the USB and SCSI layers have found it.
-  usb_wait='i=0; while [ ! -b /dev/sda ] && [ $i -lt 600 ]; do usleep 100000; i=$((i+1)); done
+  # The drive's device appears once the USB and SCSI layers have found it: a minute,
+  # times the factor, as the guest's clock runs on while a loaded host starves it.
+  usb_wait="i=0; while [ ! -b /dev/sda ] && [ \$i -lt $((600 * factor)) ]; do usleep 100000; i=\$((i+1)); done"'
 [ -b /dev/sda ] || echo "run-in-vm: no USB drive"'
 fi
 for trace in "${traces[@]}"; do
