@@ -39,10 +39,11 @@ inline int runInVirtualMachine(const std::string& sharedFolder, const std::strin
     std::string harness = std::string(QUORVANE_SOURCE_DIR) + "/tests/vm/run-in-vm.sh";
     std::string cli = QUORVANE_CLI_PATH;
     std::string script = "cli() { " + cli + " \"$@\"; }; " + commands;
-    int status =
-        runCommand(harness + " --timeout 400 --share " + shellQuote(sharedFolder) + " --file " +
-                       shellQuote(cli) + " " + options + " " + shellQuote(script) + " 2>&1",
-                   &output);
+    int status = runCommand(
+        harness + " --timeout 400 --share " + shellQuote(sharedFolder) +
+            " --floppy-timeout-setter " + shellQuote(QUORVANE_SET_FLOPPY_TIMEOUT_PATH) +
+            " --file " + shellQuote(cli) + " " + options + " " + shellQuote(script) + " 2>&1",
+        &output);
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);)
         if (size_t note = line.find("run-in-vm: "); note != std::string::npos)

@@ -22,6 +22,9 @@
 #   --module NAME           load this module of the kernel too (and the modules it needs),
 #                           after floppy.ko: vfat, nls_cp437, ...
 #   --share DIR             DIR is mounted read-write at /host
+#   --floppy-timeout-setter PROGRAM   set-floppy-timeout (tests/vm/set_floppy_timeout.cpp):
+#                           copied in and run before the commands, so that a host that
+#                           stalls the machine does not make floppy commands time out
 #   --timeout SEC           limit for the whole run (default 120), multiplied by
 #                           QUORVANE_TIMEOUT_FACTOR (a whole number, default 1)
 #   --cache DIR             where the unpacked kernel is kept between runs, shared by
@@ -42,7 +45,7 @@ whole_number() { case "$1" in '' | *[!0-9]*) return 1 ;; esac; [ "$1" -gt 0 ]; }
 declare -A image=() readonly_=() empty=() type=([0]=144 [1]=144)
 lossy= share= timeout=120 cache=${QUORVANE_VM_CACHE:-}
 files=() extra_modules=()
-usb= usb_ro= usb_empty= traces=()
+usb= usb_ro= usb_empty= traces=() timeout_setter=
 while [ $# -gt 1 ]; do
   case "$1" in
     --fda|--fdb) unit=$([ "$1" = --fda ] && echo 0 || echo 1); image[$unit]=$2; shift 2 ;;
@@ -60,6 +63,7 @@ while [ $# -gt 1 ]; do
     --file) files+=("$2"); shift 2 ;;
     --module) extra_modules+=("$2"); shift 2 ;;
     --share) share=$2; shift 2 ;;
+    --floppy-timeout-setter) timeout_setter=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --cache) cache=$2; shift 2 ;;
     *) fail "unknown option $1" ;;
@@ -147,6 +151,26 @@ done
 [ -n "$share" ] && for m in virtio_pci 9pnet_virtio 9p; do add_module $m; done
 [ -n "$usb$usb_empty" ] && for m in xhci_pci usb_storage sd_mod sg; do add_module $m; done
 
+# The machine's clock is the host's, and the floppy driver gives a command three seconds:
+# on a loaded host QEMU can be left without a processor for longer than that, after a
+# command the emulated controller finished at once. The driver then calls the command
+# failed. Its drives get a minute (times the factor) instead.
+floppy_wait=
+if [ -n "$timeout_setter" ]; then
+  timeout_setter=$(realpath "$timeout_setter") || fail "no $timeout_setter"
+  files+=("$timeout_setter")
+  hz=$(sed -n 's/^CONFIG_HZ=\([0-9]*\)$/\1/p' "/boot/config-$version" 2>/dev/null)
+  ticks=$((60 * factor * ${hz:-1000}))
+  devices=
+  for unit in 0 1; do
+    if [ -n "${image[$unit]:-}${empty[$unit]:-}" ] || { [ "$unit" = 1 ] && [ -n "$lossy" ]; }; then
+      devices="$devices /dev/fd$unit"
+    fi
+  done
+  [ -n "$devices" ] && floppy_wait="$timeout_setter $ticks$devices >/dev/ttyS1 2>&1 ||
+  echo 'run-in-vm: the floppy drives keep their time-out' >/dev/ttyS1"
+fi
+
 copy_in() {
   mkdir -p "$root$(dirname "$1")" && cp -L "$1" "$root$1" || fail "cannot copy $1"
 }
@@ -229,6 +253,7 @@ for m in ${modules[*]}; do
 done
 $usb_wait
 stty -F /dev/ttyS1 raw -echo; stty -F /dev/ttyS2 raw -echo
+$floppy_wait
 [ -n "$share" ] && mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 host /host
 cd /tmp
 # The mark that the commands are starting: a machine that ends before it can be booted again.
