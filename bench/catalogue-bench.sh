@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times quorvane-cli catalogue against one sha256sum process over the same files, and
 # info against sha256sum on one image; prints the ratios, the cost per image at each
 # collection size, and the catalogue's peak resident set.

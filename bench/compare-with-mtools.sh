@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times quorvane-cli and mtools on the same work, whole process against whole process:
 # listing a full 1.44 MB image recursively, extracting every file of it, and injecting
 # 200 small files into a blank image. Prints each time (the median of runs alternating
@@ -6,7 +7,8 @@
 # (the time of true(1), printed first) is taken off both sides. Our inject replaces the
 # image atomically and durably (a new file, flushed, renamed, the folder flushed), so it
 # is also set against mcopy followed by sync(1) of the image, the same durability. Last,
-# the peak resident set of quorvane-cli for each work on a full 1.72 MB image.
+# the peak resident set of quorvane-cli for each work on a full 1.72 MB image, and for
+# extracting one whose largest file is 1.5 MB.
 #
 # usage: bench/compare-with-mtools.sh [PATH-TO-quorvane-cli] [RUNS]
 set -eu
@@ -42,6 +44,12 @@ mcopy -s -m -i "$work/full.img" "$work/tree"/* :: 2>/dev/null || true
 mformat -C -f 1440 -i "$work/blank.img" ::
 mformat -C -t 82 -h 2 -s 21 -i "$work/full1720.img" ::
 mcopy -s -m -i "$work/full1720.img" "$work/tree"/* :: 2>/dev/null || true
+# A full 1.72 MB image whose largest file is 1.5 MB: what extraction holds must not grow
+# with a file's size.
+head -c 1500000 /dev/urandom > "$work/large.bin"
+mformat -C -t 82 -h 2 -s 21 -i "$work/large1720.img" ::
+mcopy -i "$work/large1720.img" "$work/large.bin" :: 2>/dev/null
+mcopy -s -m -i "$work/large1720.img" "$work/tree/dir0" "$work/tree/dir1" :: 2>/dev/null || true
 
 
 # run_timed COMMAND...: one run; elapsed is set to its time in microseconds. $prepare
@@ -119,6 +127,10 @@ if [ -x /usr/bin/time ]; then
   rm -rf "$work/out"; mkdir "$work/out"
   printf "  %-20s %6s\n" "list recursively" "$(peak "$cli" ls -R "$work/full1720.img")"
   printf "  %-20s %6s\n" "extract all" "$(peak "$cli" extract -m create -d "$work/out" "$work/full1720.img")"
+  rm -rf "$work/out"; mkdir "$work/out"
+  printf "  %-20s %6s   (mcopy -s: %s)\n" "extract, 1.5 MB file" \
+    "$(peak "$cli" extract -m create -d "$work/out" "$work/large1720.img")" \
+    "$(rm -rf "$work/out"; mkdir "$work/out"; peak mcopy -s -m -n -i "$work/large1720.img" "::*" "$work/out")"
   cp "$work/full1720.img" "$work/target.img"
   printf "  %-20s %6s\n" "inject 200 files" "$(peak "$cli" inject "$work/target.img" "$work/small"/*)"
 fi

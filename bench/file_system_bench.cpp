@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the file-system work takes on a floppy's worth of files: mounting a full
 // 1.44 MB image, injecting 200 small files, extracting every file of a full image.
 

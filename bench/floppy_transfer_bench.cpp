@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a whole-disk transfer asks of the drive, per layout: the driver calls (each one
 // a whole track, plus the boot sector first) and the cylinder steps between them. On a
 // real drive every track costs a turn of the disk (0.2 s at 300 rpm), so a read of a

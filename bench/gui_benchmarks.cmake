@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Benchmarks of the GUI (not part of the test command): start-up to the first paint of
 # the filled list, and one refresh of a 2 000-entry directory.
 add_executable(gui_startup_bench ${CMAKE_CURRENT_LIST_DIR}/gui_startup_bench.cpp)

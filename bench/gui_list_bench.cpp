@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long one refreshFileList takes for a directory of 2 000 entries (the goal is one
 // frame, 16 ms), and the same followed by the repaint of the list it causes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long quorvane takes from its start to the first paint of the filled list, with a
 // 1.44 MB image on its command line (the goal is 300 ms).
 //

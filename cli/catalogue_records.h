@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The records of a catalogue, in JSON Lines or CSV. Every record has the same fields in
 // the same order (null where a field does not apply), so that a table reader takes the

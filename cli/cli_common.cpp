@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_common.h"
 
 #include "image/fat_volume.h"
@@ -38,10 +39,12 @@ int reportError(const std::string& sentence) {
 void printCommandHelp(const CliCommand& command, FILE* out) {
     std::fprintf(out, "usage: quorvane-cli %s %s\n\n%s\n", command.name, command.usage,
                  command.summary);
+    if (command.details) std::fprintf(out, "\n%s", command.details);
 }
 
-int reportUsage(const CliCommand& command) {
-    std::fprintf(stderr, "usage: quorvane-cli %s %s\n", command.name, command.usage);
+int reportUsage(const CliCommand& command, const std::string& problem) {
+    std::fprintf(stderr, "quorvane-cli: %s\nusage: quorvane-cli %s %s\n", problem.c_str(),
+                 command.name, command.usage);
     return 2;
 }
 
@@ -65,10 +68,12 @@ bool loadOrReport(const std::string& path, uint32_t* headerLength, Loader load) 
         if (loaded.failure == Failure::hostReadFailed)
             reportError("The file " + path + " cannot be read" +
                         (loaded.detail.empty() ? "" : ": " + loaded.detail) + ".");
+        else if (loaded.failure == Failure::badField)
+            reportError("The image " + path + " has a damaged boot sector: " + loaded.detail + ".");
         else
             reportError("The file " + path +
                         " is not a floppy image: no boot sector in its first 1024 bytes (" +
-                        failureText(loaded) + ").");
+                        (loaded.detail.empty() ? failureText(loaded) : loaded.detail) + ").");
         return false;
     }
     if (!loaded) {
@@ -140,6 +145,8 @@ void reportFatCopiesDiffer(FatVolume& volume, const std::string& path) {
         reportError("A FAT copy of the image " + path + " can't be read; copy " +
                     std::to_string(copies.copyUsed) + " is used.");
 }
+
+void keepLocalTimeZone() { setenv("TZ", ":/etc/localtime", 0); }
 
 bool readAnswerLine(std::string& line) {
     // Through stdio, not iostreams: the tool then starts without their set-up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame every quorvane-cli command plugs into: a command registers itself with a
 // static CliCommandRegistration in its own file, and main() dispatches by name.
@@ -22,6 +23,8 @@ struct CliCommand {
     int (*run)(const std::vector<std::string>& arguments); // exit status
     // The command prints its own, longer --help (its options and exit statuses).
     bool printsOwnHelp = false;
+    // Lines that --help prints after the summary (its options), when there are any.
+    const char* details = nullptr;
 };
 
 struct CliCommandRegistration {
@@ -34,8 +37,9 @@ const std::vector<CliCommand>& registeredCommands();
 int reportError(const std::string& sentence);
 // Prints the command's usage and summary, as --help shows them.
 void printCommandHelp(const CliCommand& command, FILE* out);
-// Prints the command's usage to standard error; returns exit status 2.
-int reportUsage(const CliCommand& command);
+// Prints what is wrong with the arguments ("unknown option --frobnicate"), then the
+// command's usage, to standard error; returns exit status 2.
+int reportUsage(const CliCommand& command, const std::string& problem);
 // Loads an image file into the volume, reporting a missing file, a file that is no
 // image, or an image whose FAT cannot be read. Returns false after reporting. The file
 // is opened and read once; headerLength, when given, gets the length of the header
@@ -67,6 +71,10 @@ void reportFatCopiesDiffer(FatVolume& volume, const std::string& path);
 // does not exist.
 bool changeToImageDirectory(FatVolume& volume, const std::string& imagePath,
                             const std::string& directory, bool longNames = false);
+// Every DOS date conversion asks the C library for local time, which without TZ looks
+// at /etc/localtime again each time. Naming that same file once keeps its answer for the
+// run and saves a system call per file.
+void keepLocalTimeZone();
 // The option that shows, extracts and creates long names.
 constexpr const char* longNamesOption = "--long-names";
 // One line read from standard input, false at its end (or when an interrupt cut it).

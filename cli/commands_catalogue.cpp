@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // catalogue: one record for every image of a collection (and, if asked, for every file
 // in them), then the groups of identical images and files.
 
+#include "cli/argument_reader.h"
 #include "cli/catalogue_records.h"
 #include "cli/cli_common.h"
 
@@ -76,48 +78,43 @@ bool parseNumber(const std::string& text, uint64_t& value) {
     return true;
 }
 
-// False for arguments that can't be taken.
-bool parseOptions(const std::vector<std::string>& arguments, Options& options) {
-    bool optionsEnded = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        bool hasValue = i + 1 < arguments.size();
-        if (optionsEnded || a.size() < 2 || a[0] != '-') {
-            options.paths.push_back(a);
-        } else if (a == "--") {
-            optionsEnded = true;
-        } else if (a == "--files") {
+// What the arguments ask for; the reader keeps the first word that can't be taken.
+void parseOptions(ArgumentReader& reader, Options& options) {
+    while (reader.next()) {
+        std::string value;
+        if (!reader.isOption()) {
+            options.paths.push_back(reader.word());
+        } else if (reader.flag("--files")) {
             options.files = true;
-        } else if (a == longNamesOption) {
+        } else if (reader.flag(longNamesOption)) {
             options.longNames = true;
-        } else if (a == "--jobs" && hasValue) {
+        } else if (reader.option("--jobs", value)) {
             uint64_t jobs = 0;
-            if (!parseNumber(arguments[++i], jobs) || jobs < 1 || jobs > 256) return false;
+            if (!parseNumber(value, jobs) || jobs < 1 || jobs > 256)
+                reader.fail("--jobs takes a number from 1 to 256, not " + value);
             options.jobs = unsigned(jobs);
-        } else if (a == "--format" && hasValue) {
-            const std::string& name = arguments[++i];
-            if (name == "jsonl")
+        } else if (reader.option("--format", value)) {
+            if (value == "jsonl")
                 options.format = CatalogueFormat::jsonLines;
-            else if (name == "csv")
+            else if (value == "csv")
                 options.format = CatalogueFormat::csv;
             else
-                return false;
-        } else if (a == "--shard" && hasValue) {
-            const std::string& share = arguments[++i];
-            size_t slash = share.find('/');
+                reader.notOneOf(value, "format", "jsonl csv");
+        } else if (reader.option("--shard", value)) {
+            size_t slash = value.find('/');
             uint64_t k = 0, n = 0;
-            if (slash == std::string::npos || !parseNumber(share.substr(0, slash), k) ||
-                !parseNumber(share.substr(slash + 1), n) || n < 1 || k < 1 || k > n)
-                return false;
+            if (slash == std::string::npos || !parseNumber(value.substr(0, slash), k) ||
+                !parseNumber(value.substr(slash + 1), n) || n < 1 || k < 1 || k > n)
+                reader.fail("--shard takes K/N, with K from 1 to N, not " + value);
             options.shard = k - 1;
             options.shardCount = n;
-        } else if (a == "-o" && hasValue) {
-            options.outputPath = arguments[++i];
+        } else if (reader.option("-o", value)) {
+            options.outputPath = value;
         } else {
-            return false;
+            reader.unknownOption();
         }
     }
-    return !options.paths.empty();
+    reader.expectArguments(options.paths, {"PATH"}, options.paths.size());
 }
 
 // A hash of the path that is the same on every machine and in every run (FNV-1a), so
@@ -149,9 +146,13 @@ void readImage(std::vector<uint8_t>&& bytes, bool withFiles, CatalogueImage& ima
     ImageFileStart found;
     Result loaded = readImageBytes(volume, bytes.data(), bytes.size(), &found);
     std::vector<uint8_t>().swap(bytes);
+    if (!loaded && !found.bootSectorFound && loaded.failure == Failure::badField) {
+        image.reason = "an image with a damaged boot sector: " + loaded.detail;
+        return;
+    }
     if (!loaded && !found.bootSectorFound) {
         image.reason = "not a floppy image: no boot sector in its first 1024 bytes (" +
-                       failureText(loaded) + ")";
+                       (loaded.detail.empty() ? failureText(loaded) : loaded.detail) + ")";
         return;
     }
     if (!loaded) {
@@ -370,7 +371,9 @@ int runCatalogue(const std::vector<std::string>& arguments) {
         }
     }
     Options options;
-    if (!parseOptions(arguments, options)) return reportUsage(catalogueCommand);
+    ArgumentReader reader(arguments);
+    parseOptions(reader, options);
+    if (reader.failed()) return reportUsage(catalogueCommand, reader.problem());
     // One worker per processor by default, at most maxDefaultJobs: each holds an image,
     // and the peak memory is theirs.
     unsigned jobs = options.jobs

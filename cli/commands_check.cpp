@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // check: what is wrong in an image, found without changing it.
 
+#include "cli/argument_reader.h"
 #include "cli/cli_common.h"
 
 #include "image/file_image.h"
@@ -60,17 +62,15 @@ int runCheck(const std::vector<std::string>& arguments) {
         }
     }
     std::vector<std::string> paths;
-    bool optionsEnded = false;
-    for (const std::string& a : arguments) {
-        if (!optionsEnded && a == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-            return reportUsage(checkCommand);
-        } else {
-            paths.push_back(a);
-        }
+    ArgumentReader reader(arguments);
+    while (reader.next()) {
+        if (reader.isOption())
+            reader.unknownOption();
+        else
+            paths.push_back(reader.word());
     }
-    if (paths.empty()) return reportUsage(checkCommand);
+    reader.expectArguments(paths, {"IMAGE"}, paths.size());
+    if (reader.failed()) return reportUsage(checkCommand, reader.problem());
     bool clean = true;
     for (const std::string& path : paths) {
         bool ok = checkOne(path);

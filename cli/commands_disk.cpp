@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // read, write, format-write, compare and drives: the floppy drives from the terminal.
 
+#include "cli/argument_reader.h"
 #include "cli/cli_common.h"
 
 #include "floppy/disk_transfer.h"
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -33,7 +36,8 @@ int runDrives(const std::vector<std::string>& arguments);
 const CliCommand readCommand = {
     "read",
     "[--drive a|b|DEVICE] [--all-tracks|--used-tracks] [--answer abort|retry|ignore] "
-    "[--no-salvage] [--no-record] [--resume MAP] [--long-names] OUT",
+    "[--no-salvage] [--no-record] [--layout CAPACITY] [--force] [--resume MAP] [--long-names] "
+    "OUT",
     "read the whole floppy into the image file OUT, with a record of the read (OUT.log) and "
     "a sector map (OUT.map); --resume MAP reads again only the sectors MAP does not mark read",
     runRead, true};
@@ -65,12 +69,14 @@ const char* const transferHelp =
     "  --all-tracks, --used-tracks\n"
     "                       move every track, or only those holding allocated data\n"
     "                       (default: the preferences)\n"
-    "  --verify, --no-verify  read every track back after writing it, or only the\n"
-    "                       tracks in use on cylinders 0 and 1\n"
+    "  --verify, --no-verify  read back every track written (with --used-tracks\n"
+    "                       the tracks in use), or only the tracks in use on\n"
+    "                       cylinders 0 and 1\n"
     "  --answer abort|retry|ignore  the answer to every disk error (default: ask on\n"
     "                       standard input; its end answers abort)\n"
-    "  --yes, --no          the answer to \"The disk isn't empty\" (default: ask)\n"
-    "  --long-names         name what damaged sectors hold by long names (read, compare)\n";
+    "  --yes, --no          the answer to \"The disk isn't empty\", asked when the\n"
+    "                       disk holds files and CHECKDISKBEFOREWRITE is on (the\n"
+    "                       default; off, the disk is not looked at first)\n";
 const char* const exitStatusHelp =
     "exit status:\n"
     "  0 done   1 failed   2 wrong arguments\n"
@@ -85,6 +91,7 @@ int exitStatusOf(const Result& cause) {
     case Failure::noDisk:
         return 4;
     case Failure::notFormatted:
+    case Failure::diskNotFat:
         return 5;
     default:
         return 1;
@@ -141,42 +148,82 @@ bool parseAnswer(const std::string& text, MessageAnswer& answer) {
     return true;
 }
 
-// False for anything the command does not take.
-bool parseTransferOptions(const std::vector<std::string>& arguments, bool takesVerify,
-                          bool takesYesNo, TransferOptions& options) {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        bool hasValue = i + 1 < arguments.size();
-        if (a == "--drive" && hasValue) {
-            std::string drive = arguments[++i];
-            if (drive == "a" || drive == "A" || drive == "a:" || drive == "A:") {
+// What read takes besides the options of every transfer.
+struct ReadExtras {
+    std::string resumeMap;
+    bool salvage = true;
+    bool record = true;
+    bool force = false;
+    int32_t layoutRow = -1; // --layout: a row of the new-image table
+};
+
+// The capacities `new -f` takes, and their rows of the new-image table.
+bool layoutRowOf(const std::string& capacity, int32_t& row) {
+    const struct {
+        const char* name;
+        int32_t row;
+    } capacities[] = {{"160K", 0},  {"180K", 1},  {"320K", 4},   {"360K", 5},  {"720K", 8},
+                      {"820K", 10}, {"1.2M", 11}, {"1.44M", 13}, {"1.72M", 19}};
+    for (const auto& c : capacities)
+        if (capacity == c.name) {
+            row = c.row;
+            return true;
+        }
+    return false;
+}
+// As new -f names them, so that both refusals list the same words.
+const char* const layoutNames = "160K 180K 320K 360K 720K 820K 1.2M 1.44M 1.72M";
+
+// Takes what the command line says into options (and, for read, extras); the reader
+// keeps the first word that can't be taken.
+void parseTransferOptions(ArgumentReader& reader, bool takesVerify, bool takesYesNo,
+                          TransferOptions& options, ReadExtras* extras = nullptr) {
+    std::vector<std::string> files;
+    while (reader.next()) {
+        const std::string& a = reader.word();
+        std::string value;
+        if (reader.option("--drive", value)) {
+            if (value == "a" || value == "A" || value == "a:" || value == "A:") {
                 options.drive = 0;
-            } else if (drive == "b" || drive == "B" || drive == "b:" || drive == "B:") {
+            } else if (value == "b" || value == "B" || value == "b:" || value == "B:") {
                 options.drive = 1;
             } else {
                 // Any other device stands in for drive A: during this run.
                 options.drive = 0;
-                settings.driveDevice[0] = drive;
+                settings.driveDevice[0] = value;
             }
-        } else if (a == "--all-tracks" || a == "--used-tracks") {
+        } else if (reader.flag("--all-tracks") || reader.flag("--used-tracks")) {
             options.usedTracksOnly = a == "--used-tracks";
-        } else if (takesVerify && (a == "--verify" || a == "--no-verify")) {
+        } else if (takesVerify && (reader.flag("--verify") || reader.flag("--no-verify"))) {
             options.verify = a == "--verify";
-        } else if (a == "--answer" && hasValue) {
-            if (!parseAnswer(arguments[++i], options.diskAnswer)) return false;
-        } else if (a == longNamesOption) {
+        } else if (reader.option("--answer", value)) {
+            if (!parseAnswer(value, options.diskAnswer))
+                reader.notOneOf(value, "answer", "abort retry ignore");
+        } else if (!takesVerify && reader.flag(longNamesOption)) {
+            // Long names name the files of damaged sectors, which only read and compare tell.
             options.longNames = true;
-        } else if (takesYesNo && (a == "--yes" || a == "--no")) {
+        } else if (takesYesNo && (reader.flag("--yes") || reader.flag("--no"))) {
             options.yesNoAnswer = a == "--yes" ? MessageAnswer::Yes : MessageAnswer::No;
-        } else if (!a.empty() && a[0] != '-' && options.file.empty()) {
-            options.file = a;
+        } else if (extras && reader.option("--resume", value)) {
+            extras->resumeMap = value;
+        } else if (extras && reader.flag("--no-salvage")) {
+            extras->salvage = false;
+        } else if (extras && reader.flag("--no-record")) {
+            extras->record = false;
+        } else if (extras && reader.flag("--force")) {
+            extras->force = true;
+        } else if (extras && reader.option("--layout", value)) {
+            if (!layoutRowOf(value, extras->layoutRow))
+                reader.notOneOf(value, "capacity", layoutNames);
+        } else if (reader.isOption()) {
+            reader.unknownOption();
         } else {
-            return false;
+            files.push_back(a);
         }
     }
-    return !options.file.empty();
+    reader.expectArguments(files, {extras ? "OUT" : "IMAGE"}, 1);
+    if (!files.empty()) options.file = files[0];
 }
-
 // Shows the transfer on the terminal: a progress line when standard error is one, the
 // questions with the answers given by flags, read from standard input otherwise (a
 // script can pipe them in; the end of input answers Abort, and No).
@@ -186,7 +233,12 @@ class TerminalTransfer : public TransferObserver {
         : options(options), showsProgress(isatty(STDERR_FILENO)) {}
 
     // Told by the line that ends the command, with its cause.
-    void refuseLayout(const Result& cause) override { lastCause = cause; }
+    void refuseTransfer(const Result& cause) override { lastCause = cause; }
+    void driveNotOpened(const Result& cause) override { lastCause = cause; }
+    void layoutRefused(const Result& cause) override {
+        lastCause = cause;
+        layoutOfDiskRefused = readsDisk;
+    }
 
     MessageAnswer showMessage(uint32_t stringId, const std::string& text,
                               MessageButtons buttons) override {
@@ -197,7 +249,6 @@ class TerminalTransfer : public TransferObserver {
                 ++refusals;
                 lastCause = Result(Failure::notFormatted);
             }
-            if (stringId == 0) lastCause = Result(Failure::diskNotFat);
             return MessageAnswer::Ok;
         }
         if (options.yesNoAnswer != MessageAnswer::Ok) {
@@ -215,7 +266,6 @@ class TerminalTransfer : public TransferObserver {
         retriesOfTrack = (cylinder == lastCylinder && head == lastHead) ? retriesOfTrack + 1 : 0;
         lastCylinder = cylinder;
         lastHead = head;
-        if (code == 7 && retriesOfTrack == 0) ++differences; // a track, however often asked
         MessageAnswer answer = options.diskAnswer;
         if (stopRequested) {
             // An interrupt came while the step ran: it stops the transfer, whatever the
@@ -223,9 +273,11 @@ class TerminalTransfer : public TransferObserver {
             answer = MessageAnswer::Abort;
             std::fprintf(stderr, "%s: abort\n", text.c_str());
         } else if (answer == MessageAnswer::Retry && retriesOfTrack >= scriptedRetries) {
-            // A script that says retry must not spin forever on a sector that never reads.
-            answer = MessageAnswer::Abort;
-            std::fprintf(stderr, "%s: abort (after %u retries)\n", text.c_str(), scriptedRetries);
+            // A script that says retry must not spin forever on a sector that never reads:
+            // a read goes on (to the salvage of the track), a write stops.
+            answer = retriesThenIgnore ? MessageAnswer::Ignore : MessageAnswer::Abort;
+            std::fprintf(stderr, "%s: %s (after %u retries)\n", text.c_str(), answerName(answer),
+                         scriptedRetries);
         } else if (answer != MessageAnswer::Ok) {
             std::fprintf(stderr, "%s: %s\n", text.c_str(), answerName(answer));
         } else {
@@ -248,6 +300,10 @@ class TerminalTransfer : public TransferObserver {
             }
         }
         if (answer == MessageAnswer::Ignore) ++ignored;
+        // A track counts once, by how its last try failed, however often it was retried.
+        // A drive without a disk is told as that, not as a track of its own.
+        if (answer != MessageAnswer::Retry && cause.failure != Failure::noDisk)
+            ++(code == 7 ? differingTracks : unreadableTracks);
         // Only the step that stopped the transfer says why it failed.
         lastCause = answer == MessageAnswer::Abort ? cause : Result();
         return answer;
@@ -278,8 +334,17 @@ class TerminalTransfer : public TransferObserver {
     void closeProgress() override { endProgressLine(); }
     void pumpEvents() override {}
 
+    // A read answers Ignore once the scripted retries of a track are used up.
+    bool retriesThenIgnore = false;
+    bool readsDisk = false; // the boot sector a "zero" message is about is the disk's
+    // The disk's boot sector gave no layout: the disk is not of one a read can take,
+    // whether it holds no boot sector or a damaged one.
+    bool layoutOfDiskRefused = false;
     int ignored = 0;
-    int differences = 0;
+    // The tracks given up on: they differ from the image (a compare or a verify), or a
+    // step of theirs failed otherwise.
+    int differingTracks = 0;
+    int unreadableTracks = 0;
     int refusals = 0;
     Result lastCause; // of the question answered Abort, or of the refusal
 
@@ -307,7 +372,8 @@ class TerminalTransfer : public TransferObserver {
     uint32_t retriesOfTrack = 0;
 };
 
-// Ctrl-C stops a transfer the way the progress dialog's Cancel does.
+// Ctrl-C, and the end of the session or a kill, stop a transfer the way the progress
+// dialog's Cancel does; a read then still writes what it read before the program ends.
 class InterruptStopsTransfer {
   public:
     InterruptStopsTransfer() {
@@ -315,12 +381,18 @@ class InterruptStopsTransfer {
         action.sa_handler = [](int) { stopRequested = 1; };
         sigemptyset(&action.sa_mask);
         action.sa_flags = 0; // an interrupted prompt returns, answering Abort
-        sigaction(SIGINT, &action, &previous);
+        for (size_t i = 0; i < signalCount; ++i)
+            sigaction(signals[i], &action, &previous[i]);
     }
-    ~InterruptStopsTransfer() { sigaction(SIGINT, &previous, nullptr); }
+    ~InterruptStopsTransfer() {
+        for (size_t i = 0; i < signalCount; ++i)
+            sigaction(signals[i], &previous[i], nullptr);
+    }
 
   private:
-    struct sigaction previous {};
+    static constexpr size_t signalCount = 3;
+    static constexpr int signals[signalCount] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous[signalCount] {};
 };
 
 // The device of a drive: the settings' DEVICEA or DEVICEB (which --drive replaces for
@@ -341,11 +413,13 @@ std::string driveName(uint8_t drive) {
            deviceDescription(transferDrive(drive).device) + ")";
 }
 
-// Reports a drive that is not there at all, before a transfer tries it.
-bool driveOrReport(uint8_t drive) {
-    if (openFloppyDriver(transferDrive(drive).device, driveAccessQuery)) return true;
-    reportError("drive " + driveName(drive) + " cannot be opened");
-    return false;
+// Reports a drive that does not open as the transfer opens it (exclusively, for reading
+// and writing), with why, before a transfer tries it; 0 when it opens, else the exit status.
+int driveOrReport(uint8_t drive) {
+    Result cause = driveOpensForTransfer(transferDrive(drive).device);
+    if (cause) return 0;
+    reportError("drive " + driveName(drive) + " cannot be opened: " + driveNotOpenedCause(cause));
+    return std::max(1, exitStatusOf(cause));
 }
 
 // The final line of a transfer that failed, with its cause; the status tells the cause.
@@ -375,7 +449,8 @@ std::vector<std::string> damageLines(FatVolume& image, std::vector<uint32_t> sec
     sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
     DamageNames names(image, longNames);
     const BootSector& layout = image.geometry().boot;
-    uint32_t spt = layout.sectorsPerTrack ? layout.sectorsPerTrack : 1;
+    // Without a layout there are no tracks to end a run at: one line per run of the disk.
+    uint32_t spt = layout.sectorsPerTrack ? layout.sectorsPerTrack : UINT32_MAX;
     std::vector<std::string> lines;
     for (size_t i = 0; i < sectors.size();) {
         size_t j = i;
@@ -422,66 +497,96 @@ void printChecksums(const Checksums& sums, const std::string& file) {
                 file.c_str(), sums.md5.c_str(), file.c_str(), sums.crc32.c_str(), file.c_str());
 }
 
-// Writes the map and the log beside the image (the log of a resumed read follows the
-// earlier ones). False after reporting a file that can't be written.
-bool writeRecordFiles(const ReadRecord& record, ReadRecordDetails details,
-                      const std::string& mapPath, const std::string& logPath, bool appendLog,
-                      bool finished) {
-    bool ok = true;
-    if (!mapPath.empty()) {
-        std::vector<std::string> comments = {"Sector map of " + details.image + ", written by " +
-                                                 details.program,
-                                             "Time: " + recordTime(), "Drive: " + record.drive};
-        if (Result written = writeMapfile(mapPath, record.map.mapfileText(comments, finished));
-            !written) {
-            reportError("cannot write the sector map: " + failureText(written));
-            ok = false;
-            details.mapFile.clear();
+// The three files of a read, written as one set: each goes to a new file beside its
+// target first, and only once all are complete are they put in place, the image first
+// and the log last, so that no failure leaves one of them describing another read.
+class ReadFileSet {
+  public:
+    // Empty paths are not written.
+    ReadFileSet(const std::string& image, const std::string& map, const std::string& log)
+        : paths{image, map, log} {}
+
+    // False after reporting what failed; then nothing was replaced.
+    bool write(FatVolume& volume, const std::string& mapText, const std::string& logText) {
+        std::unique_ptr<AtomicFileWriter> files[3];
+        for (size_t i = 0; i < 3; ++i) {
+            if (paths[i].empty()) continue;
+            // A link at any of the names is refused: the set is made anew.
+            files[i] = std::make_unique<AtomicFileWriter>(paths[i], newFileWriteOptions());
+            if (!files[i]->isOpen()) return failed(paths[i], files[i]->failure());
         }
+        if (!writeImage(*files[0], volume)) return failed(paths[0], files[0]->failure());
+        if (files[1] && !files[1]->write(mapText.data(), mapText.size()))
+            return failed(paths[1], files[1]->failure());
+        if (files[2] && !files[2]->write(logText.data(), logText.size()))
+            return failed(paths[2], files[2]->failure());
+        for (size_t i = 0; i < 3; ++i)
+            if (files[i] && !files[i]->commit()) {
+                reportError("cannot put " + paths[i] + " in place" +
+                            (files[i]->failure().empty() ? "" : ": " + files[i]->failure()));
+                return false;
+            }
+        return true;
     }
+
+  private:
+    static bool writeImage(AtomicFileWriter& file, FatVolume& volume) {
+        std::vector<uint8_t> block(64 * 1024);
+        for (uint32_t at = 0; at < volume.size();) {
+            uint32_t n = std::min<uint32_t>(uint32_t(block.size()), volume.size() - at);
+            if (!volume.readBytes(at, n, block.data()) || !file.write(block.data(), n))
+                return false;
+            at += n;
+        }
+        return true;
+    }
+    bool failed(const std::string& path, const std::string& why) {
+        std::string kept;
+        for (const std::string& p : paths)
+            if (!p.empty() && hostFileExists(p)) kept += (kept.empty() ? "" : ", ") + p;
+        reportError("cannot write " + path + (why.empty() ? "" : " (" + why + ")") +
+                    (kept.empty() ? "" : "; " + kept + " left as it was"));
+        return false;
+    }
+
+    std::string paths[3];
+};
+
+std::string mapTextOf(const ReadRecord& record, const ReadRecordDetails& details, bool finished) {
+    return record.map.mapfileText(
+        {"Sector map of " + details.image + ", written by " + details.program,
+         "Time: " + recordTime(), "Drive: " + record.drive},
+        finished);
+}
+
+// The log's text; a resumed read's record follows the earlier ones in the same file.
+std::string logTextOf(const ReadRecord& record, const ReadRecordDetails& details,
+                      const std::string& logPath, bool append) {
     std::string text;
-    if (appendLog) {
+    if (append) {
         HostFileReader old(logPath);
         char chunk[4096];
         for (ssize_t got; old.isOpen() && (got = old.read(chunk, sizeof chunk)) > 0;)
             text.append(chunk, size_t(got));
         if (!text.empty()) text += "\n";
     }
-    text += readRecordText(record, details);
-    if (Result written = writeTextFile(logPath, text); !written) {
-        reportError("cannot write the read record: " + failureText(written));
-        ok = false;
-    }
-    return ok;
+    return text + readRecordText(record, details);
 }
 
-// Takes "--resume MAP", "--no-salvage" and "--no-record" out of the arguments.
-struct ReadExtras {
-    std::string resumeMap;
-    bool salvage = true;
-    bool record = true;
-};
-bool takeReadExtras(std::vector<std::string>& arguments, ReadExtras& extras) {
-    std::vector<std::string> rest;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        if (a == "--resume") {
-            if (i + 1 >= arguments.size()) return false;
-            extras.resumeMap = arguments[++i];
-        } else if (a == "--no-salvage") {
-            extras.salvage = false;
-        } else if (a == "--no-record") {
-            extras.record = false;
-        } else {
-            rest.push_back(a);
-        }
-    }
-    arguments = rest;
-    return true;
+// The last line of a stopped read: why it stopped, then what it kept.
+int reportStop(const std::string& what, const Result& cause, const std::string& kept) {
+    reportError(what + (cause ? std::string() : " (" + failureText(cause) + ")") + ": " + kept);
+    return cause ? 1 : exitStatusOf(cause);
+}
+
+// "378 of 2880 sectors".
+std::string sectorsOf(uint32_t count, uint32_t total) {
+    return std::to_string(count) + " of " + std::to_string(total) + " sectors";
 }
 
 int runResume(const TransferOptions& options, const ReadExtras& extras) {
     const std::string& out = options.file;
+    const std::string logPath = out + ".log";
     ReadRecord record;
     if (Result loaded = readMapfile(extras.resumeMap, record.map); !loaded)
         return reportError("cannot use the sector map " + extras.resumeMap + ": " +
@@ -489,142 +594,224 @@ int runResume(const TransferOptions& options, const ReadExtras& extras) {
     MemoryImage image;
     if (!loadRawImage(image, out)) return reportError("cannot read the image file " + out);
     record.drive = driveName(options.drive);
-    ReadRecordDetails details{"quorvane-cli " QUORVANE_VERSION, recordTime(), out,
-                              extras.record ? extras.resumeMap : std::string(),
+    ReadRecordDetails details{"quorvane-cli " QUORVANE_VERSION, recordTime(), out, extras.resumeMap,
                               "again, only the sectors the map does not mark read"};
-    uint32_t toRead = uint32_t(record.map.sectorsToRead().size());
+    // The sectors the map says were read and the image holds: the rest is to be read.
+    uint32_t readBefore = 0;
+    for (uint32_t s = 0; s < record.map.sectorCount() && s < image.size() / 512; ++s)
+        if (record.map.state(s) == SectorState::good) ++readBefore;
     TerminalTransfer terminal(options);
-    Result resumed;
-    {
-        InterruptStopsTransfer interrupt;
-        resumed = resumeRead(image, terminal, transferDrive(options.drive), record);
-    }
+    // Held until the files are written, so that a stop comes to the end of the run.
+    InterruptStopsTransfer interrupt;
+    Result resumed =
+        resumeRead(image, terminal, transferDrive(options.drive), record, extras.layoutRow);
     bool ranOrStopped = resumed || resumed.failure == Failure::cancelled;
     if (!ranOrStopped) return reportFailure("the image " + out + " was not completed", resumed);
-    if (Result saved = writeImageFile(image, out, 0, newFileWriteOptions()); !saved)
-        return reportError("cannot write the image file " + out + ": " + failureText(saved));
-    std::optional<Checksums> sums = imageChecksums(image);
-    uint32_t stillBad = uint32_t(record.map.sectorsToRead().size());
-    for (const std::string& line : damageLines(image, badSectorsOf(record.map), options.longNames))
-        record.note("unreadable: " + line);
-    details.outcome = std::to_string(toRead - stillBad) + " of " + std::to_string(toRead) +
-                      " sectors read" + (resumed ? "" : "; stopped before the end") +
-                      (stillBad ? "" : "; the image is complete");
-    details.hasChecksums = sums.has_value();
-    if (sums) details.checksums = *sums;
-    bool recorded = !extras.record || writeRecordFiles(record, details, extras.resumeMap,
-                                                       out + ".log", true, bool(resumed));
-    if (sums) printChecksums(*sums, out);
-    for (const std::string& line : damageLines(image, badSectorsOf(record.map), options.longNames))
-        std::fprintf(stderr, "unreadable: %s\n", line.c_str());
-    if (!resumed) return reportFailure("the resumed read was stopped; saved as " + out, resumed);
-    if (stillBad)
-        return reportError(std::to_string(stillBad) +
-                           (stillBad == 1 ? " sector is" : " sectors are") +
-                           " still unreadable; saved as " + out);
-    return recorded ? 0 : 1;
-}
-
-int runRead(const std::vector<std::string>& givenArguments) {
-    if (printedHelp(readCommand, givenArguments,
-                    "options:\n"
-                    "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
-                    "  --all-tracks, --used-tracks\n"
-                    "                       read every track, or fill those without allocated\n"
-                    "                       data with 0xF6 (default: the preferences)\n"
-                    "  --answer abort|retry|ignore  the answer to every disk error\n"
-                    "  --no-salvage         a track whose error is ignored is kept as the\n"
-                    "                       failed read left it (default: it is read sector by\n"
-                    "                       sector, and unreadable sectors are filled with\n"
-                    "                       \"QUORVANE: UNREADABLE SECTOR! \")\n"
-                    "  --no-record          write no OUT.log (the record of the read) and no\n"
-                    "                       OUT.map (the sector map)\n"
-                    "  --resume MAP         read again only the sectors the sector map MAP does\n"
-                    "                       not mark read, into the image OUT made before;\n"
-                    "                       MAP and OUT.log are brought up to date\n")) {
-        std::printf("%s", exitStatusHelp);
-        return 0;
-    }
-    readSettings();
-    std::vector<std::string> arguments = givenArguments;
-    ReadExtras extras;
-    TransferOptions options;
-    if (!takeReadExtras(arguments, extras) ||
-        !parseTransferOptions(arguments, false, false, options))
-        return reportUsage(readCommand);
-    if (!driveOrReport(options.drive)) return 1;
-    if (!extras.resumeMap.empty()) return runResume(options, extras);
-    bool usedOnly =
-        options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead : options.usedTracksOnly == 1;
-    MemoryImage image;
-    TerminalTransfer terminal(options);
-    ReadRecord record;
-    record.drive = driveName(options.drive);
-    ReadRecordDetails details{
-        "quorvane-cli " QUORVANE_VERSION, recordTime(), options.file, options.file + ".map",
-        usedOnly ? "the tracks in use (the others filled with 0xF6)" : "every track"};
-    ReadDiskOptions readOptions{usedOnly ? readUsedTracks : readAllTracks, extras.salvage, &record};
-    bool read;
-    {
-        InterruptStopsTransfer interrupt;
-        read = readDisk(image, terminal, transferDrive(options.drive), readOptions);
-    }
-    if (!read) {
-        if (extras.record) {
-            details.image.clear();
-            details.mapFile.clear();
-            details.outcome = "the disk was not read; no image was written";
-            writeRecordFiles(record, details, "", options.file + ".log", false, false);
-        }
-        return reportFailure("the disk in drive " + driveName(options.drive) + " was not read",
-                             terminal.lastCause);
-    }
-    if (Result saved = writeImageFile(image, options.file, 0, newFileWriteOptions()); !saved)
-        return reportError("cannot write the image file " + options.file + ": " +
-                           failureText(saved));
+    const uint32_t total = record.map.sectorCount();
+    const uint32_t readNow = record.map.count(SectorState::good);
     std::optional<Checksums> sums = imageChecksums(image);
     std::vector<std::string> damage =
         damageLines(image, badSectorsOf(record.map), options.longNames);
     for (const std::string& line : damage)
         record.note("unreadable: " + line);
-    bool recorded = true;
-    if (extras.record) {
+    details.outcome = sectorsOf(readNow - readBefore, total - readBefore) + " read" +
+                      (resumed ? "" : "; stopped before the end") +
+                      (record.map.complete() ? "; the image is complete" : "");
+    details.hasChecksums = sums.has_value();
+    if (sums) details.checksums = *sums;
+    // The map is the image's own account of itself: it is brought up to date even
+    // without a record.
+    ReadFileSet files(out, extras.resumeMap, extras.record ? logPath : "");
+    if (!files.write(image, mapTextOf(record, details, bool(resumed)),
+                     extras.record ? logTextOf(record, details, logPath, true) : ""))
+        return 1;
+    if (sums) printChecksums(*sums, out);
+    for (const std::string& line : damage)
+        std::fprintf(stderr, "unreadable: %s\n", line.c_str());
+    if (!resumed)
+        return reportStop("the resumed read was stopped", terminal.lastCause,
+                          sectorsOf(readNow, total) + " are read and kept in " + out +
+                              "; --resume " + extras.resumeMap + " " + out + " goes on from there");
+    uint32_t stillBad = total - readNow;
+    if (stillBad)
+        return reportError(std::to_string(stillBad) +
+                           (stillBad == 1 ? " sector is" : " sectors are") +
+                           " still unreadable; saved as " + out);
+    return 0;
+}
+
+// A read never replaces an earlier one's files unless told to: they may be the only copy
+// of a disk that reads no more.
+bool refusedToReplace(const std::string& out) {
+    std::string existing;
+    for (const std::string& path : {out, out + ".map", out + ".log"})
+        if (hostFileExists(path)) existing += (existing.empty() ? "" : ", ") + path;
+    if (existing.empty()) return false;
+    std::string text = existing + " already exist" +
+                       (existing.find(',') == std::string::npos ? "s" : "") +
+                       "; the read replaces none of them without --force";
+    if (hostFileExists(out + ".map"))
+        text += "; to go on with the read they hold, give --resume " + out + ".map " + out;
+    reportError(text);
+    return true;
+}
+
+int runRead(const std::vector<std::string>& givenArguments) {
+    if (printedHelp(
+            readCommand, givenArguments,
+            "options:\n"
+            "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
+            "  --all-tracks, --used-tracks\n"
+            "                       read every track, or fill those without allocated\n"
+            "                       data with 0xF6; the last track is always read, to\n"
+            "                       find a disk shorter than its layout (default: the\n"
+            "                       preferences)\n"
+            "  --answer abort|retry|ignore  the answer to every disk error (retry gives\n"
+            "                       up on a track after 10 retries and ignores it)\n"
+            "  --no-salvage         a track whose error is ignored is kept as the\n"
+            "                       failed read left it (default: it is read sector by\n"
+            "                       sector, and unreadable sectors are filled with\n"
+            "                       \"QUORVANE: UNREADABLE SECTOR! \")\n"
+            "  --no-record          write no OUT.log (the record of the read), and no\n"
+            "                       OUT.map (the sector map) when every sector was read\n"
+            "  --layout CAPACITY    read a disk whose boot sector can't be read in this\n"
+            "                       layout (160K, 180K, 320K, 360K, 720K, 820K, 1.2M,\n"
+            "                       1.44M, 1.72M); the map marks the boot sector bad\n"
+            "  --force              replace an existing OUT, OUT.map and OUT.log\n"
+            "  --resume MAP         read again only the sectors the sector map MAP does\n"
+            "                       not mark read, into the image OUT made before;\n"
+            "                       MAP and OUT.log are brought up to date\n"
+            "  --long-names         name what damaged sectors hold by long names\n"
+            "A read that is stopped (an abort, Ctrl-C, SIGTERM, SIGHUP, a disk taken\n"
+            "out) keeps what it read in OUT with OUT.map; --resume goes on from there.\n")) {
+        std::printf("%s", exitStatusHelp);
+        return 0;
+    }
+    readSettings();
+    ReadExtras extras;
+    TransferOptions options;
+    ArgumentReader reader(givenArguments);
+    parseTransferOptions(reader, false, false, options, &extras);
+    if (reader.failed()) return reportUsage(readCommand, reader.problem());
+    if (!extras.resumeMap.empty()) {
+        if (int status = driveOrReport(options.drive)) return status;
+        return runResume(options, extras);
+    }
+    const std::string& out = options.file;
+    const std::string mapPath = out + ".map", logPath = out + ".log";
+    if (!extras.force && refusedToReplace(out)) return 1;
+    if (int status = driveOrReport(options.drive)) return status;
+    bool usedOnly =
+        options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead : options.usedTracksOnly == 1;
+    MemoryImage image;
+    TerminalTransfer terminal(options);
+    terminal.retriesThenIgnore = true;
+    terminal.readsDisk = true;
+    ReadRecord record;
+    record.drive = driveName(options.drive);
+    ReadRecordDetails details{
+        "quorvane-cli " QUORVANE_VERSION, recordTime(), out, mapPath,
+        usedOnly ? "the tracks in use and the last one (the others filled with 0xF6)"
+                 : "every track"};
+    ReadDiskOptions readOptions{usedOnly ? readUsedTracks : readAllTracks, extras.salvage, &record,
+                                extras.layoutRow};
+    // Held until the files are written, so that a stop comes to the end of the run.
+    InterruptStopsTransfer interrupt;
+    bool read = readDisk(image, terminal, transferDrive(options.drive), readOptions);
+    std::string drive = driveName(options.drive);
+    if (!image.isPresent()) {
+        // Nothing was read: nothing is written, and any earlier files stay as they were.
+        const Result& cause = terminal.lastCause;
+        std::string sentence = "the disk in drive " + drive + " was not read" +
+                               (cause ? std::string() : ": " + failureText(cause)) +
+                               "; nothing was written";
+        bool bootLost = std::find(record.events.begin(), record.events.end(),
+                                  "the boot sector cannot be read: the read ends, nothing is "
+                                  "stored") != record.events.end();
+        // --layout helps a disk whose first sector alone is lost, not one the drive
+        // finds no format on at all.
+        if (bootLost && cause.failure != Failure::noDisk && cause.failure != Failure::notFormatted)
+            sentence += "; a disk whose boot sector can't be read is read with --layout "
+                        "CAPACITY (" +
+                        std::string(layoutNames) + ")";
+        reportError(sentence);
+        if (terminal.layoutOfDiskRefused) return exitStatusOf(Result(Failure::diskNotFat));
+        return cause ? 1 : exitStatusOf(cause);
+    }
+    const uint32_t total = record.map.sectorCount();
+    const uint32_t readNow = record.map.count(SectorState::good);
+    std::optional<Checksums> sums = imageChecksums(image);
+    std::vector<std::string> damage =
+        damageLines(image, badSectorsOf(record.map), options.longNames);
+    for (const std::string& line : damage)
+        record.note("unreadable: " + line);
+    if (read)
         details.outcome = terminal.ignored ? "read, with " + std::to_string(terminal.ignored) +
                                                  " ignored disk errors"
                                            : "read whole";
-        details.hasChecksums = sums.has_value();
-        if (sums) details.checksums = *sums;
-        recorded =
-            writeRecordFiles(record, details, details.mapFile, options.file + ".log", false, true);
-    }
-    if (sums) printChecksums(*sums, options.file);
+    else
+        details.outcome = "stopped: " + sectorsOf(readNow, total) + " read and kept";
+    details.hasChecksums = sums.has_value();
+    if (sums) details.checksums = *sums;
+    // An image that is not whole keeps its map whatever --no-record says: without it,
+    // what was never read would pass for the disk's bytes.
+    bool writesMap = extras.record || !record.map.complete();
+    if (!writesMap) details.mapFile.clear();
+    ReadFileSet files(out, writesMap ? mapPath : "", extras.record ? logPath : "");
+    if (!files.write(image, mapTextOf(record, details, read),
+                     extras.record ? logTextOf(record, details, logPath, false) : ""))
+        return 1;
+    // With --force, an earlier read's files that this one does not replace would stand
+    // beside an image they do not describe.
+    for (const std::string& stale :
+         {writesMap ? std::string() : mapPath, extras.record ? std::string() : logPath})
+        if (!stale.empty() && hostFileExists(stale)) unlink(stale.c_str());
+    if (sums) printChecksums(*sums, out);
     for (const std::string& line : damage)
         std::fprintf(stderr, "unreadable: %s\n", line.c_str());
+    if (!read)
+        return reportStop("the read was stopped", terminal.lastCause,
+                          sectorsOf(readNow, total) + " read are kept in " + out + " (" + mapPath +
+                              " marks the rest); --resume " + mapPath + " " + out +
+                              " goes on from there");
     if (terminal.ignored)
         return reportError("read with " + std::to_string(terminal.ignored) +
-                           " ignored disk errors; saved as " + options.file);
-    return recorded ? 0 : 1;
+                           " ignored disk errors; saved as " + out);
+    return 0;
+}
+
+// "1 track differs", "3 tracks differ"; empty for none.
+std::string tracksText(int count, const char* one, const char* many) {
+    if (count == 0) return "";
+    return std::to_string(count) +
+           (count == 1 ? " track " + std::string(one) : " tracks " + std::string(many));
 }
 
 int runTransfer(const CliCommand& command, const std::vector<std::string>& arguments,
                 uint32_t format, bool writes) {
-    if (printedHelp(
-            command, arguments,
-            writes ? transferHelp
-                   : "options:\n"
-                     "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
-                     "  --all-tracks, --used-tracks\n"
-                     "                       compare every track, or only those in use\n"
-                     "  --answer abort|retry|ignore  the answer to every difference or error\n")) {
+    if (printedHelp(command, arguments,
+                    writes
+                        ? transferHelp
+                        : "options:\n"
+                          "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
+                          "  --all-tracks, --used-tracks\n"
+                          "                       compare every track, or only those in use\n"
+                          "  --answer abort|retry|ignore  the answer to every difference or error\n"
+                          "  --long-names         name what damaged sectors hold by long names\n"
+                          "Each damaged sector is told on a line of its own, \"differs: \" or\n"
+                          "\"unreadable: \" then where it is and what the image holds there;\n"
+                          "differing and unreadable tracks both make the exit status 1.\n")) {
         std::printf("%s", exitStatusHelp);
         return 0;
     }
     readSettings();
     TransferOptions options;
-    if (!parseTransferOptions(arguments, writes, writes, options)) return reportUsage(command);
+    ArgumentReader reader(arguments);
+    parseTransferOptions(reader, writes, writes, options);
+    if (reader.failed()) return reportUsage(command, reader.problem());
     MemoryImage image;
     if (!loadImageOrReport(image, options.file)) return 1;
-    if (!driveOrReport(options.drive)) return 1;
+    if (int status = driveOrReport(options.drive)) return status;
 
     uint32_t writeMode = writeNothing;
     uint32_t verifyMode;
@@ -633,16 +820,24 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
             options.usedTracksOnly < 0 ? settings.ignoreUnusedOnWrite : options.usedTracksOnly == 1;
         bool verify = options.verify < 0 ? settings.verifyWrite : options.verify == 1;
         writeMode = usedOnly ? writeUsedTracks : writeAllTracks;
-        verifyMode = verify ? verifyAllTracks : verifyFirstCylinders;
+        // The read-back compares what was written: a track left as the disk had it is
+        // no fault of the write.
+        verifyMode = !verify ? verifyFirstCylinders : usedOnly ? verifyUsedTracks : verifyAllTracks;
     } else {
         bool usedOnly =
             options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead : options.usedTracksOnly == 1;
         verifyMode = usedOnly ? verifyUsedTracks : verifyAllTracks;
     }
     TerminalTransfer terminal(options);
-    std::vector<uint32_t> damaged;
-    WriteDiskOptions writeOptions{format, writeMode, verifyMode, settings.checkDiskBeforeWrite,
-                                  writes ? nullptr : &damaged};
+    std::vector<uint32_t> damaged, unreadable;
+    std::string stopSummary;
+    WriteDiskOptions writeOptions{format,
+                                  writeMode,
+                                  verifyMode,
+                                  settings.checkDiskBeforeWrite,
+                                  writes ? nullptr : &damaged,
+                                  &stopSummary,
+                                  writes ? nullptr : &unreadable};
     bool done;
     {
         InterruptStopsTransfer interrupt;
@@ -651,24 +846,41 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
     std::string drive = driveName(options.drive);
     if (!writes) {
         // What the differing or unreadable sectors hold, as the image has them.
-        for (const std::string& line : damageLines(image, damaged, options.longNames))
-            std::fprintf(stderr, "damaged: %s\n", line.c_str());
-        if (terminal.differences)
+        std::sort(unreadable.begin(), unreadable.end());
+        std::vector<uint32_t> differing;
+        for (uint32_t sector : damaged)
+            if (!std::binary_search(unreadable.begin(), unreadable.end(), sector))
+                differing.push_back(sector);
+        for (const std::string& line : damageLines(image, differing, options.longNames))
+            std::fprintf(stderr, "differs: %s\n", line.c_str());
+        for (const std::string& line : damageLines(image, unreadable, options.longNames))
+            std::fprintf(stderr, "unreadable: %s\n", line.c_str());
+        const Result& cause = terminal.lastCause;
+        std::string counts = tracksText(terminal.differingTracks, "differs", "differ");
+        if (terminal.unreadableTracks)
+            counts +=
+                (counts.empty() ? "" : ", ") +
+                tracksText(terminal.unreadableTracks, "could not be read", "could not be read");
+        // A stop for a cause of its own status (no disk, an unformatted disk) says that,
+        // and what was found before it.
+        if (!done && !cause && exitStatusOf(cause) != 1)
+            return reportFailure("the compare with drive " + drive + " did not finish" +
+                                     (counts.empty() ? "" : " (" + counts + " before)"),
+                                 cause);
+        if (!counts.empty())
             return reportError("the disk in drive " + drive + " differs from " + options.file +
-                               " (" + std::to_string(terminal.differences) + " differing tracks)");
+                               " (" + counts + ")" +
+                               (done ? "" : "; the compare was stopped before the end"));
         if (!done)
-            return reportFailure("the compare with drive " + drive + " did not finish",
-                                 terminal.lastCause);
-        // A track that could not be read was not compared at all.
-        if (terminal.ignored)
-            return reportError("the compare ignored " + std::to_string(terminal.ignored) +
-                               " disk errors; those tracks were not compared");
+            return reportFailure("the compare with drive " + drive + " did not finish", cause);
         std::printf("no difference between %s and the disk in drive %s\n", options.file.c_str(),
                     drive.c_str());
         return 0;
     }
-    if (!done)
+    if (!done) {
+        if (!stopSummary.empty()) std::fprintf(stderr, "%s\n", stopSummary.c_str());
         return reportFailure("the disk in drive " + drive + " was not written", terminal.lastCause);
+    }
     if (terminal.ignored)
         return reportError("written with " + std::to_string(terminal.ignored) +
                            " ignored disk errors");
@@ -709,7 +921,7 @@ int runDrives(const std::vector<std::string>& arguments) {
                     "Each line: the drive, its kind as its driver reports it (none: no such\n"
                     "drive), and its device (DEVICEA and DEVICEB of the settings).\n"))
         return 0;
-    if (!arguments.empty()) return reportUsage(drivesCommand);
+    if (!arguments.empty()) return reportUsage(drivesCommand, "drives takes no arguments");
     readSettings();
     probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
     for (uint8_t drive = 0; drive < 2; ++drive)

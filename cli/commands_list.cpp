@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // info and ls: what an image holds.
 
+#include "cli/argument_reader.h"
 #include "cli/cli_common.h"
 
 #include "image/file_image.h"
@@ -37,8 +39,17 @@ const CliCommandRegistration registerInfo(infoCommand);
 const CliCommandRegistration registerList(listCommand);
 
 int runInfo(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 1) return reportUsage(infoCommand);
-    const std::string& path = arguments[0];
+    ArgumentReader reader(arguments);
+    std::vector<std::string> paths;
+    while (reader.next()) {
+        if (reader.isOption())
+            reader.unknownOption();
+        else
+            paths.push_back(reader.word());
+    }
+    reader.expectArguments(paths, {"IMAGE"}, 1);
+    if (reader.failed()) return reportUsage(infoCommand, reader.problem());
+    const std::string& path = paths[0];
     FileImage image;
     uint32_t headerLength = 0;
     if (!openImageOrReport(image, path, &headerLength)) return 1;
@@ -245,23 +256,24 @@ int runList(const std::vector<std::string>& arguments) {
     bool longNames = false;
     uint8_t sortKey = sortByName;
     std::vector<std::string> rest;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        if (a == "-R" || a == "--recursive") {
+    ArgumentReader reader(arguments);
+    while (reader.next()) {
+        std::string value;
+        if (reader.flag("-R") || reader.flag("--recursive")) {
             recurse = true;
-        } else if (a == longNamesOption) {
+        } else if (reader.flag(longNamesOption)) {
             longNames = true;
-        } else if (a == "--sort" && i + 1 < arguments.size()) {
-            if (!parseSortKey(arguments[++i], sortKey)) return reportUsage(listCommand);
-        } else if (a.rfind("--sort=", 0) == 0) {
-            if (!parseSortKey(a.substr(7), sortKey)) return reportUsage(listCommand);
-        } else if (a.size() > 1 && a[0] == '-') {
-            return reportUsage(listCommand);
+        } else if (reader.option("--sort", value)) {
+            if (!parseSortKey(value, sortKey))
+                reader.notOneOf(value, "sort key", "name type size date none");
+        } else if (reader.isOption()) {
+            reader.unknownOption();
         } else {
-            rest.push_back(a);
+            rest.push_back(reader.word());
         }
     }
-    if (rest.empty() || rest.size() > 2) return reportUsage(listCommand);
+    reader.expectArguments(rest, {"IMAGE"}, 2);
+    if (reader.failed()) return reportUsage(listCommand, reader.problem());
     const std::string& path = rest[0];
     FileImage image;
     if (!openImageOrReport(image, path) || !mountOrReport(image, path)) return 1;

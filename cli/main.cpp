@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvane-cli: the core of Quorvane for scripts and batch work.
 
 #include "cli/cli_common.h"
@@ -26,7 +27,9 @@ void printHelp(FILE* out) {
     }
     std::fprintf(out,
                  "\noptions:\n  --help     these commands (COMMAND --help: the options of one)\n"
-                 "  --version  the version of quorvane-cli\n");
+                 "  --version  the version of quorvane-cli\n"
+                 "  --         after the command: ends its options, so that a name after\n"
+                 "             it may start with a dash\n");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The gauge ("Jauge"): a horizontal bar of the percentage done, with the percentage
 // written over it, inside a sunken frame. The progress dialog of the disk transfers sets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/message_box.h"
 
 #include "resources/resource_ids.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/status_panel.h"
 
 #include "resources/dialog_units.h"

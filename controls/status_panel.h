@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status panel along the bottom of the main window: three sunken fields describing
 // the image (capacity and free space, file totals, current directory) or, while a menu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The toolbar: a strip of 24 x 22 picture buttons drawn from one bitmap, followed by
 // child controls that it hosts in the same row (the "Label :" caption and the label

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "filelist/date_time_format.h"
 
 #include "platform/ini_profile.h"

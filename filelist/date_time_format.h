@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dates and times of the file list in the user's formats. The four values follow the
 // old [Intl] keys: an optional win.ini in the configuration folder wins, and every value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the desktop has an application for a file: an application installed in the
 // user's or the system's data folders (a ".desktop" file) that declares the file's type,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drops on the windows of other programs under X11, by the drag-and-drop protocol of
 // the X desktops (XDND, version 5): a window that takes drops carries the XdndAware
 // property; the source says which data it offers (XdndEnter), where the pointer is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A press of the left button becomes a drag only once the pointer leaves a small square
 // around the press: three pixels each way, the right and bottom edges outside. Screen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windows of other programs that a drag out of the file list may end on, and the
 // handing over of files to one of them. The drag asks only at the release whether the

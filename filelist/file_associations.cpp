@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "filelist/file_associations.h"
 
 #include "platform/code_page.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the desktop knows what to open a file with, from its three extension bytes as
 // the directory entry holds them (blank padded). A key of the [Extensions] section of an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dragging the selected files out of the list onto another program's window. From the
 // moment the list reports a drag, the pointer shows whether the window under it takes

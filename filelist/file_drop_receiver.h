@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files dropped on a window from a file manager or another program: file URLs
 // (text/uri-list), taken as a copy, never a move, and never from a drag of this program

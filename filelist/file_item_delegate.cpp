@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "filelist/file_item_delegate.h"
 
 #include "filelist/file_list_box.h"

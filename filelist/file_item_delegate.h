@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Draws one item of the file list: the background in the window or highlight colour
 // (one pixel smaller when the item has the focus), the picture of its kind at x 5, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file list: one row per entry of the current directory, drawn by FileItemDelegate,
 // with extended selection, the right-button sweep that adds a run of items to the

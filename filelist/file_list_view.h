@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file list's side of the data: the FileEntry records of the volume's current
 // directory, in display order, kept in step with the list box that shows them. It

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Enter, Up and Down in the label field only send the focus back to the file list; the
 // field applies its text as it is typed.

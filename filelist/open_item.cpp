@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the item under the caret.
 
 #include "controls/message_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The optional three-dimensional look of dialogs and controls. Nothing depends on it: at
 // start-up the program asks Qt for the classic three-dimensional widget style by its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "floppy/disk_content_check.h"
 
 #include "image/fat_volume.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a whole floppy into the image, and writing, formatting-and-writing or comparing
 // the image with a floppy, track by track. Written only against the volume's byte
 // operations and its in-use test, so it works on any FatVolume.
@@ -8,9 +9,12 @@
 #include "floppy/floppy_device.h"
 #include "floppy/read_record.h"
 #include "image/fat_volume.h"
+#include "image/new_image.h"
+#include "image/on_disk.h"
 #include "resources/string_table.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -52,7 +56,7 @@ MessageAnswer TransferObserver::askDiskError(uint32_t cylinder, uint32_t head, u
                        MessageButtons::AbortRetryIgnore);
 }
 
-void TransferObserver::refuseLayout(const Result& cause) {
+void TransferObserver::refuseTransfer(const Result& cause) {
     showMessage(0, causeSentence(cause), MessageButtons::Ok);
 }
 
@@ -93,9 +97,22 @@ bool mayHaveNoParameterBlock(const uint8_t* sector) {
 }
 
 // The "zero" message of a layout that can't be moved, with the reason on the next line.
+// Where there is no boot sector at all, the reason says so of what was looked at.
 std::string unusableBootSectorText(const char* whose, const Result& cause) {
+    if (cause.failure == Failure::diskNotFat || cause.failure == Failure::noBootSector)
+        return "zero\n" + causeSentence(cause);
     return std::string("zero\nThe ") + whose +
            "'s boot sector gives no layout that can be read: " + failureText(cause) + ".";
+}
+
+// The disk's own cause for a first sector that decodes as no boot sector (which is the
+// image's cause when the sector is an image's).
+Result diskBootCause(const Result& decoded, const uint8_t* firstSector) {
+    if (decoded.failure != Failure::noBootSector) return decoded;
+    char first[8];
+    std::snprintf(first, sizeof first, "0x%02X", firstSector[0]);
+    return {Failure::diskNotFat,
+            "the first byte of its first sector, " + std::string(first) + ", is no jump"};
 }
 
 // Whether a transfer can move the layout: whole cylinders (else badField), and tracks
@@ -114,12 +131,14 @@ Result transferable(const DiskLayout& layout) {
 }
 
 // Tells why whose layout can't be moved: a boot sector without one in the "zero" message
-// with the reason, tracks too long through refuseLayout.
+// with the reason, tracks too long through refuseTransfer.
 void tellUnusableLayout(TransferObserver& observer, const char* whose, const Result& cause) {
-    if (cause.failure == Failure::trackTooLong)
-        observer.refuseLayout(cause);
-    else
+    if (cause.failure == Failure::trackTooLong) {
+        observer.refuseTransfer(cause);
+    } else {
+        observer.layoutRefused(cause);
         observer.showMessage(0, unusableBootSectorText(whose, cause), MessageButtons::Ok);
+    }
 }
 
 bool sameLayout(const uint8_t* a, const uint8_t* b) {
@@ -210,20 +229,56 @@ std::vector<uint32_t> salvageTrack(FloppyDevice* device, uint32_t cylinder, uint
 }
 
 // The sectors of a track whose verify failed that differ from the expected bytes or
-// cannot be read, each read on its own from the medium.
+// cannot be read (those also into unreadable, when given), each read on its own from
+// the medium.
 void findDamagedSectors(FloppyDevice* device, uint32_t cylinder, uint32_t head,
                         uint32_t sectorsPerTrack, const uint8_t* expected,
-                        uint32_t firstSectorNumber, std::vector<uint32_t>& damaged) {
+                        uint32_t firstSectorNumber, std::vector<uint32_t>& damaged,
+                        std::vector<uint32_t>* unreadable) {
     uint8_t sector[512];
     uint8_t code = 0;
     device->handle->dropBuffers();
     for (uint32_t s = 1; s <= sectorsPerTrack; ++s) {
-        bool same = readOneSector(device, cylinder, head, s, sector, code) &&
-                    std::memcmp(sector, expected + (s - 1) * 512, 512) == 0;
-        if (!same) damaged.push_back(firstSectorNumber + s - 1);
+        bool read = readOneSector(device, cylinder, head, s, sector, code);
+        if (read && std::memcmp(sector, expected + (s - 1) * 512, 512) == 0) continue;
+        damaged.push_back(firstSectorNumber + s - 1);
+        if (!read && unreadable) unreadable->push_back(firstSectorNumber + s - 1);
     }
 }
 
+// "cylinder 12, head 1": the track of that number, counted from 0 in the disk's order.
+std::string trackAt(uint32_t index, uint32_t heads) {
+    return "cylinder " + std::to_string(index / heads) + ", head " + std::to_string(index % heads);
+}
+
+// What a stopped write left on the disk: the tracks before the one under way hold the
+// new image (but those whose write failed and was ignored), that one maybe part of it,
+// the rest the disk's old data.
+std::string stoppedWriteText(uint32_t done, bool partial, const std::vector<uint32_t>& failed,
+                             uint32_t tracks, uint32_t heads, bool usedOnly) {
+    std::string text = "The write was stopped: ";
+    if (done == 0 && !partial) return text + "nothing was written, the disk holds its old data.";
+    if (done > 0) {
+        text += (done == 1 ? trackAt(0, heads) + " holds"
+                           : trackAt(0, heads) + " to " + trackAt(done - 1, heads) + " hold") +
+                " the new image" + (usedOnly ? " (where the image uses them)" : "");
+        if (!failed.empty()) {
+            text += ", but for ";
+            for (size_t i = 0; i < failed.size(); ++i)
+                text += (i ? ", " : "") + trackAt(failed[i], heads);
+            text += ", whose write failed";
+        }
+        text += "; ";
+    }
+    if (partial) text += trackAt(done, heads) + " was being written and may hold part of it; ";
+    uint32_t next = done + (partial ? 1 : 0);
+    if (next < tracks)
+        text += (next == 0 ? std::string("every track") : "from " + trackAt(next, heads) + " on") +
+                " the disk holds its old data";
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "; ") == 0)
+        text.erase(text.size() - 2);
+    return text + ".";
+}
 } // namespace
 
 void fillUnreadableSector(uint8_t* sector) {
@@ -253,29 +308,43 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
     RecordedQuestions observer(outerObserver, record);
     stopRequested = 0;
     uint8_t code = 0;
-    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code);
-    if (!device) return false;
+    Result notOpened;
+    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code, &notOpened);
+    if (!device) {
+        observer.driveNotOpened(notOpened);
+        return false;
+    }
     std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
     if (!buffer) return false;
 
     // The boot sector: one silent second try, then the question; Abort and Ignore both
-    // end the read with nothing stored.
+    // end the read with nothing stored, unless a layout was given for such a disk, which
+    // Ignore reads in that layout.
+    const bool keepsWhatWasRead = options.record != nullptr;
+    const int32_t givenRow = options.layoutRowIfBootUnreadable;
     auto readBoot = [&] { return readSectors(device.get(), 0, 0, 1, 1, buffer.get(), &code); };
-    if (!runStep(observer, *device, 0, 0, code, true, readBoot)) {
+    bool bootRead = runStep(observer, *device, 0, 0, code, true, readBoot);
+    BootSector boot;
+    Result decoded;
+    if (!bootRead &&
+        (stopRequested || givenRow < 0 || !buildBootSector(uint32_t(givenRow), buffer.get()))) {
         record.note("the boot sector cannot be read: the read ends, nothing is stored");
         stopRequested = 1;
         return false;
     }
-
-    // The boot sector is checked as an image's is, so that no field of it can make the
-    // image (or a later mount) huge or wrong; a disk without a parameter block has its
-    // layout in the media byte of the FAT, in the next sector.
-    BootSector boot;
-    Result decoded = decodeBootSector(buffer.get(), boot);
-    if (!decoded && mayHaveNoParameterBlock(buffer.get()) &&
-        readSectors(device.get(), 0, 0, 1, 2, buffer.get(), &code) &&
-        layoutFromMediaByte(buffer.get(), buffer.get() + 512, boot))
-        decoded = Result::ok();
+    if (!bootRead) {
+        record.note("the boot sector cannot be read: the disk is read in the layout given");
+        decoded = decodeBootSector(buffer.get(), boot);
+    } else {
+        // The boot sector is checked as an image's is, so that no field of it can make the
+        // image (or a later mount) huge or wrong; a disk without a parameter block has its
+        // layout in the media byte of the FAT, in the next sector.
+        decoded = diskBootCause(decodeBootSector(buffer.get(), boot), buffer.get());
+        if (!decoded && mayHaveNoParameterBlock(buffer.get()) &&
+            readSectors(device.get(), 0, 0, 1, 2, buffer.get(), &code) &&
+            layoutFromMediaByte(buffer.get(), buffer.get() + 512, boot))
+            decoded = Result::ok();
+    }
     if (decoded && boot.bytesPerSector != 512)
         decoded = {Failure::badField, "sectors of " + std::to_string(boot.bytesPerSector) +
                                           " bytes; only 512-byte sectors can be held"};
@@ -294,6 +363,7 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
     const uint32_t spt = layout.sectorsPerTrack;
     const uint32_t trackLength = spt * 512;
     record.map = SectorMap(uint32_t(layout.cylinders) * layout.heads * spt);
+    const bool bootMissing = !bootRead;
 
     ProgressWindow progress(observer);
     progress.open(loadString(1147), gaugeColourRead);
@@ -307,8 +377,13 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
             observer.showTrack(c, h);
             observer.showProgress(progressPercent(c, h, layout.cylinders, layout.heads), 0);
             // The system area comes first, so by the time a data track is asked about
-            // the FAT that answers is the one just read from this disk.
-            bool inUse = volume.isRangeInUse(offset, offset, trackLength);
+            // the FAT that answers is the one just read from this disk. The last track is
+            // read even when nothing is on it: only a read there shows that the disk
+            // reaches as far as its layout says. A layout taken from the FAT's media byte,
+            // or a parameter block claiming more than the disk holds, would otherwise give
+            // a whole image with filler for tracks the disk never had.
+            const bool lastTrack = c + 1 == layout.cylinders && h + 1 == layout.heads;
+            bool inUse = lastTrack || volume.isRangeInUse(offset, offset, trackLength);
             const uint32_t firstSector = offset / 512;
             const std::string track = ReadRecord::trackName(c, h);
             if (!inUse && readMode != readAllTracks) {
@@ -326,7 +401,8 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
                                                     : "read after " + std::to_string(tries - 1) +
                                                           (tries == 2 ? " retry" : " retries")));
                 } else if (stopRequested) {
-                    record.map.set(firstSector, spt, SectorState::bad);
+                    // Never read sector by sector: not tried, as every track after it.
+                    std::memset(buffer.get(), unwrittenByte, trackLength);
                     record.note(track + "unreadable: the read was aborted");
                 } else if (options.salvage) {
                     std::vector<uint32_t> unreadable =
@@ -356,8 +432,28 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
     }
 
     progress.close();
+    if (bootMissing && record.map.state(0) != SectorState::good) {
+        // Unless the track read brought it back, the boot sector is lost: the layout
+        // given is no part of the disk.
+        fillUnreadableSector(buffer.get());
+        stored = stored && volume.writeBytes(0, 512, buffer.get());
+        record.map.set(0, 1, SectorState::bad);
+    }
     bool complete = !stopRequested && stored;
-    if (complete)
+    // A stop before any sector was read keeps nothing: an image of filler alone would
+    // only stand in the way of an earlier read's files.
+    const bool keeps =
+        !complete && keepsWhatWasRead && stored && record.map.count(SectorState::good) > 0;
+    if (keeps) {
+        // The tracks never reached: the filler, and untried in the map.
+        std::memset(buffer.get(), unwrittenByte, trackLength);
+        for (; stored && offset < uint32_t(record.map.sectorCount()) * 512; offset += trackLength)
+            stored = volume.writeBytes(offset, trackLength, buffer.get());
+        record.note("the read was stopped: " + std::to_string(record.map.count(SectorState::good)) +
+                    " of " + std::to_string(record.map.sectorCount()) +
+                    " sectors read are kept; the others are not tried yet");
+    }
+    if (complete || keeps)
         volume.markPresent();
     else
         volume.clear();
@@ -392,8 +488,12 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
     if (format) observer.setProgressLine(progressLineFormatting, loadString(1145));
 
     uint8_t code = 0;
-    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code);
-    if (!device) return false;
+    Result notOpened;
+    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code, &notOpened);
+    if (!device) {
+        observer.driveNotOpened(notOpened);
+        return false;
+    }
     setFloppyGeometry(device.get(), layout.cylinders, layout.sectorsPerTrack,
                       uint8_t(layout.heads));
 
@@ -413,6 +513,12 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
         } else if (bootRead && !sameLayout(buffer.get(), imageBoot)) {
             observer.showMessage(1037, loadString(1037), MessageButtons::Ok);
             stopRequested = 1;
+        } else if (!bootRead && (device->cause.failure == Failure::noDisk ||
+                                 device->cause.failure == Failure::notFormatted)) {
+            // A compare with an empty drive, or a disk the drive finds no format on,
+            // would find every track "damaged".
+            observer.refuseTransfer(device->cause);
+            stopRequested = 1;
         }
     } else if (writeMode && options.checkDiskBeforeWrite) {
         // Formatting replaces any layout, but the disk may still hold files.
@@ -428,6 +534,12 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
 
     bool firstFormatAttempt = true;
     bool firstWriteAttempt = true;
+    const bool loopBegins = !stopRequested;
+    // For a stop: the track under way, whether a step changed it yet, whether it holds
+    // the image, and the tracks before it whose write failed.
+    uint32_t trackIndex = 0;
+    bool trackTouched = false, trackWritten = false;
+    std::vector<uint32_t> failedTracks;
     uint32_t offset = 0;
     for (uint32_t c = 0; c < layout.cylinders && !stopRequested; ++c) {
         for (uint32_t h = 0; h < layout.heads && !stopRequested; ++h) {
@@ -438,6 +550,7 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
 
             if (format && !stopRequested) {
                 // Only the operation's very first format attempt gets a silent second try.
+                trackTouched = true;
                 runStep(observer, *device, c, h, code, firstFormatAttempt,
                         [&] { return formatTrack(device.get(), h, c, &code) != 0; });
                 firstFormatAttempt = false;
@@ -446,11 +559,15 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
             if (stopRequested) break;
 
             if (writeMode == writeAllTracks || (writeMode == writeUsedTracks && inUse)) {
-                runStep(observer, *device, c, h, code, firstWriteAttempt, [&] {
+                trackTouched = true;
+                trackWritten = runStep(observer, *device, c, h, code, firstWriteAttempt, [&] {
                     return writeSectors(device.get(), h, c, 1, layout.sectorsPerTrack, buffer.get(),
                                         &code) != 0;
                 });
+                if (!trackWritten && !stopRequested) failedTracks.push_back(trackIndex);
                 firstWriteAttempt = false;
+            } else {
+                trackWritten = true; // not the image's: nothing of it to write
             }
             pumpMessages(observer);
             if (stopRequested) break;
@@ -462,57 +579,209 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
                     return verifySectors(device.get(), h, c, 1, layout.sectorsPerTrack,
                                          buffer.get(), &code) != 0;
                 });
-                if (!same && options.damagedSectors)
+                // Without a disk there is nothing to compare, sector by sector or on the
+                // tracks after: the compare ends, saying so.
+                if (!same && !writeMode && device->cause.failure == Failure::noDisk) {
+                    if (!stopRequested) observer.refuseTransfer(device->cause);
+                    stopRequested = 1;
+                } else if (!same && options.damagedSectors) {
                     findDamagedSectors(device.get(), c, h, layout.sectorsPerTrack, buffer.get(),
-                                       offset / 512, *options.damagedSectors);
+                                       offset / 512, *options.damagedSectors,
+                                       options.unreadableSectors);
+                }
             }
             pumpMessages(observer);
             offset += trackLength;
+            ++trackIndex;
+            trackTouched = trackWritten = false;
         }
+    }
+    if (stopRequested && loopBegins && writeMode != writeNothing && options.stopSummary) {
+        // A write-protected disk took nothing of the track the drive refused.
+        bool partial =
+            trackTouched && !trackWritten && device->cause.failure != Failure::writeProtected;
+        *options.stopSummary = stoppedWriteText(
+            trackIndex + (trackWritten ? 1 : 0), partial, failedTracks,
+            uint32_t(layout.cylinders) * layout.heads, layout.heads, writeMode == writeUsedTracks);
     }
     return !stopRequested;
 }
 
+namespace {
+
+// "1A2B-3C4D", the volume serial as DOS shows it, or empty for a boot sector without one.
+std::string volumeSerial(const uint8_t* boot) {
+    if (boot[38] != 0x29) return "";
+    uint32_t serial = readLe16(boot + 39) | uint32_t(readLe16(boot + 41)) << 16;
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X-%04X", serial >> 16, serial & 0xFFFF);
+    return text;
+}
+
+// Why a boot sector read from the disk is not the image's: the serials or the layouts
+// that differ, both named.
+std::string otherDiskText(const uint8_t* diskBoot, const uint8_t* imageBoot) {
+    std::string onDisk = volumeSerial(diskBoot), inImage = volumeSerial(imageBoot);
+    std::string text = "the disk in the drive is not the one the image was read from: ";
+    if (onDisk != inImage)
+        return text + "its volume serial is " + (onDisk.empty() ? "none" : onDisk) +
+               ", the image's " + (inImage.empty() ? "none" : inImage);
+    BootSector diskLayout, imageLayout;
+    if (decodeBootSector(diskBoot, diskLayout) && decodeBootSector(imageBoot, imageLayout) &&
+        !sameLayout(diskBoot, imageBoot))
+        return text + "its layout is " + layoutText(layoutOf(diskLayout)) + ", the image's " +
+               layoutText(layoutOf(imageLayout));
+    return text + "its boot sector differs from the image's";
+}
+
+// The layout of the new-image table whose size is that many sectors, when only one is.
+bool offeredLayoutOfSize(uint32_t sectors, BootSector& boot) {
+    int32_t found = -1;
+    for (uint32_t row : offeredFormatRows)
+        if (totalSectorsOf(diskFormats[row]) == sectors) {
+            if (found >= 0) return false;
+            found = int32_t(row);
+        }
+    uint8_t sector[512];
+    return found >= 0 && buildBootSector(uint32_t(found), sector) && decodeBootSector(sector, boot);
+}
+
+} // namespace
+
 Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const TransferDrive& drive,
-                  ReadRecord& record) {
+                  ReadRecord& record, int32_t layoutRow) {
     RecordedQuestions observer(outerObserver, record);
     SectorMap& map = record.map;
     stopRequested = 0;
-    if (uint64_t(map.sectorCount()) * 512 != volume.size())
+    // The sectors the image holds whole; a map's claim past them is not kept.
+    const uint32_t imageSectors = volume.size() / 512;
+    auto wasRead = [&](uint32_t sector) {
+        return sector < map.sectorCount() && sector < imageSectors &&
+               map.state(sector) == SectorState::good;
+    };
+    uint8_t imageBoot[512] = {};
+    const bool imageHasBoot = wasRead(0) && volume.readBytes(0, 512, imageBoot);
+
+    // The layout: the image's boot sector, the row given, the one layout the map's size
+    // fits, or (once the disk is open) the disk's boot sector.
+    BootSector boot;
+    bool layoutKnown = false;
+    if (imageHasBoot) {
+        Result decoded = decodeBootSector(imageBoot, boot);
+        if (!decoded) return decoded;
+        layoutKnown = true;
+    } else if (layoutRow >= 0) {
+        uint8_t sector[512];
+        layoutKnown =
+            buildBootSector(uint32_t(layoutRow), sector) && decodeBootSector(sector, boot);
+    } else {
+        layoutKnown = offeredLayoutOfSize(map.sectorCount(), boot);
+    }
+
+    // A map or an image longer than the disk is of another disk.
+    auto fitsLayout = [&](const BootSector& given) -> Result {
+        DiskLayout layout = layoutOf(given);
+        if (Result usable = transferable(layout); !usable) return usable;
+        uint32_t sectors = uint32_t(layout.cylinders) * layout.trackSides;
+        if (map.sectorCount() <= sectors && volume.size() <= uint64_t(sectors) * 512)
+            return Result::ok();
         return Result(Failure::badSectorMap,
-                      "it covers " + std::to_string(uint64_t(map.sectorCount()) * 512) +
-                          " bytes, the image has " + std::to_string(volume.size()));
+                      "the layout (" + layoutText(layout) + ") has " + std::to_string(sectors) +
+                          " sectors; the map covers " + std::to_string(map.sectorCount()) +
+                          ", the image " + std::to_string(volume.size()) + " bytes");
+    };
+    if (layoutKnown)
+        if (Result fits = fitsLayout(boot); !fits) return fits;
+
     uint8_t code = 0;
-    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code);
-    if (!device) return Result(Failure::driveFailed, "the drive cannot be opened");
+    Result notOpened;
+    std::unique_ptr<FloppyDevice> device = openFloppyDevice(drive.device, &code, &notOpened);
+    if (!device) return notOpened;
     std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
     if (!buffer) return Result(Failure::noMemory);
 
-    // The layout comes from the image's boot sector, read from the disk first when the
-    // map says it is missing (the first sector lies at offset 0 in every layout).
-    if (map.state(0) != SectorState::good) {
-        if (readOneSector(device.get(), 0, 0, 1, buffer.get(), code) &&
-            volume.writeBytes(0, 512, buffer.get())) {
-            map.set(0, 1, SectorState::good);
-            record.note("the boot sector: read");
-        } else {
-            map.set(0, 1, SectorState::bad);
-            record.note("the boot sector: still unreadable");
-        }
+    // The disk's boot sector, read now (the first sector lies at offset 0 in every layout).
+    uint8_t diskBoot[512];
+    const bool diskBootRead = readOneSector(device.get(), 0, 0, 1, diskBoot, code);
+    if (imageHasBoot && diskBootRead && std::memcmp(diskBoot, imageBoot, 512) != 0)
+        return Result(Failure::contentDiffers, otherDiskText(diskBoot, imageBoot));
+    if (!layoutKnown) {
+        const char* unknown = ", and the image has none read before, so the layout is not "
+                              "known; give it with --layout";
+        if (!diskBootRead)
+            return Result(
+                device->cause.failure,
+                "the disk's boot sector cannot be read" +
+                    (device->cause.detail.empty() ? "" : " (" + device->cause.detail + ")") +
+                    unknown);
+        if (Result decoded = diskBootCause(decodeBootSector(diskBoot, boot), diskBoot); !decoded)
+            return Result(decoded.failure, decoded.detail + unknown);
+        layoutKnown = true;
     }
-    Result decoded = volume.readGeometry();
-    DiskLayout layout = layoutOf(volume.geometry().boot);
-    if (decoded) decoded = transferable(layout);
-    if (!decoded) return decoded;
+
+    if (Result fits = fitsLayout(boot); !fits) return fits;
+    DiskLayout layout = layoutOf(boot);
     const uint32_t spt = layout.sectorsPerTrack;
-    const uint32_t trackSides = spt * layout.heads;
-    if (uint64_t(layout.cylinders) * trackSides != map.sectorCount())
-        return Result(Failure::badSectorMap, "the image's layout (" + layoutText(layout) +
-                                                 ") does not cover the map's " +
-                                                 std::to_string(map.sectorCount()) + " sectors");
-    record.layout = layoutText(layout);
+    const uint32_t diskSectors = uint32_t(layout.cylinders) * layout.trackSides;
     setFloppyGeometry(device.get(), layout.cylinders, layout.sectorsPerTrack,
                       uint8_t(layout.heads));
+
+    // When the boot sector could not be compared, the first other sector read before
+    // must be read again and be the image's.
+    if (!(imageHasBoot && diskBootRead)) {
+        uint32_t check = 1;
+        while (check < diskSectors && !wasRead(check))
+            ++check;
+        if (check < diskSectors) {
+            uint8_t fromDisk[512], fromImage[512];
+            uint32_t track = check / spt;
+            bool readNow = readOneSector(device.get(), track / layout.heads, track % layout.heads,
+                                         check % spt + 1, fromDisk, code);
+            if (!readNow || !volume.readBytes(check * 512, 512, fromImage))
+                return Result(Failure::contentDiffers,
+                              "no sector read before can be read again to check that the disk "
+                              "in the drive is the one the image was read from");
+            if (std::memcmp(fromDisk, fromImage, 512) != 0)
+                return Result(Failure::contentDiffers,
+                              "the disk in the drive is not the one the image was read from: "
+                              "its sector " +
+                                  std::to_string(check) + " differs from the image's");
+        } else if (imageHasBoot) {
+            return Result(Failure::contentDiffers,
+                          "the boot sector can't be read again to check that the disk in the "
+                          "drive is the one the image was read from");
+        }
+    }
+    if (diskBootRead && !imageHasBoot) {
+        // A boot sector the disk gives now must give the layout the image is read in.
+        BootSector diskLayout;
+        if (decodeBootSector(diskBoot, diskLayout)) {
+            DiskLayout other = layoutOf(diskLayout);
+            if (other.cylinders != layout.cylinders || other.heads != layout.heads ||
+                other.sectorsPerTrack != layout.sectorsPerTrack)
+                return Result(Failure::contentDiffers,
+                              "the disk in the drive is not the one the image was read from: "
+                              "its layout is " +
+                                  layoutText(other) + ", the image's " + layoutText(layout));
+        }
+    }
+
+    // What the map and the image don't cover counts as not tried; the image takes the
+    // disk's whole length, the filler where it held nothing.
+    SectorMap taken(diskSectors);
+    for (uint32_t s = 0; s < diskSectors; ++s)
+        if (s < map.sectorCount() && (s < imageSectors || map.state(s) != SectorState::good))
+            taken.set(s, 1, map.state(s));
+    map = std::move(taken);
+    {
+        std::vector<uint8_t> filler(512, unwrittenByte);
+        for (uint32_t at = volume.size(); at < diskSectors * 512;) {
+            uint32_t piece = std::min<uint32_t>(512 - at % 512, diskSectors * 512 - at);
+            if (!volume.writeBytes(at, piece, filler.data())) return Result(Failure::noMemory);
+            at += piece;
+        }
+    }
+    record.layout = layoutText(layout);
 
     ProgressWindow progress(observer);
     progress.open(loadString(1147), gaugeColourRead);
@@ -532,6 +801,13 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
                 }
                 uint8_t* sector = buffer.get();
                 bool readNow = readOneSector(device.get(), c, h, s, sector, code);
+                // Without a disk nothing was tried: the sector stays as the map had it, and
+                // the run stops as if stopped, keeping what it read before.
+                if (!readNow && device->cause.failure == Failure::noDisk) {
+                    observer.refuseTransfer(device->cause);
+                    stopRequested = 1;
+                    break;
+                }
                 // A sector never tried holds the filler of an unused track: once it has
                 // been tried and failed it says so, like every other unreadable sector.
                 if (!readNow) fillUnreadableSector(sector);

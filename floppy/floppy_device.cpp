@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "floppy/floppy_device.h"
 
 #include "floppy/floppy_media.h"
@@ -54,10 +55,21 @@ uint8_t floppyDriveType(uint8_t drive) {
     return uint8_t(floppyDriveTypes[drive]);
 }
 
-std::unique_ptr<FloppyDevice> openFloppyDevice(const std::string& device, uint8_t* errorCode) {
+Result driveOpensForTransfer(const std::string& device) {
+    Result cause;
+    if (openFloppyDriver(device, transferAccess, &cause)) return Result::ok();
+    return cause ? Result(Failure::driveNotOpened) : cause;
+}
+
+std::string driveNotOpenedCause(const Result& cause) {
+    if (cause.failure == Failure::driveNotOpened && !cause.detail.empty()) return cause.detail;
+    return failureText(cause);
+}
+
+std::unique_ptr<FloppyDevice> openFloppyDevice(const std::string& device, uint8_t* errorCode,
+                                               Result* whyNot) {
     *errorCode = 1;
-    // Every operation opens for reading and writing, the read and the compare too.
-    DriveHandle handle = openFloppyDriver(device, driveAccessRead | driveAccessWrite);
+    DriveHandle handle = openFloppyDriver(device, transferAccess, whyNot);
     if (!handle) return nullptr;
     auto record = std::make_unique<FloppyDevice>();
     record->handle = std::move(handle);

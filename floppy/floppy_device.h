@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Floppy device access: the drive probe, and a small device record opened for one transfer
 // with whole-track read, write, verify and format calls. The calls return 1 for success and
@@ -43,9 +44,21 @@ struct FloppyDevice {
     Result cause; // why the last failed transfer or format call failed
 };
 
-// Opens the drive behind a device string for reading and writing; null (code 1) when it
-// does not open. Closing is the record's destruction.
-std::unique_ptr<FloppyDevice> openFloppyDevice(const std::string& device, uint8_t* errorCode);
+// How every transfer opens a drive, the read and the compare too: for reading and
+// writing, which the Linux back end does exclusively (a mounted drive does not open).
+constexpr uint32_t transferAccess = driveAccessRead | driveAccessWrite;
+
+// Whether the drive behind a device string opens as a transfer opens it, so that a front
+// end can say why before it changes anything: ok, or Failure::driveNotOpened with the
+// cause in words, or Failure::noDisk.
+Result driveOpensForTransfer(const std::string& device);
+// The words of that cause: "no such device", "busy: mounted on /mnt".
+std::string driveNotOpenedCause(const Result& cause);
+
+// Opens the drive behind a device string with transferAccess; null (code 1) when it
+// does not open, and whyNot (when given) says why. Closing is the record's destruction.
+std::unique_ptr<FloppyDevice> openFloppyDevice(const std::string& device, uint8_t* errorCode,
+                                               Result* whyNot = nullptr);
 // Stores the layout (always) and looks for the listed medium that matches it.
 uint32_t setFloppyGeometry(FloppyDevice* device, uint8_t cylinders, uint8_t sectorsPerTrack,
                            uint8_t heads);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The seam between the floppy operations and whatever answers them: the Linux floppy
 // driver, another block device, or a simulated drive over a file. Every back end does the
@@ -88,5 +89,7 @@ class FloppyDriver {
 
 // The driver behind a device string: "sim:FILE[,option...]" for a simulated drive, any
 // other text the path of a floppy or other block device. Empty, unknown or unopenable
-// devices give null.
-std::unique_ptr<FloppyDriver> openFloppyDriver(const std::string& device, uint32_t access);
+// devices give null, and whyNot (when given) says why: Failure::driveNotOpened with the
+// cause in words, or Failure::noDisk.
+std::unique_ptr<FloppyDriver> openFloppyDriver(const std::string& device, uint32_t access,
+                                               Result* whyNot = nullptr);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The floppy layouts the drives know, and which of them each kind of drive takes.
 

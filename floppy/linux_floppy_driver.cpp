@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "floppy/linux_floppy_driver.h"
 
+#include "floppy/drive_open_failure.h"
 #include "floppy/floppy_media.h"
 #include "floppy/usb_floppy_driver.h"
 
@@ -157,21 +159,21 @@ class LinuxFloppyDriver : public FloppyDriver {
     // Why a transfer or a format failed, from the error and from what the drive says now.
     Result diagnose(bool writing, int error) {
         if (isFloppy) {
-            // A plain open makes the driver look at the drive: it fails with ENXIO when
-            // there is no disk, and leaves the drive's writable flag up to date.
+            FloppyFailureFacts facts;
+            facts.writing = writing;
+            facts.error = error;
+            // A plain open makes the driver look at the drive and leaves the drive's
+            // state up to date; polling the drive then reads its disk-change line.
             int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (probe < 0 && errno == ENXIO) return Result(Failure::noDisk);
+            facts.probeError = probe < 0 ? errno : 0;
             floppy_drive_struct state{};
-            bool stateKnown = probe >= 0 && ioctl(probe, FDGETDRVSTAT, &state) == 0;
+            facts.stateKnown = ioctl(probe >= 0 ? probe : fd, FDPOLLDRVSTAT, &state) == 0;
+            facts.diskChanged = facts.stateKnown && (state.flags & FD_DISK_CHANGED);
+            facts.writable = !facts.stateKnown || (state.flags & FD_DISK_WRITABLE);
             floppy_struct format;
-            bool formatKnown = probe >= 0 && ioctl(probe, FDGETPRM, &format) == 0;
+            facts.formatKnown = probe >= 0 && ioctl(probe, FDGETPRM, &format) == 0;
             if (probe >= 0) ::close(probe);
-            if (writing && (error == EROFS || (stateKnown && !(state.flags & FD_DISK_WRITABLE))))
-                return Result(Failure::writeProtected);
-            // A disk the driver can find no format on is blank, or of no layout it knows.
-            if (probe >= 0 && !formatKnown) return Result(Failure::notFormatted);
-            if (error == EIO || error == 0) return Result(Failure::mediumError);
-            return Result(Failure::driveFailed, std::strerror(error));
+            return floppyFailureCause(facts);
         }
         // A device opened only for reading was opened so because its disk is protected;
         // a write on it fails with EBADF, which would say nothing of the cause.
@@ -310,9 +312,36 @@ DriveIdentity identityOf(const std::string& path, dev_t device) {
 
 } // namespace
 
-std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uint32_t access) {
+Result floppyFailureCause(const FloppyFailureFacts& facts) {
+    if (facts.probeError == ENXIO) {
+        if (!facts.stateKnown || facts.diskChanged) return Result(Failure::noDisk);
+        return Result(Failure::notFormatted,
+                      "the drive finds no layout it knows on the disk in it");
+    }
+    if (facts.writing && (facts.error == EROFS || !facts.writable))
+        return Result(Failure::writeProtected);
+    // A disk the driver can find no format on is blank, or of no layout it knows.
+    if (facts.probeError == 0 && !facts.formatKnown) return Result(Failure::notFormatted);
+    if (facts.error == EIO || facts.error == 0) return Result(Failure::mediumError);
+    return Result(Failure::driveFailed, std::strerror(facts.error));
+}
+
+std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uint32_t access,
+                                                    Result* whyNot) {
     struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISBLK(status.st_mode)) return nullptr;
+    if (stat(path.c_str(), &status) != 0) {
+        *whyNot = driveOpenFailure(errno, path);
+        return nullptr;
+    }
+    if (!S_ISBLK(status.st_mode)) {
+        *whyNot = Result(Failure::driveNotOpened,
+                         S_ISREG(status.st_mode)
+                             ? "it is a file, not a device (a simulated drive over an image "
+                               "file is sim:" +
+                                   path + ")"
+                             : "it is not a block device");
+        return nullptr;
+    }
 
     int fd;
     bool direct = false;
@@ -339,7 +368,10 @@ std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uin
             }
         }
     }
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        *whyNot = driveOpenFailure(errno, path);
+        return nullptr;
+    }
     bool readOnly = access != driveAccessQuery && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
 
     floppy_drive_params drive;
@@ -349,6 +381,9 @@ std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uin
         uint64_t bytes = 0;
         if (ioctl(fd, BLKGETSIZE64, &bytes) != 0 || bytes > largestFloppyBytes) {
             ::close(fd);
+            *whyNot = Result(Failure::driveNotOpened, "it is no floppy: it holds " +
+                                                          std::to_string(bytes) +
+                                                          " bytes, more than any floppy disk");
             return nullptr;
         }
         // A drive of the SCSI disk driver, as a USB floppy drive is, is spoken to in its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The back end over a Linux block device: the kernel's floppy driver (/dev/fd0, /dev/fd1),
 // or another block device that holds a floppy, such as a USB floppy drive.
@@ -28,4 +29,22 @@
 #include <memory>
 #include <string>
 
-std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uint32_t access);
+// What the floppy driver says after a transfer or a format failed: the error, and what a
+// plain open of the device and the drive's state tell afterwards.
+struct FloppyFailureFacts {
+    bool writing = false;
+    int error = 0;      // of the failed call
+    int probeError = 0; // of the plain open, 0 when it opened
+    bool stateKnown = false;
+    bool diskChanged = false; // the drive's disk-change line: no disk, or the door open
+    bool writable = true;
+    bool formatKnown = false; // the driver knows a geometry for the disk
+};
+// Why the call failed. The plain open fails with ENXIO both for an empty drive and for a
+// disk whose first sector the driver can read in no layout it knows (a blank disk, or
+// one of another density); the disk-change line tells the two apart.
+Result floppyFailureCause(const FloppyFailureFacts& facts);
+
+// Null when the device does not open or is no floppy; whyNot then says why.
+std::unique_ptr<FloppyDriver> openLinuxFloppyDriver(const std::string& path, uint32_t access,
+                                                    Result* whyNot);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "floppy/read_record.h"
 
 #include "platform/host_file.h"
@@ -68,8 +69,8 @@ MessageAnswer RecordedQuestions::askDiskError(uint32_t cylinder, uint32_t head, 
     return answer;
 }
 
-void RecordedQuestions::refuseLayout(const Result& cause) {
-    inner.refuseLayout(cause);
+void RecordedQuestions::refuseTransfer(const Result& cause) {
+    inner.refuseTransfer(cause);
     record.note("refused: " + failureText(cause));
 }
 

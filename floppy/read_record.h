@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The record of one disk read, kept beside the image as a plain text log (NAME.log) for
 // the people who have to trust the image later: who read it, when, from which drive, in
@@ -59,7 +60,9 @@ class RecordedQuestions : public TransferObserver {
                               MessageButtons buttons) override;
     MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t errorCode,
                                const Result& cause) override;
-    void refuseLayout(const Result& cause) override;
+    void refuseTransfer(const Result& cause) override;
+    void driveNotOpened(const Result& cause) override { inner.driveNotOpened(cause); }
+    void layoutRefused(const Result& cause) override { inner.layoutRefused(cause); }
     void openProgress(const std::string& caption, uint32_t colour) override {
         inner.openProgress(caption, colour);
     }

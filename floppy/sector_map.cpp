@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "floppy/sector_map.h"
 
 #include "platform/host_file.h"
@@ -113,8 +114,12 @@ Result parseMapfile(const std::string& text, SectorMap& result) {
             continue;
         }
         uint64_t pos, size;
-        if (!parseNumber(a, pos) || !parseNumber(b, size) || c.size() != 1 || !extra.empty())
+        if (!parseNumber(a, pos) || !parseNumber(b, size) || c.size() != 1 || !extra.empty()) {
+            // A last line cut short, without its line end: a run that was interrupted
+            // while writing its map. What it would have said counts as not tried.
+            if (lines.eof() && text.back() != '\n') break;
             return wrong("a block should read \"pos size status\"");
+        }
         if (std::string("+-?*/").find(c[0]) == std::string::npos)
             return wrong(std::string("unknown status '") + c + "'");
         if (pos != expectedPos) return wrong("the blocks leave a gap or overlap");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which sectors of a disk were read, which could not be, and which were never tried, kept
 // in the plain-text map file format of GNU ddrescue, so that an image can be completed

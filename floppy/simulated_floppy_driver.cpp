@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "floppy/simulated_floppy_driver.h"
 
 #include "floppy/floppy_media.h"
@@ -125,17 +126,28 @@ std::vector<SimulatedOperation>& simulatedDriveJournal() {
 }
 
 std::unique_ptr<SimulatedFloppyDriver>
-SimulatedFloppyDriver::open(const SimulatedDriveOptions& options, uint32_t access) {
+SimulatedFloppyDriver::open(const SimulatedDriveOptions& options, uint32_t access, Result* whyNot) {
     int fd = -1;
     if (!options.noDisk) {
         bool writable = (access & driveAccessWrite) && !options.writeProtected;
         int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK; // a FIFO: no wait
         if (options.unformatted) flags |= O_CREAT; // a blank disk may be a new file
         fd = ::open(options.file.c_str(), flags, 0666);
-        if (fd < 0) return nullptr;
+        if (fd < 0) {
+            int error = errno;
+            if (whyNot)
+                *whyNot = Result(Failure::driveNotOpened,
+                                 "its file " + options.file +
+                                     (error == ENOENT ? std::string(" does not exist")
+                                                      : ": " + std::string(std::strerror(error))));
+            return nullptr;
+        }
         struct stat status;
         if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
             ::close(fd);
+            if (whyNot)
+                *whyNot = Result(Failure::driveNotOpened,
+                                 "its file " + options.file + " is not a regular file");
             return nullptr;
         }
     }

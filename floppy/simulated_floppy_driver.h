@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A floppy drive emulated over a file, for tests and for trying the program without
 // hardware. The file is the disk: its bytes are the sectors in order, its size the disk's
@@ -68,9 +69,10 @@ std::vector<SimulatedOperation>& simulatedDriveJournal();
 
 class SimulatedFloppyDriver : public FloppyDriver {
   public:
-    // Null when the file cannot be opened (or, for an unformatted disk, created).
+    // Null when the file cannot be opened (or, for an unformatted disk, created); whyNot
+    // (when given) then says why.
     static std::unique_ptr<SimulatedFloppyDriver> open(const SimulatedDriveOptions& options,
-                                                       uint32_t access);
+                                                       uint32_t access, Result* whyNot = nullptr);
     ~SimulatedFloppyDriver() override;
 
     bool listMedia(std::vector<DiskGeometry>& media) override;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a disk transfer shows and asks while it runs. The transfer itself draws nothing:
 // the GUI implements this with its progress dialog ("DISK", with its gauge) and message
@@ -49,10 +50,18 @@ class TransferObserver : public UserQuestions {
     // shows diskErrorText through showMessage (string 1003).
     virtual MessageAnswer askDiskError(uint32_t cylinder, uint32_t head, uint8_t errorCode,
                                        const Result& cause);
-    // The transfer can't move this layout at all, and ends: told once, with the cause.
-    // The default shows the cause as a sentence through showMessage (no string of its
-    // own).
-    virtual void refuseLayout(const Result& cause);
+    // The transfer can't go on at all (a layout it can't move, no disk to compare with),
+    // and ends: told once, with the cause. The default shows the cause as a sentence
+    // through showMessage (no string of its own).
+    virtual void refuseTransfer(const Result& cause);
+    // The drive did not open, and the transfer ends. The program shows no message of its
+    // own for it (the front end looks at the drive before it starts a transfer); the
+    // default tells nothing.
+    virtual void driveNotOpened(const Result& cause) {}
+    // The boot sector (the disk's on a read, the image's on a write or a compare) gives
+    // no layout the transfer can move, and the transfer ends: told with the cause just
+    // before the "zero" message that shows it. The default tells nothing.
+    virtual void layoutRefused(const Result& cause) {}
 };
 
 // The cause as a sentence: "The disk is write-protected."

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an image in memory, the way the catalogue meets an archive's member: load
 // them, check the volume and summarise it with every file's checksum. A load may fail;
 // the check may find anything; nothing may crash, hang or read outside the image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edits a user makes to an image: inject, create directory, label, and moves between
 // directories, decoded from the input and run on a new image or on an image the input
 // holds. An edit that fails leaves the image's bytes and its tree as they were; one that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host name made from an entry's 8 + 3 name bytes is one plain name: never empty,
 // "." or "..", never holding '/', NUL or a control character, and valid UTF-8.
 

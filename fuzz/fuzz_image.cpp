@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any file as an image, the way a user meets it: load, mount, list every directory, read
 // every file and extract everything into a folder. A load or a mount may fail; nothing
 // may crash, and whatever a loaded image holds lands inside the extract folder only.

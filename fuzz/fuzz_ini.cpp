@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The INI reader and writer over any file: reading never fails, and writing one key
 // leaves every other key as it read before and reads back as written.
 

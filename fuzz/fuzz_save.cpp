@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save: an image the input holds, loaded into memory or opened from its file as the
 // command-line tool opens it, perhaps changed, then written whole or truncated to a new
 // file, over another file or over its own. The save succeeds; the file holds exactly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sector map file: any text parsed; a map that parses is written again (with a
 // comment of the input's) and parses to the same sectors, and its text is then stable:
 // written again it is the same. Written to a file and read from it, it is the same too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's settings over any QUORVANE.INI: read, saved and read again give the
 // same settings, and every other key of the file (other sections, keys the program
 // doesn't write, the drives' devices) reads as before. The user's folders point into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fuzz_support.h"
 
 #include <algorithm>
@@ -60,6 +61,19 @@ void removeTree(const std::string& path) {
     } else {
         ::unlink(path.c_str());
     }
+}
+
+uint32_t floppyDiskLength(const std::vector<uint8_t>& start, uint32_t largest) {
+    uint32_t sectors = 0;
+    if (start.size() >= 36) {
+        sectors = uint32_t(start[19] | start[20] << 8);
+        if (sectors == 0)
+            sectors =
+                uint32_t(start[32] | start[33] << 8 | start[34] << 16 | uint32_t(start[35]) << 24);
+    }
+    const uint64_t bytes = uint64_t(sectors) * 512;
+    if (bytes == 0 || bytes > largest) return uint32_t(start.size());
+    return uint32_t(std::max<uint64_t>(bytes, start.size()));
 }
 
 std::string FuzzInput::text(size_t maxLength) {

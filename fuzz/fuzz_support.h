@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces shared by the fuzz targets: a scratch folder for the whole run, host files, and
 // a check that stops the run with a message (so that libFuzzer saves the input).
@@ -14,6 +15,11 @@ const std::string& fuzzScratchFolder();
 void writeWholeFile(const std::string& path, const uint8_t* data, size_t size);
 // Removes a file or a folder with everything in it; links are removed, never followed.
 void removeTree(const std::string& path);
+
+// The length of a disk starting with these bytes, as its boot sector gives it (the total
+// sector count) up to largest bytes, and never shorter than the bytes; their own length
+// when the boot sector gives none.
+uint32_t floppyDiskLength(const std::vector<uint8_t>& start, uint32_t largest);
 
 // An input read front to back as the values a target decodes from it; past its end every
 // value reads as 0 and every text as empty, so that any input decodes to something.

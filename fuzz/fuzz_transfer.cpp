@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disk read and a disk write through the simulated drive: a disk made of the input's
 // image, a drive and faults decoded from the input (bad sectors, a write-protected,
 // missing, unformatted or removed disk, lost writes) and scripted answers to the
@@ -103,21 +104,6 @@ std::string driveOptions(FuzzInput& input, bool& faulty) {
     return options;
 }
 
-// The disk's length as its boot sector gives it, at most largestDisk; the input's
-// length when the boot sector gives none.
-uint32_t diskLength(const std::vector<uint8_t>& start) {
-    uint32_t sectors = 0;
-    if (start.size() >= 36) {
-        sectors = uint32_t(start[19] | start[20] << 8);
-        if (sectors == 0)
-            sectors =
-                uint32_t(start[32] | start[33] << 8 | start[34] << 16 | uint32_t(start[35]) << 24);
-    }
-    const uint64_t bytes = uint64_t(sectors) * 512;
-    if (bytes == 0 || bytes > largestDisk) return uint32_t(start.size());
-    return uint32_t(std::max<uint64_t>(bytes, start.size()));
-}
-
 void readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -153,7 +139,15 @@ void read(FuzzInput& input, const std::string& diskPath, MemoryImage& volume) {
     const bool read = readDisk(volume, observer, TransferDrive{0, device}, options);
     observer.checkClosed("read");
     if (!read) {
-        FUZZ_CHECK(!volume.isPresent(), "a failed read left an image");
+        // With a record, a stopped read keeps what it read, as long as its map.
+        if (!options.record)
+            FUZZ_CHECK(!volume.isPresent(), "a failed read left an image");
+        else if (volume.isPresent()) {
+            FUZZ_CHECK(uint64_t(record.map.sectorCount()) * 512 == volume.size(),
+                       "a stopped read kept an image its map does not cover");
+            FUZZ_CHECK(record.map.count(SectorState::good) > 0,
+                       "a stopped read that read nothing kept an image");
+        }
         return;
     }
     FUZZ_CHECK(volume.isPresent() && volume.size() > 0, "a read stored no image");
@@ -229,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The disk: the input's bytes, then formatted sectors up to the boot sector's size.
     const std::string diskPath = fuzzScratchFolder() + "/disk.img";
-    disk.assign(diskLength(start), 0xF6);
+    disk.assign(floppyDiskLength(start, largestDisk), 0xF6);
     std::copy(start.begin(), start.end(), disk.begin());
     writeWholeFile(diskPath, disk.data(), disk.size());
 

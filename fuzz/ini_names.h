@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The section and key names an INI text mentions (as "[name]" and "name=" lines), so
 // that a target's reads look at what the input holds.

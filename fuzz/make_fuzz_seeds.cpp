@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the first inputs of the fuzz targets into a folder, one subfolder a target:
 // small images the core makes itself (saved cut after their last data, as the program
 // saves them), settings files, and entry names.
@@ -163,6 +164,34 @@ void writeTransferSeeds() {
          "160k.img");
 }
 
+// fuzz_resume: the script's length, the script (the drive and its faults, the layout row,
+// the image's and the map's length, the map's runs, the sector changed, the Cancel), the
+// disk's first bytes.
+void writeResumeSeeds() {
+    auto seed = [](const std::string& name, const std::string& script, const std::string& image) {
+        FUZZ_CHECK(script.size() <= 64, "script too long");
+        writeSeed("fuzz_resume", name,
+                  char(script.size()) + script + readWholeFile(folder + "/fuzz_image/" + image));
+    };
+    using namespace std::string_literals;
+    // Nothing read yet: the layout from the map's size, every sector read.
+    seed("untried-720k", "\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\xFF\xFF\x00"s,
+         "720k.img");
+    // 512 sectors read, 10 bad, the rest untried; a sector that never reads.
+    seed("partial-1440k",
+         "\x03\x00\x01\x14\x01\x03\x00\x00\x00\x00\x00\x00\x00\x00\x02\xFF\x01\x00\x09\x00\x01"
+         "\x02\xFF\xFF\x00"s,
+         "1440k.img");
+    // A short image and a shorter map of a 160 KB disk, the layout given, a sector read
+    // before that the disk no longer holds; the disk taken out after track 20, Cancel.
+    seed("short-160k",
+         "\x00\x04\x14\x00\x01\x01\x64\x00\x01\x96\x00\x01\x31\x00\x00\x01\x03\x00\x05"s,
+         "160k.img");
+    // Another disk: the boot sector read before differs from the one in the drive.
+    seed("other-disk-1440k",
+         "\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x11\x00\x00\x02\x00\x00\x00"s, "1440k.img");
+}
+
 // A label, files in the root, a directory with a file and a directory inside.
 void writeImageSeed(uint32_t row, const std::string& name) {
     MemoryImage image;
@@ -200,6 +229,7 @@ int main(int argc, char** argv) {
     writeSaveSeeds();
     writeSectorMapSeeds();
     writeTransferSeeds();
+    writeResumeSeeds();
 
     writeSeed("fuzz_ini", "settings.ini",
               "[Settings]\r\nUSECTL3D=TRUE\r\nOVERWRITEEXTRACT=FALSE\r\nHEIGHTFONT=-13\r\n"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checks of a volume after it was changed, shared by the targets that write images: the
 // bytes read back by a fresh mount, the tree that mount reads against the one kept in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/boot_sector.h"
 
 #include <cstdio>
@@ -61,7 +62,8 @@ uint32_t BootSector::dataClusters() const {
 }
 
 Result decodeBootSector(const uint8_t* sector, BootSector& layout) {
-    if (!startsWithJump(sector)) return {Failure::noBootSector, "it does not start with a jump"};
+    if (!startsWithJump(sector))
+        return {Failure::noBootSector, "its first byte, " + hex(sector[0]) + ", is no jump"};
     BootSector read;
     read.bytesPerSector = le16(sector + 11);
     read.sectorsPerCluster = sector[13];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The layout of a FAT volume as its boot sector gives it, decoded and checked in one
 // place for every way a boot sector reaches the volume (an image file, a mount, a disk

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where an image's bytes live. The file system code reads and writes only through these
 // two operations, so it never cares whether the bytes are in memory or anywhere else.

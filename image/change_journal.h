@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A change of several writes (injection, a new directory, a grown directory) happens whole
 // or not at all: from begin on, every byte range a change replaces is kept, with the FAT

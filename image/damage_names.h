@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a range of an image holds, in words a person can act on: the system areas by name
 // (the boot sector, each FAT copy, the root directory), the files and directories whose

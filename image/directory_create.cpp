@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory creation: a new subdirectory of one cluster in the current directory.
 
 #include "image/directory_create.h"
 
 #include "image/cluster_chain.h"
 #include "image/directory_entries.h"
+#include "image/directory_names.h"
 #include "image/fat_volume.h"
 #include "image/short_name.h"
 
@@ -28,7 +30,9 @@ void putDotEntry(uint8_t* entry, const char* name, uint16_t cluster, uint16_t da
 
 } // namespace
 
-Result makeDirectory(FatVolume& volume, const std::string& name, bool longNames) {
+Result makeDirectory(FatVolume& volume, const std::string& name, bool longNames,
+                     EntryName* chosenName) {
+    if (Result typed = checkTypedName(name, longNames); !typed) return typed;
     // One free slot (or room to grow the directory) and one cluster, two if it grows.
     if (Result room = roomFor(volume, 64); !room) return room;
     FatTable& table = volume.fat();
@@ -40,7 +44,13 @@ Result makeDirectory(FatVolume& volume, const std::string& name, bool longNames)
         parentCluster = tree.current()[0].startCluster;
 
     EntryName chosen;
-    Result named = chooseEntryName(tree, name, longNames, chosen);
+    Result named;
+    try {
+        DirectoryNames names(tree.current());
+        named = chooseEntryName(names, name, longNames, chosen);
+    } catch (const std::bad_alloc&) {
+        return Failure::noMemory;
+    }
     if (!named) return named;
     std::vector<uint8_t> entries = newEntryBytes(chosen);
     uint8_t* parentEntry = &entries[entries.size() - directoryEntryBytes];
@@ -78,5 +88,7 @@ Result makeDirectory(FatVolume& volume, const std::string& name, bool longNames)
     Result status;
     if (!writeCluster(volume, cluster, contents.data(), clusterBytes))
         status = Failure::imageWriteFailed;
-    return finishNewEntry(volume, status, entries.data(), entryCount, std::move(node));
+    Result finished = finishNewEntry(volume, status, entries.data(), entryCount, std::move(node));
+    if (finished && chosenName) *chosenName = chosen;
+    return finished;
 }

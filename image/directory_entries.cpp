@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/directory_entries.h"
 
 #include "image/cluster_chain.h"
@@ -24,18 +25,29 @@ bool subdirectoryCluster(const DirectoryTree& tree, uint16_t& cluster) {
     return tree.currentCluster() == cluster;
 }
 
-// The current directory's bytes and first cluster, unless directory holds them already.
+// The current directory's bytes and clusters, unless directory holds them already.
 Result readCurrentDirectory(FatVolume& volume, CurrentDirectory& directory) {
     if (directory.read) return Result::ok();
     Result mounted = volume.mountForChange();
     if (!mounted) return mounted;
     const VolumeGeometry& geometry = volume.geometry();
+    directory.clusters.clear();
     if (!volume.tree().inRoot()) {
         if (!subdirectoryCluster(volume.tree(), directory.cluster))
             return {Failure::directoryBroken, "its dot entries are damaged"};
         std::optional<std::vector<uint8_t>> chain = readChain(volume, directory.cluster);
         if (!chain) return {Failure::directoryBroken, "its cluster chain is broken"};
         directory.bytes = std::move(*chain);
+        // The chain was read whole, so it ends where its bytes do.
+        try {
+            uint16_t cluster = directory.cluster;
+            for (uint32_t at = 0; at < directory.bytes.size(); at += geometry.clusterBytes) {
+                directory.clusters.push_back(cluster);
+                cluster = volume.fat().entry(cluster).value_or(0);
+            }
+        } catch (const std::bad_alloc&) {
+            return Failure::noMemory;
+        }
     } else {
         directory.cluster = 0;
         // One byte more, so that even a root of no slots has storage to read into.
@@ -48,6 +60,8 @@ Result readCurrentDirectory(FatVolume& volume, CurrentDirectory& directory) {
             return Failure::imageReadFailed;
         directory.bytes.resize(geometry.rootBytes());
     }
+    directory.scan =
+        scanSlots(directory.bytes.data(), uint32_t(directory.bytes.size() / directoryEntryBytes));
     directory.read = true;
     return Result::ok();
 }
@@ -60,7 +74,7 @@ Result placeEntries(FatVolume& volume, CurrentDirectory& directory, uint32_t cou
     directory.growClusters = 0;
     uint32_t slots = uint32_t(directory.bytes.size() / directoryEntryBytes);
     SlotPlace& place = directory.place;
-    place = placeInSlots(directory.bytes.data(), slots, count);
+    place = placeInSlots(directory.bytes.data(), slots, count, directory.scan);
     if (place.found) {
         directory.room = DirectoryRoom::freeSlot;
         return Result::ok();
@@ -79,39 +93,56 @@ Result placeEntries(FatVolume& volume, CurrentDirectory& directory, uint32_t cou
 
 } // namespace
 
-SlotPlace placeInSlots(const uint8_t* bytes, uint32_t slots, uint32_t count) {
-    SlotPlace place;
-    place.endMarker = slots;
+SlotScan scanSlots(const uint8_t* bytes, uint32_t slots) {
+    SlotScan scan;
+    scan.endMarker = slots;
     for (uint32_t i = 0; i < slots; ++i) {
-        if (bytes[i * directoryEntryBytes] == 0) {
-            place.endMarker = i;
+        const uint8_t* entry = bytes + i * directoryEntryBytes;
+        if (scan.endMarker == slots) {
+            if (entry[0] == 0) scan.endMarker = i;
+        } else if (!isFreeSlot(entry)) {
+            scan.entriesPastEnd = true;
             break;
         }
     }
-    for (uint32_t i = place.endMarker; i < slots; ++i)
-        if (!isFreeSlot(bytes + i * directoryEntryBytes)) place.entriesPastEnd = true;
+    return scan;
+}
+
+SlotPlace placeInSlots(const uint8_t* bytes, uint32_t slots, uint32_t count, SlotScan& scan) {
+    SlotPlace place;
+    place.endMarker = scan.endMarker;
+    place.entriesPastEnd = scan.entriesPastEnd;
+    bool kept = count > 0 && count < scan.runFrom.size();
     // The first run of free slots long enough; else the run that ends the directory.
     uint32_t run = 0;
-    for (uint32_t i = 0; i < slots; ++i) {
+    for (uint32_t i = kept ? scan.runFrom[count] : 0; i < slots; ++i) {
         bool free = i >= place.endMarker ? !place.entriesPastEnd
                                          : isFreeSlot(bytes + i * directoryEntryBytes);
         run = free ? run + 1 : 0;
         if (run == count) {
             place.found = true;
             place.slot = i + 1 - count;
-            return place;
+            break;
         }
     }
-    place.slot = slots - run;
+    if (!place.found) place.slot = slots - run;
+    if (kept) scan.runFrom[count] = place.slot;
     return place;
 }
 
+SlotPlace placeInSlots(const uint8_t* bytes, uint32_t slots, uint32_t count) {
+    SlotScan scan = scanSlots(bytes, slots);
+    return placeInSlots(bytes, slots, count, scan);
+}
+
 void putInSlots(uint8_t* bytes, uint32_t slots, const SlotPlace& place, const uint8_t* entries,
-                uint32_t count) {
+                uint32_t count, SlotScan* scan) {
     uint32_t after = place.slot + count;
     if (after - 1 >= place.endMarker && after < slots) bytes[after * directoryEntryBytes] = 0;
     std::memcpy(bytes + place.slot * directoryEntryBytes, entries,
                 size_t(count) * directoryEntryBytes);
+    // Entries that took the end marker's slot moved it on to right after them.
+    if (scan && after > scan->endMarker) scan->endMarker = std::min(after, slots);
 }
 
 Result noPlaceCause(const SlotPlace& place) {
@@ -174,9 +205,7 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
         } catch (const std::bad_alloc&) {
             return Failure::noMemory;
         }
-        lastCluster = directory.cluster;
-        while (*table.entry(lastCluster) < fatChainEnd)
-            lastCluster = *table.entry(lastCluster);
+        lastCluster = directory.clusters.back();
         uint16_t previous = lastCluster;
         for (uint32_t i = 0; i < directory.growClusters; ++i) {
             uint16_t newCluster = table.findFree();
@@ -193,10 +222,18 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
             ungrow();
             return Failure::imageWriteFailed;
         }
+        try {
+            directory.clusters.insert(directory.clusters.end(), newClusters.begin(),
+                                      newClusters.end());
+        } catch (const std::bad_alloc&) {
+            ungrow();
+            return Failure::noMemory;
+        }
     }
 
     const SlotPlace& place = directory.place;
-    putInSlots(bytes.data(), uint32_t(bytes.size() / directoryEntryBytes), place, entries, count);
+    putInSlots(bytes.data(), uint32_t(bytes.size() / directoryEntryBytes), place, entries, count,
+               &directory.scan);
 
     // Only the sectors that changed are written: the chosen slots, the end marker after
     // them, and new clusters whole.
@@ -212,17 +249,15 @@ Result addDirectoryEntries(FatVolume& volume, const uint8_t* entries, uint32_t c
         written =
             volume.changeBytes(volume.geometry().rootOffset + from, to - from, bytes.data() + from);
     } else {
-        uint32_t start = 0;
-        uint16_t cluster = directory.cluster;
-        while (written && start < to) {
+        for (uint32_t index = from / clusterBytes; written && index * clusterBytes < to; ++index) {
+            uint32_t start = index * clusterBytes;
             uint32_t end = std::min<uint32_t>(start + clusterBytes, uint32_t(bytes.size()));
             uint32_t first = std::max(start, from), last = std::min(end, to);
-            uint64_t at = volume.geometry().clusterOffset(cluster) + (first - start);
+            uint64_t at =
+                volume.geometry().clusterOffset(directory.clusters[index]) + (first - start);
             if (first < last)
                 written = at + (last - first) <= volume.size() &&
                           volume.changeBytes(uint32_t(at), last - first, bytes.data() + first);
-            start = end;
-            if (start < to) cluster = *table.entry(cluster);
         }
     }
     if (!written) {

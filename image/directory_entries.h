@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // New entries of the current directory, shared by injection and directory creation: the
 // room check and the write of one 32-byte entry into a free slot (growing a subdirectory
 // by a cluster when it has none).
 
+#include "image/long_name.h"
 #include "image/result.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,21 +33,37 @@ struct SlotPlace {
     bool entriesPastEnd = false; // entries in use follow the end marker
 };
 SlotPlace placeInSlots(const uint8_t* bytes, uint32_t slots, uint32_t count);
+// What one scan of a directory's slots finds, kept while new entries are put in: they
+// only ever fill free slots or add free ones at the end, so no run of free slots starts
+// before where one was last found, and each place is found without starting over.
+struct SlotScan {
+    uint32_t endMarker = 0;
+    bool entriesPastEnd = false;
+    // For each count of slots side by side: no run of that many free slots starts
+    // before this slot.
+    std::array<uint32_t, longNameMaxEntries + 2> runFrom{};
+};
+SlotScan scanSlots(const uint8_t* bytes, uint32_t slots);
+// placeInSlots from what scan says, which it keeps up to date.
+SlotPlace placeInSlots(const uint8_t* bytes, uint32_t slots, uint32_t count, SlotScan& scan);
 // Puts count entries (32 bytes each) at place.slot; taking the end marker moves it on,
-// so the directory still ends right after them.
+// so the directory still ends right after them. scan (if given) learns where it is now.
 void putInSlots(uint8_t* bytes, uint32_t slots, const SlotPlace& place, const uint8_t* entries,
-                uint32_t count);
+                uint32_t count, SlotScan* scan = nullptr);
 // Why no place was found: directoryBroken for entries in use past the end marker
 // (naming the marker's entry), directoryFull otherwise.
 Result noPlaceCause(const SlotPlace& place);
 
-// The current directory as read for new entries: its bytes, its first cluster (0 for the
+// The current directory as read for new entries: its bytes, its clusters (none for the
 // root) and where count entries would go. A new entry's room check and its write share
-// one read of it; nothing but the new entry's own change may write it in between.
+// one read of it, and so may the new entries of one command, one after the other, as
+// long as nothing but their own changes writes it in between.
 struct CurrentDirectory {
     bool read = false;
     std::vector<uint8_t> bytes;
     uint16_t cluster = 0;
+    std::vector<uint16_t> clusters; // a subdirectory's, in order, grown with it
+    SlotScan scan;
     SlotPlace place;           // its slot may reach past the end when the directory grows
     uint32_t growClusters = 0; // the clusters the directory must grow by
     DirectoryRoom room = DirectoryRoom::none;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The directory tree, read whole at mount: every directory's entries as nodes that own
 // their subdirectories' nodes, the current directory and its path, and the label. The

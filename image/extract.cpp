@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Extraction: files of the image copied into folders of the host, by the entry's own
 // date and time, and directories walked by one of three methods.
 
@@ -60,25 +61,51 @@ Result hostPathFits(const std::string& path) {
     return Result::ok();
 }
 
+// The file node current()[nodeIndex], or why it is none.
+Result fileNode(FatVolume& volume, uint32_t nodeIndex, const DirNode*& node) {
+    Result mounted = volume.mount();
+    if (!mounted) return mounted;
+    // Read through a const tree: changing access would drop the directory's host names.
+    const std::vector<DirNode>& nodes = static_cast<const DirectoryTree&>(volume.tree()).current();
+    if (nodeIndex >= nodes.size()) return {Failure::directoryBroken, "no such entry"};
+    node = &nodes[nodeIndex];
+    if (node->isDirectory) return {Failure::directoryBroken, "a directory is no file"};
+    return Result::ok();
+}
+
+// The clusters that hold a file of size bytes from start, when its chain is whole: it
+// ends, never loops, covers the size and lies inside the image.
+std::optional<std::vector<uint16_t>> wholeChain(FatVolume& volume, uint16_t start, uint32_t size) {
+    if (!volume.loadFat()) return std::nullopt;
+    const FatTable& table = volume.fat();
+    const VolumeGeometry& geometry = volume.geometry();
+    uint32_t chained = table.chainLength(start);
+    if (chained == 0 || size > uint64_t(chained) * geometry.clusterBytes) return std::nullopt;
+    std::vector<uint16_t> clusters;
+    uint16_t cluster = start;
+    for (uint32_t done = 0; done < size; done += geometry.clusterBytes) {
+        uint32_t length = std::min(geometry.clusterBytes, size - done);
+        if (geometry.clusterOffset(cluster) + length > volume.size()) return std::nullopt;
+        clusters.push_back(cluster);
+        cluster = table.entry(cluster).value_or(0);
+    }
+    return clusters;
+}
+
 // The bytes, date and time of the file node current()[nodeIndex]. The chain is read
 // first and only when it is whole: it must end, never loop, and cover the size, so a
 // damaged entry yields no host file at all rather than one holding some other file's
 // bytes.
 Result readFileNode(FatVolume& volume, uint32_t nodeIndex, std::vector<uint8_t>& bytes,
                     uint16_t& date, uint16_t& time) {
-    Result mounted = volume.mount();
-    if (!mounted) return mounted;
-    // Read through a const tree: changing access would drop the directory's host names.
-    const DirectoryTree& tree = volume.tree();
-    const std::vector<DirNode>& nodes = tree.current();
-    if (nodeIndex >= nodes.size()) return {Failure::directoryBroken, "no such entry"};
-    const DirNode& node = nodes[nodeIndex];
-    if (node.isDirectory) return {Failure::directoryBroken, "a directory is no file"};
-    date = node.date;
-    time = node.time;
+    const DirNode* node = nullptr;
+    Result found = fileNode(volume, nodeIndex, node);
+    if (!found) return found;
+    date = node->date;
+    time = node->time;
     bytes.clear();
-    if (node.size == 0) return Result::ok();
-    std::optional<std::vector<uint8_t>> chain = readChain(volume, node.startCluster, node.size);
+    if (node->size == 0) return Result::ok();
+    std::optional<std::vector<uint8_t>> chain = readChain(volume, node->startCluster, node->size);
     if (!chain) return Failure::chainBroken;
     bytes = std::move(*chain);
     return Result::ok();
@@ -98,6 +125,46 @@ Result writeHostFile(const ExtractFolder& folder, const std::string& name, bool 
     // A time the host refuses leaves the file's data whole, so the file stays; but the
     // extraction did not do all it should and is not reported as done.
     bool timeSet = file.setTime(date, time);
+    if (!file.commit()) return hostWriteFailure(errno);
+    if (!timeSet) return {Failure::hostTimeNotSet, hostPath};
+    return Result::ok();
+}
+
+// The same for the file node current()[nodeIndex], read from the image a piece at a time
+// into piece as it is written, so that no more than a piece of it is ever held. Its chain
+// is checked whole before the host file is made.
+Result streamHostFile(FatVolume& volume, uint32_t nodeIndex, const ExtractFolder& folder,
+                      const std::string& name, bool replace, const std::string& hostPath,
+                      std::vector<uint8_t>& piece) {
+    const DirNode* node = nullptr;
+    Result found = fileNode(volume, nodeIndex, node);
+    if (!found) return found;
+    std::optional<std::vector<uint16_t>> clusters;
+    try {
+        clusters = wholeChain(volume, node->startCluster, node->size);
+    } catch (const std::bad_alloc&) {
+        return Failure::noMemory;
+    }
+    if (!clusters) return Failure::chainBroken;
+    errno = 0;
+    ExtractedFile file(folder, name, replace);
+    if (!file.isOpen()) return hostWriteFailure(errno);
+    const uint32_t clusterBytes = volume.geometry().clusterBytes;
+    const uint32_t perPiece = std::max<uint32_t>(1, uint32_t(piece.size() / clusterBytes));
+    for (size_t first = 0; first < clusters->size(); first += perPiece) {
+        uint32_t filled = 0;
+        for (size_t i = first; i < std::min(first + perPiece, clusters->size()); ++i) {
+            uint32_t length =
+                std::min<uint32_t>(clusterBytes, node->size - uint32_t(i) * clusterBytes);
+            // The file made so far goes with the failure: nothing is left behind.
+            if (!readCluster(volume, (*clusters)[i], piece.data() + filled, length))
+                return Failure::chainBroken;
+            filled += length;
+        }
+        errno = 0;
+        if (!file.write(piece.data(), filled)) return hostWriteFailure(errno);
+    }
+    bool timeSet = file.setTime(node->date, node->time);
     if (!file.commit()) return hostWriteFailure(errno);
     if (!timeSet) return {Failure::hostTimeNotSet, hostPath};
     return Result::ok();
@@ -137,9 +204,13 @@ class Extraction {
     // Files go to the workers in batches: handing work to another thread, and hearing
     // back, each wake a thread, which costs more than writing a small file.
     static constexpr size_t batchFiles = 16;
-    // Bounds on what waits to be written.
+    // Bounds on what waits to be written, so that what is held stays the same whatever
+    // the number and the sizes of the files.
     static constexpr size_t mostPending = 256;
-    static constexpr size_t mostPendingBytes = size_t(8) << 20;
+    static constexpr size_t mostPendingBytes = size_t(64) << 10;
+    // A larger file is written from this thread, a piece of this size at a time, rather
+    // than held whole until a worker takes it.
+    static constexpr size_t pieceBytes = size_t(64) << 10;
 
     struct WriteJob {
         SharedFolder folder;
@@ -220,6 +291,13 @@ class Extraction {
             Result state = hostPathFits(hostPath);
             if (state) state = folderState;
             WriteJob write{folder, hostName, replace, hostPath, {}, 0, 0};
+            if (state && record.size > pieceBytes) {
+                // The workers go on with the files before it meanwhile.
+                submitBatch();
+                job.known = writeLargeFile(record.nodeIndex, *folder, hostName, replace, hostPath);
+                wait(std::move(job));
+                return true;
+            }
             if (state)
                 state = readFileNode(volume, record.nodeIndex, write.bytes, write.date, write.time);
             if (state) {
@@ -267,6 +345,16 @@ class Extraction {
             extractRecord(inner, target, targetFolder, targetState, nullptr);
         volume.tree().restore(saved);
         return true;
+    }
+
+    Result writeLargeFile(uint32_t nodeIndex, const ExtractFolder& folder, const std::string& name,
+                          bool replace, const std::string& hostPath) {
+        try {
+            piece.resize(pieceBytes);
+        } catch (const std::bad_alloc&) {
+            return Failure::noMemory;
+        }
+        return streamHostFile(volume, nodeIndex, folder, name, replace, hostPath, piece);
     }
 
     // Queues a file's outcome; a full batch goes to the workers, and the oldest outcomes
@@ -372,6 +460,7 @@ class Extraction {
     std::unordered_map<std::string, uint64_t> lastWriteTo;
     // Folder and host name (in lower case) of every file this extraction took.
     std::unordered_set<std::string> claimed;
+    std::vector<uint8_t> piece;       // what is held of a large file while it is written
     std::vector<WriteJob> filling;    // the batch being put together
     std::deque<BatchResults> batches; // handed over and not yet all told, oldest first
     uint64_t firstBatch = 0;          // the number of batches.front()

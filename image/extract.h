@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Extraction: files of the image copied into folders of the host, by the entry's own
 // date and time, and directories walked by one of three methods. Host paths are UTF-8

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/fat_table.h"
 
 #include "image/byte_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The FAT held decoded: one 16-bit value per cluster whatever the width on the disk, so
 // that every width shares one end test (>= fatChainEnd). Decoded from the image on load,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The FAT12 volume inside an image: the byte store it lives in, with the parts read from
 // it on first use (the geometry, the FAT table, the directory tree) and the journal that

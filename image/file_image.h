@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An image read from its file as it is used: only the sectors asked for are read, a block
 // at a time, and the image is never held whole in memory. Writes go to copies of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The checksums of an image's bytes, all of them from offset 0: for an image saved whole,
 // the same as those of its file.

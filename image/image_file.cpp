@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving image files.
 
 #include "image/image_file.h"
@@ -26,6 +27,27 @@ bool hasSignature(const uint8_t* sector) { return sector[510] == 0x55 && sector[
 
 namespace {
 
+// Why no boot sector was taken behind a header, when bytes there look like one: one that
+// starts with a jump and ends in the signature but is damaged, or one whose parameter
+// block is whole but that lacks the signature. Ok when nothing there looks like one.
+Result refusedBehindHeader(const uint8_t* start) {
+    Result withoutSignature;
+    for (uint32_t offset = 1; offset <= maxHeaderLength; ++offset) {
+        const uint8_t* sector = start + offset;
+        if (sector[0] != 0xEB && sector[0] != 0xE9) continue;
+        BootSector layout;
+        Result decoded = decodeBootSector(sector, layout);
+        std::string where = "behind a header of " + std::to_string(offset) + " bytes";
+        if (hasSignature(sector) && decoded.failure == Failure::badField)
+            return {Failure::badField, where + ", " + decoded.detail};
+        if (!hasSignature(sector) && decoded && withoutSignature.detail.empty())
+            withoutSignature = {Failure::noBootSector, "the boot sector " + where +
+                                                           " lacks the 55 AA signature that one "
+                                                           "behind a header must end in"};
+    }
+    return withoutSignature;
+}
+
 // The boot sector among the file's first bytes (see locateBootSector).
 Result locateInStart(const uint8_t* start, ssize_t got, uint32_t& headerLength) {
     if (got < 0) return Failure::hostReadFailed;
@@ -51,7 +73,12 @@ Result locateInStart(const uint8_t* start, ssize_t got, uint32_t& headerLength) 
         headerLength = 0;
         return Result::ok();
     }
-    return atStart;
+    // A damaged boot sector at the start is told as one. Where the file starts with none,
+    // the cause is what was found behind a header, if anything looked like a boot sector.
+    if (atStart.failure != Failure::noBootSector) return atStart;
+    if (Result behind = refusedBehindHeader(start); !behind) return behind;
+    return {Failure::noBootSector, atStart.detail + ", and no boot sector ending in 55 AA "
+                                                    "follows a header of up to 1023 bytes"};
 }
 
 // Reads the file from fileOffset on straight into the volume's storage at imageOffset,

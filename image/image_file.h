@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Image files: raw sector dumps from the boot sector on. A header of up to 1023 bytes
 // before the boot sector (left by other tools) is found and dropped on loading.

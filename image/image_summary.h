@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a catalogue of a collection records of one image: its layout, the names and
 // numbers in its boot sector, what its file system holds, the check's findings, and with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/inject.h"
 
 #include "image/cluster_chain.h"
@@ -49,21 +50,26 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
 // file ever had. More than limit bytes (what the image could ever hold) is no room.
 Result readWholeHostFile(int fd, const struct stat& before, uint64_t limit,
                          std::vector<uint8_t>& data) {
+    // The first read asks for one byte more than the size said, so that a file that
+    // keeps to its size is read in one go, into storage of its own size.
     constexpr size_t block = 64 * 1024;
+    size_t ask =
+        size_t(std::min<uint64_t>(uint64_t(std::max<off_t>(before.st_size, 0)), limit)) + 1;
     data.clear();
     while (true) {
         size_t done = data.size();
         try {
-            data.resize(done + block);
+            data.resize(done + ask);
         } catch (const std::bad_alloc&) {
             return Failure::noMemory;
         }
         errno = 0;
-        ssize_t got = readFromDescriptor(fd, data.data() + done, block);
+        ssize_t got = readFromDescriptor(fd, data.data() + done, ask);
         if (got < 0) return hostReadFailure(errno);
         data.resize(done + size_t(got));
         if (data.size() > limit) return Failure::diskFull;
-        if (size_t(got) < block) break;
+        if (size_t(got) < ask) break;
+        ask = block;
     }
     if (readHook) readHook();
     struct stat after;
@@ -85,7 +91,24 @@ Result readWholeHostFile(int fd, const struct stat& before, uint64_t limit,
 
 void setInjectReadHook(std::function<void()> hook) { readHook = std::move(hook); }
 
-Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames) {
+Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames,
+                  EntryName* chosen) {
+    return Injection(volume, longNames).add(hostPath, chosen);
+}
+
+bool Injection::keptIsCurrent() const {
+    const DirectoryTree& tree = volume.tree();
+    return names && tree.isLoaded() && &tree.current() == keptNodes &&
+           tree.current().size() == names->size();
+}
+
+void Injection::forget() {
+    directory = CurrentDirectory();
+    names.reset();
+    keptNodes = nullptr;
+}
+
+Result Injection::add(const std::string& hostPath, EntryName* chosen) {
     Result mounted = volume.mountForChange();
     if (!mounted) return mounted;
     // Opened without waiting, so that a pipe can't hang the program; only regular files
@@ -100,8 +123,9 @@ Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames
     const uint64_t mostBytes =
         uint64_t(volume.geometry().dataClusters) * volume.geometry().clusterBytes;
     if (uint64_t(info.st_size) > mostBytes) return Failure::diskFull;
-    // The directory is read once, for the room checks and the entry's write.
-    CurrentDirectory directory;
+    // The directory is read once, for the room checks and the entry's write, and kept
+    // for the files after this one.
+    if (!keptIsCurrent()) forget();
     if (Result room = roomFor(volume, uint32_t(info.st_size), 1, directory); !room) return room;
 
     // The whole file is read before the image is touched, so a failed read leaves the
@@ -113,8 +137,17 @@ Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames
         if (Result room = roomFor(volume, size, 1, directory); !room) return room;
 
     // An existing file is never replaced.
+    const DirectoryTree& tree = volume.tree();
+    if (!names) {
+        try {
+            names = std::make_unique<DirectoryNames>(tree.current());
+        } catch (const std::bad_alloc&) {
+            return Failure::noMemory;
+        }
+        keptNodes = &tree.current();
+    }
     EntryName name;
-    Result named = chooseEntryName(volume.tree(), hostPath, longNames, name);
+    Result named = chooseEntryName(*names, hostPath, longNames, name);
     if (!named) return named;
     std::vector<uint8_t> entries = newEntryBytes(name);
     uint8_t* entry = &entries[entries.size() - directoryEntryBytes];
@@ -152,5 +185,18 @@ Result injectFile(FatVolume& volume, const std::string& hostPath, bool longNames
     } catch (const std::bad_alloc&) {
         status = Failure::noMemory;
     }
-    return finishNewEntry(volume, status, entries.data(), entryCount, std::move(node), &directory);
+    Result finished =
+        finishNewEntry(volume, status, entries.data(), entryCount, std::move(node), &directory);
+    // A failed change was put back, but not in what is kept of the directory; a tree read
+    // again (for want of memory) is of other nodes.
+    bool oneMore = finished && tree.isLoaded() && &tree.current() == keptNodes &&
+                   tree.current().size() == names->size() + 1;
+    try {
+        if (oneMore) names->added();
+    } catch (const std::bad_alloc&) {
+        oneMore = false;
+    }
+    if (!oneMore) forget();
+    if (finished && chosen) *chosen = name;
+    return finished;
 }

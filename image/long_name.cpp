@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/long_name.h"
 
 #include "image/on_disk.h"
@@ -152,9 +153,10 @@ bool isLongNameCharacter(char16_t unit) {
     return unit > 0x7F || !std::strchr("\\/:*?\"<>|", char(unit));
 }
 
+std::u32string longNameKey(const std::string& utf8) { return foldedCharacters(utf8ToUtf16(utf8)); }
+
 bool sameLongName(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    return foldedCharacters(utf8ToUtf16(a)) == foldedCharacters(utf8ToUtf16(b));
+    return a == b || longNameKey(a) == longNameKey(b);
 }
 
 std::vector<uint8_t> longNamePieces(const std::u16string& name, const uint8_t* shortName) {

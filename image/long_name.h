@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Long names as later systems keep them: a run of 32-byte pieces (attributes 0x0F) right
 // before the short entry they name. Each piece holds 13 UCS-2 characters and its number
@@ -50,6 +51,9 @@ bool isLongNameCharacter(char16_t unit);
 // Whether two long names are the same to a FAT directory, which ignores the case of
 // letters, in every script (simple case folding: platform/case_folding.h).
 bool sameLongName(const std::string& a, const std::string& b);
+// The form that two long names share exactly when sameLongName takes them for one name:
+// their characters folded to one case. A key for sets of names.
+std::u32string longNameKey(const std::string& utf8);
 
 // The pieces of a long name for a short entry, in disk order (the last piece first),
 // 32 bytes each. name holds 1 to 255 characters.

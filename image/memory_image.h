@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The image held in memory: 16384-byte chunks allocated on first write, so that a mostly
 // empty floppy costs little and bytes never written read as 0xF6.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // New blank images: boot sector, two FATs and an empty root; the data area stays
 // unwritten and reads as 0xF6.
 

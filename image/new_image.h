@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // New blank images: the table of floppy layouts that can be created, and the boot
 // sector written for them (with a small boot program that prints a message when a PC

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The on-disk vocabulary of a FAT volume: entry attributes, FAT marks, the byte an
 // unwritten image holds, and little-endian field access.

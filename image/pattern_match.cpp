@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/pattern_match.h"
 
 #include "platform/code_page.h"
@@ -55,18 +56,32 @@ std::string maskOf(std::string part, size_t width) {
     return part;
 }
 
-bool maskMatches(const std::string& mask, const char* field) {
-    for (size_t i = 0; i < mask.size(); ++i)
-        if (mask[i] != '?' && mask[i] != field[i]) return false;
+// With anyCase, the entry's letters are upper-cased as the mask's are.
+bool maskMatches(const std::string& mask, const char* field, bool anyCase) {
+    for (size_t i = 0; i < mask.size(); ++i) {
+        if (mask[i] == '?') continue;
+        char stored = anyCase ? upperImageByte(field[i]) : field[i];
+        if (mask[i] != stored) return false;
+    }
     return true;
+}
+
+bool matchMasks(const std::string& bytes, const char* name, const char* ext, bool anyCase) {
+    size_t dot = bytes.find('.');
+    std::string namePart = dot == std::string::npos ? bytes : bytes.substr(0, dot);
+    std::string extPart = dot == std::string::npos ? std::string() : bytes.substr(dot + 1);
+    return maskMatches(maskOf(namePart, 8), name, anyCase) &&
+           maskMatches(maskOf(extPart, 3), ext, anyCase);
 }
 
 } // namespace
 
 bool matchPattern(const std::string& pattern, const char* name, const char* ext) {
+    return matchMasks(hostTextToImage(pattern), name, ext, false);
+}
+
+bool matchDirPattern(const std::string& pattern, const char* name, const char* ext) {
     std::string bytes = hostTextToImage(pattern);
-    size_t dot = bytes.find('.');
-    std::string namePart = dot == std::string::npos ? bytes : bytes.substr(0, dot);
-    std::string extPart = dot == std::string::npos ? std::string() : bytes.substr(dot + 1);
-    return maskMatches(maskOf(namePart, 8), name) && maskMatches(maskOf(extPart, 3), ext);
+    if (bytes.find('.') == std::string::npos) bytes += ".*";
+    return matchMasks(bytes, name, ext, true);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Wildcard patterns in the 8.3 style of the FAT file system, matched position by position
 // against the fixed fields of a directory entry: 8 name bytes and 3 extension bytes,
@@ -12,3 +13,8 @@
 // pattern is UTF-8 text as the user typed it; it is compared in the image's code page.
 // Upper-casing follows the user's locale (the C locale upper-cases only a to z).
 bool matchPattern(const std::string& pattern, const char* name, const char* ext);
+
+// The same pattern as DOS's DIR takes it: one without a dot stands for NAME.* (so "*" is
+// every entry, and README is README with any extension), "*." the entries without an
+// extension, and the letters of the entry match in either case too.
+bool matchDirPattern(const std::string& pattern, const char* name, const char* ext);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/result.h"
 
 namespace {
@@ -54,6 +55,8 @@ const char* causeText(Failure failure) {
         return "the drive cannot format this layout";
     case Failure::driveFailed:
         return "the drive reported an error";
+    case Failure::driveNotOpened:
+        return "the drive cannot be opened";
     case Failure::cancelled:
         return "cancelled";
     case Failure::badSectorMap:

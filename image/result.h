@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What an operation of the core reports: success, or a failure with its cause. The front
 // ends show the program's own message and add the cause in words (failureText), so that a
@@ -32,6 +33,7 @@ enum class Failure {
     contentDiffers,       // the disk does not hold the image's bytes (a verify or a compare)
     layoutNotFormattable, // the drive lists no medium of the image's layout
     driveFailed,          // the drive or its driver refused (detail: the system's words)
+    driveNotOpened,       // the drive's device does not open (detail: why)
     cancelled,
     badSectorMap,     // a sector map that can't be read, or that is not of this image
     trackTooLong,     // a layout whose tracks are longer than a transfer holds (2.88 MB disks)

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8.3 names that injection and directory creation give host names.
 
 #include "image/short_name.h"
 
+#include "image/directory_names.h"
 #include "image/fat_volume.h"
 #include "image/long_name.h"
 #include "platform/code_page.h"
@@ -70,7 +72,22 @@ bool isShortNameByte(char byte) {
     return !std::strchr("\"*/:<>?\\|+,;=[]. ", byte);
 }
 
-bool hostNameToShortName(const std::string& path, char* name, char* ext) {
+bool isDeviceName(const char* name) {
+    size_t length = 8;
+    while (length > 0 && name[length - 1] == ' ')
+        --length;
+    std::string base(name, length);
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+namespace {
+
+// hostNameToShortName but for the device names.
+bool convertToShortName(const std::string& path, char* name, char* ext) {
     std::memset(name, ' ', 8);
     std::memset(ext, ' ', 3);
     size_t slash = path.find_last_of('/');
@@ -129,6 +146,35 @@ bool hostNameToShortName(const std::string& path, char* name, char* ext) {
     return exact;
 }
 
+} // namespace
+
+bool hostNameToShortName(const std::string& path, char* name, char* ext) {
+    bool exact = convertToShortName(path, name, ext);
+    // DOS opens the device of such a name, never a file: the file gets another name.
+    if (!isDeviceName(name)) return exact;
+    *std::find(name, name + 8, ' ') = '_';
+    return false;
+}
+
+Result checkTypedName(const std::string& typed, bool longNames) {
+    for (char c : typed) {
+        auto value = static_cast<unsigned char>(c);
+        bool refused = value < 0x20 || value == 0x7F ||
+                       std::strchr(longNames ? "\"*/:<>?\\|" : "\"*+,/:;<=>?[\\]|", c);
+        if (!refused) continue;
+        std::string named =
+            value < 0x20 || value == 0x7F ? "control characters" : std::string("\"") + c + "\"";
+        return {Failure::badName, "a directory name can't hold " + named};
+    }
+    char name[8], ext[3];
+    convertToShortName(typed, name, ext);
+    if (isDeviceName(name)) {
+        size_t length = std::find(name, name + 8, ' ') - name;
+        return {Failure::badName, std::string(name, length) + " is the name of a DOS device"};
+    }
+    return {};
+}
+
 bool isUsableShortName(const char* name) {
     // A blank name can't be told from padding, and a leading dot would make the entry
     // pass for a "." or ".." entry.
@@ -140,58 +186,6 @@ namespace {
 std::string lastPart(const std::string& hostPath) {
     size_t slash = hostPath.find_last_of('/');
     return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-}
-
-// An 11-byte short name as the entry shows it, "NAME.EXT", in the image's bytes.
-std::string shortNameBytes(const char* shortName) {
-    auto field = [](const char* bytes, size_t width) {
-        size_t length = width;
-        while (length > 0 && bytes[length - 1] == ' ')
-            --length;
-        return std::string(bytes, length);
-    };
-    std::string text = field(shortName, 8);
-    std::string extension = field(shortName + 8, 3);
-    if (!extension.empty()) text += '.' + extension;
-    // A first byte 0xE5 is held as 0x05, since 0xE5 there marks a deleted entry.
-    if (!text.empty() && text[0] == 0x05) text[0] = char(0xE5);
-    return text;
-}
-
-std::string shortNameOf(const DirNode& node) {
-    char shortName[11];
-    std::memcpy(shortName, node.name, 8);
-    std::memcpy(shortName + 8, node.ext, 3);
-    return shortNameBytes(shortName);
-}
-
-// The entry of the directory that a reader would take for a name given as UTF-8: one of
-// that long name, or of that short name, letters of any script compared without regard
-// to case. Null when there is none.
-const DirNode* entryCalled(const DirectoryTree& directory, const std::string& given) {
-    for (const DirNode& node : directory.current()) {
-        if (isDotNode(node) || isDotDotNode(node)) continue;
-        if (!node.longName.empty() && sameLongName(node.longName, given)) return &node;
-        if (sameLongName(imageTextToHost(shortNameOf(node)), given)) return &node;
-    }
-    return nullptr;
-}
-
-// The entry that a new short name would be taken for: one of that short name (DOS looks
-// names up without regard to case), or one whose long name is the short name as shown.
-const DirNode* entryTakingShortName(const DirectoryTree& directory, const char* shortName) {
-    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
-    std::string shown = imageTextToHost(shortNameBytes(shortName));
-    for (const DirNode& node : directory.current()) {
-        bool same = true;
-        for (size_t k = 0; k < 11 && same; ++k) {
-            char existing = k < 8 ? node.name[k] : node.ext[k - 8];
-            same = upper(existing) == upper(shortName[k]);
-        }
-        if (same) return &node;
-        if (!node.longName.empty() && sameLongName(node.longName, shown)) return &node;
-    }
-    return nullptr;
 }
 
 // The refusal of a new name, naming the entry that has it already: "the entry x'y
@@ -219,21 +213,23 @@ std::string givenFromHostName(const std::string& hostName, std::u16string& units
 }
 
 // The first free numeric tail on the short name's base: LONGFI~1, LONGFI~2, ...
-bool numberAlias(const DirectoryTree& directory, char* shortName) {
+bool numberAlias(DirectoryNames& directory, char* shortName) {
     size_t basis = 8;
     while (basis > 0 && shortName[basis - 1] == ' ')
         --basis;
     char candidate[11];
-    // One more try than there are entries always finds a free one.
-    for (uint32_t number = 1; number <= directory.current().size() + 1 && number < 1000000;
-         ++number) {
+    // One more try than there are entries always finds a free one. The numbers tried for
+    // this name before were taken, and still are.
+    for (uint32_t number = directory.firstTailToTry(shortName);
+         number <= directory.size() + 1 && number < 1000000; ++number) {
         std::string tail = "~" + std::to_string(number);
         size_t keep = std::min(basis, 8 - tail.size());
         std::memcpy(candidate, shortName, 11);
         std::memset(candidate, ' ', 8);
         std::memcpy(candidate, shortName, keep);
         std::memcpy(candidate + keep, tail.data(), tail.size());
-        if (!entryTakingShortName(directory, candidate)) {
+        if (!directory.takingShortName(candidate)) {
+            directory.tailTried(shortName, number);
             std::memcpy(shortName, candidate, 8);
             return true;
         }
@@ -257,12 +253,11 @@ bool caseBitOf(const std::string& part, uint8_t bit, uint8_t& flags) {
 
 } // namespace
 
-Result chooseShortName(const DirectoryTree& directory, const std::string& hostPath,
-                       char* shortName) {
+Result chooseShortName(DirectoryNames& directory, const std::string& hostPath, char* shortName) {
     std::string hostName = lastPart(hostPath);
     bool exact = hostNameToShortName(hostPath, shortName, shortName + 8);
     if (!isUsableShortName(shortName)) return {Failure::badName, hostName};
-    const DirNode* taken = entryTakingShortName(directory, shortName);
+    const DirNode* taken = directory.takingShortName(shortName);
     if (!taken) return {};
     // The user asked for exactly that name, and it is taken: an existing entry is never
     // replaced, nor is the new one quietly given another name.
@@ -273,7 +268,7 @@ Result chooseShortName(const DirectoryTree& directory, const std::string& hostPa
     return takenBy(*taken);
 }
 
-Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPath, bool longNames,
+Result chooseEntryName(DirectoryNames& directory, const std::string& hostPath, bool longNames,
                        EntryName& chosen) {
     chosen.caseFlags = 0;
     chosen.longName.clear();
@@ -284,7 +279,7 @@ Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPa
     // whether the name was asked for as a long name or not: a reader of long names would
     // take the new entry for the old one, and one of them would be out of reach.
     if (!given.empty())
-        if (const DirNode* existing = entryCalled(directory, given)) return takenBy(*existing);
+        if (const DirNode* existing = directory.calledBy(given)) return takenBy(*existing);
     if (!longNames) return chooseShortName(directory, hostPath, chosen.shortName);
 
     if (units.empty()) return {Failure::badName, hostName};
@@ -296,8 +291,7 @@ Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPa
     if (!isUsableShortName(shortName)) return {Failure::badName, hostName};
     if (exact) {
         // A valid 8.3 name: the same name as an existing short one is taken.
-        if (const DirNode* taken = entryTakingShortName(directory, shortName))
-            return takenBy(*taken);
+        if (const DirNode* taken = directory.takingShortName(shortName)) return takenBy(*taken);
         std::string imageForm = hostTextToImage(given);
         char display[13];
         formatDisplayName(display, shortName, shortName + 8);

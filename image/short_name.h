@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Host text turned into the bytes of a FAT name or label: the image's code page, upper
 // case. Shared by the 8.3 names of new entries and by the volume label, so that both
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class DirectoryTree;
+class DirectoryNames;
 
 // One host character (UTF-8) in the image's code page.
 struct ImageCharacter {
@@ -27,22 +28,34 @@ std::vector<ImageCharacter> upperImageCharacters(const std::string& utf8);
 // characters that DOS reserves for paths, devices, wildcards and long names only.
 bool isShortNameByte(char byte);
 
+// Whether the 8 name bytes of a short name are one that DOS takes for a device (CON,
+// PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), whatever the extension: DOS would open the
+// device instead of the file.
+bool isDeviceName(const char* name);
+
 // The 8.3 form of the last part of a host path (UTF-8), in the image's code page:
 // upper case; leading dots and blanks dropped; the last dot separates the extension;
 // other dots, control characters and the characters no short name may hold
 // ("*+,./:;<=>?[\]| and those without a code page byte) made '_'; name and extension cut
-// to 8 and 3. readme.txt gives README/TXT, a.b.c gives A_B/C. True when nothing but
-// upper-casing was needed (the host name was a valid 8.3 name already).
+// to 8 and 3; a device name gets a '_' (con.txt gives CON_/TXT). readme.txt gives
+// README/TXT, a.b.c gives A_B/C. True when nothing but upper-casing was needed (the host
+// name was a valid 8.3 name already).
 bool hostNameToShortName(const std::string& path, char* name, char* ext);
 // A blank name can't be told from padding, and a leading dot would make the entry pass
 // for a "." or ".." entry.
 bool isUsableShortName(const char* name);
-// The short name (11 bytes) a new entry of the directory's current level gets for a host
-// name: its 8.3 form, or, when that is taken and the host name was no valid 8.3 name, the
-// form with the first free numeric tail (NAME~1, NAME~2). badName when nothing usable
-// remains, nameTaken when a valid 8.3 host name is taken.
-Result chooseShortName(const DirectoryTree& directory, const std::string& hostPath,
-                       char* shortName);
+// The short name (11 bytes) a new entry of the directory whose names are given gets for a
+// host name: its 8.3 form, or, when that is taken and the host name was no valid 8.3
+// name, the form with the first free numeric tail (NAME~1, NAME~2). badName when nothing
+// usable remains, nameTaken when a valid 8.3 host name is taken.
+Result chooseShortName(DirectoryNames& directory, const std::string& hostPath, char* shortName);
+
+// A name typed for a new directory is taken as typed, not made into another: a character
+// that no name of its kind may hold (a short name: control characters and
+// "*+,/:;<=>?[\]|; a long name: control characters and "*/:<>?\|) is refused and named,
+// and so is a name that DOS takes for a device. Blanks, dots and a name longer than 8.3
+// are left to the conversion.
+Result checkTypedName(const std::string& typed, bool longNames);
 
 // The names of a new entry when long names are kept.
 struct EntryName {
@@ -57,7 +70,7 @@ struct EntryName {
 // (trailing dots and blanks dropped, characters no long name may hold made '_', at most
 // 255 characters) with an alias numbered from ~1 up, unique in the directory. nameTaken
 // when an entry of the directory already has that name, long or short, in any case.
-Result chooseEntryName(const DirectoryTree& directory, const std::string& hostPath, bool longNames,
+Result chooseEntryName(DirectoryNames& directory, const std::string& hostPath, bool longNames,
                        EntryName& chosen);
 
 // The entries of a new name, 32 bytes each: the long name's pieces, then the short entry

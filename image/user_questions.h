@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The core never shows anything itself. Where it must tell the user something or ask a
 // question (a message box of the original program), it calls this interface: the GUI

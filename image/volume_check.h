@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What is wrong in a FAT volume, found without changing a byte: the check walks the FAT
 // and every directory's clusters itself, through readBytes and the FAT table, so that it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the parts of a volume lie, derived from its boot sector: the FAT copies, the root
 // directory, the data area and its clusters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The volume label: one entry of the root directory with attribute 0x08, repeated in the
 // label field of a boot sector that has one.

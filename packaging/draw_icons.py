@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the desktop icons from the program's own picture.
 
 Reads resources/pictures/quorvanico.xpm (32 x 32, one character per pixel) and writes

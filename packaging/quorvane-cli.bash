@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for quorvane-cli. The commands, their options and the values an option
 # takes are read from the tool's own help, so the completion follows the tool it serves.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installation's tests: an install into a staging folder that must hold every file
 # of installed-files.txt and nothing else, each of them checked by the tool that reads
 # it where that tool is installed; the bash completion; the icons against the picture;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files inside the archives collections of disk images are kept in (.zip, .7z, and
 // images compressed alone or in a tar with gzip, xz or bzip2), read in place through

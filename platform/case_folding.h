@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Letters of every script compared without regard to case, as a FAT directory compares
 // long names: each character is folded to one form by the simple case folding of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The checksums archivists compare images by: SHA-256, MD5 and CRC-32 (the one of zip
 // and PNG). Each is fed in pieces and gives its digest as lower-case hex, the way

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names and labels inside an image are 8-bit DOS code page text (850 unless set
 // otherwise); the host and the screen speak UTF-8. Conversion happens only here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The files of a collection: every file under the paths given, folders recursed without
 // following a symbolic link (another user could have planted one), in a stable order.

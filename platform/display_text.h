@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-8 text from an untrusted image made safe to show on a terminal or in a report:
 // control characters (C0, DEL, C1) could move columns, forge lines or drive the

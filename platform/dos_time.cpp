@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dos_time.h"
 
 DosDateTime decodeDosDateTime(uint16_t date, uint16_t time) {

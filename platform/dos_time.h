@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // DOS dates and times, as directory entries hold them, are local time:
 //   date = (year - 1980) * 512 + month * 32 + day

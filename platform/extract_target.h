@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where extracted files land on the host. Names come from untrusted images, and the
 // folder may be shared with other users of the machine, so the folder the user chose is

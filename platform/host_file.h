@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Host files through POSIX calls, with the patterns the program needs: reading a file in
 // blocks, holding a lock on a file while it is changed, and replacing a file only once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/host_file_time.h"
 
 #include "platform/dos_time.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File times between the host and DOS directory entries. DOS dates and times are local
 // time with two-second steps; Linux keeps no creation time, so only the last-write time

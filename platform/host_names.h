@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Host file names for entries of an image. The names inside an image are bytes that
 // anyone could have written: "../../x", a '/' inside, control characters, or "." and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // INI files with the profile functions' rules: section and key names compare without
 // regard to case, a missing key gives the caller's default, the integer reader takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The host's mounted file systems, in place of drive letters: where each is mounted,
 // what kind of medium it is on and its label, for the directory browser's drive box.

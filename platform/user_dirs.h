@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Folders of the user's: configuration, and the private folder
 // that extracted files go to by default. Each is returned with a trailing '/'.

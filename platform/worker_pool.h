@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A few threads that run tasks while the caller goes on: for host work that waits on the
 // file system, such as writing many extracted files. Each task's answer comes back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialog templates as data: for each dialog its name, caption, rectangle and font,
 // and its controls with their ids, kinds, texts, styles and rectangles, all in dialog

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialog units to pixels. A dialog unit is a quarter of the dialog font's average
 // character width across and an eighth of its height down, so a template keeps its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "resources/menu_resource.h"
 
 #include "resources/resource_ids.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menu "QUORVANMENU" as data: its popups and their items in order, with the texts
 // (the "&" marks the mnemonic) and the command ids. The main window builds its menu bar

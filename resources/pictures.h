@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's pictures, drawn by us and kept as XPM files in a Qt resource:
 // "TOOLBMP" (the toolbar's 17 button pictures), "BITMAPLISTFILE" (the file list's icons),

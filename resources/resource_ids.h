@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ids that tie the menu, the toolbar, the dialogs and the string table together.
 // Command ids are the dispatch key: a menu item and a toolbar button with the same id

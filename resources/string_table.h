@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The string table: every text the program shows, by id. Plain data, used by the core,
 // the command-line tool and the GUI alike.

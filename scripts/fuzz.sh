@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets (fuzz/, with clang, in build-fuzz) and runs each of them in
 # turn, from seeds the project makes itself and the corpus kept in build-fuzz/corpus.
 #   scripts/fuzz.sh [SECONDS]   each target for that long (default 60)
@@ -47,12 +48,13 @@ describe() {
     fuzz_sector_map) max_len=2048 reaches="parseMapfile SectorMap::mapfileText writeMapfile" ;;
     fuzz_settings) max_len=2048 share=10 reaches="readSettings saveSettings writePrivateProfileSection" ;;
     fuzz_transfer) max_len=$((65536 + 65)) share=20 reaches="readDisk writeDisk SimulatedFloppyDriver::read SimulatedFloppyDriver::write" ;;
+    fuzz_resume) max_len=$((65536 + 65)) share=20 reaches="resumeRead parseMapfile SectorMap::mapfileText SimulatedFloppyDriver::read" ;;
   esac
 }
 
 failed=""
 for target in fuzz_image fuzz_check fuzz_ini fuzz_host_names fuzz_edits fuzz_save \
-              fuzz_sector_map fuzz_settings fuzz_transfer; do
+              fuzz_sector_map fuzz_settings fuzz_transfer fuzz_resume; do
   describe $target
   for function in $reaches; do
     # A function returning a string carries an ABI tag: "name[abi:cxx11](".

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building and running Quorvane need; with --tests,
 # also those that its tests need (QEMU and a kernel for the drive tests, a display
 # server, clang for the fuzzers, the packaging tools, the peers the images are checked

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the sample image that the README's first command opens: a 1.44 MB
 # floppy with a label, a few files and nested directories, written by mtools.
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing and builds the Debian package the way a distribution does
 # (dpkg-buildpackage through debian/, with the hardening flags of dpkg-buildflags),
 # from a copy of the sources in build-package/, then checks it with lintian. Prints the

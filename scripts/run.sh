@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Quorvane and starts it on a sample image. Without a
 # display, it shows the sample image with the command-line tool instead.
 set -eu

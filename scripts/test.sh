@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, checks the formatting, builds Quorvane three ways (normal; the core with
 # AddressSanitizer and UndefinedBehaviorSanitizer; the fuzz targets with clang), runs
 # every test and a short run of every fuzz target. Every stage runs even when an earlier

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's preferences, kept in the private INI file "QUORVANE.INI", section
 // "QUORVANE". Loaded once at start-up, written once when the main window closes.

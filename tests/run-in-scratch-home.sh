@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one test program with a home folder and XDG folders of its own, made empty for it
 # and removed afterwards: no test reads the user's settings or writes into the real home.
 # Every test program of tests/ is started through this script (see tests/CMakeLists.txt).

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the COMMANDS section of the quorvane-cli manual page, for help2man's --include,
 # from the tool's own help: the command list of "quorvane-cli --help" and each command's
 # "quorvane-cli COMMAND --help". The manual thus says what the tool says, word for word.

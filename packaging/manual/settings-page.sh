@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes QUORVANE.INI(5) from the same text that the FILES part of the programs' pages
 # takes (settings.h2m), so that the three pages always describe the keys alike. The
 # date is the changelog's (or SOURCE_DATE_EPOCH's), so that two builds give one page.

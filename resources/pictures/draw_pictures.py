@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the program's pictures as XPM files beside this script.
 
 Each 16 x 16 cell is drawn below as rows of colour letters ('.' is the background of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/gui/about_box.h"
 
 #include "controls/message_box.h"

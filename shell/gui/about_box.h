@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About box "ABOUTBOX", with the memory that is free and the disk space of the
 // folder files are extracted to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/gui/click_while_inactive.h"
 
 #include <QEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Remembers a click on a widget of a window that is not active. Without a window manager
 // the click itself activates the window, after the widget took the focus; the window,

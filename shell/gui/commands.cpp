@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/gui/commands.h"
 
 #include "controls/message_box.h"
@@ -42,6 +43,7 @@ void openCommand(MainWindow& window) {
     if (!promptSaveChanges(window)) return;
     std::string path;
     if (!askImageFileToOpen(&window, window.state().imageFileName, path)) return;
+    forgetReadRecord();
     uint32_t loaded = withWaitCursor([&] {
         uint32_t result = loadImageFile(theImage, path);
         window.refreshFileList();
@@ -58,6 +60,7 @@ void openCommand(MainWindow& window) {
 
 void closeImageCommand(MainWindow& window) {
     if (!promptSaveChanges(window)) return;
+    forgetReadRecord();
     theImage.clear();
     window.setImageTitle(nullptr);
     window.refreshFileList();
@@ -68,6 +71,7 @@ void newCommand(MainWindow& window) {
     if (!promptSaveChanges(window)) return;
     uint32_t row = runCapacityDialog(&window);
     if (row == capacityCancelled) return;
+    forgetReadRecord();
     uint32_t built = withWaitCursor([&] { return newImage(theImage, row); });
     window.refreshFileList();
     window.setImageTitle(built ? "" : nullptr);
@@ -115,6 +119,9 @@ bool saveAsCommand(MainWindow& window) {
     if (!needsImage(&window)) return false;
     std::string path;
     if (!askImageFileToSave(&window, window.state().imageFileName, path)) return false;
+    // The image, its map and its log describe one read: none is saved over files that
+    // were not meant to be replaced.
+    if (!mayReplaceReadRecordBeside(window, path)) return false;
     Result saved = withWaitCursor([&] {
         return writeImageFile(theImage, path, settings.truncateImage,
                               imageSaveOptions(window.state(), path, false));
@@ -166,6 +173,7 @@ bool promptSaveChanges(MainWindow& window) {
 bool openImageFile(MainWindow& window, const std::string& path) {
     if (path.empty()) return false;
     if (!promptSaveChanges(window)) return false;
+    forgetReadRecord();
     uint32_t loaded = withWaitCursor([&] {
         uint32_t result = loadImageFile(theImage, path);
         window.refreshFileList();

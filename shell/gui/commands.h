@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands of the menu and the toolbar, dispatched by their ids. Each checks for an
 // image where it needs one, calls the core, then keeps the title, the modified flag and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "CREATEDIRBOX": asks for the name of a new directory, at most 12 characters (an 8.3
 // name with its dot), typed in capitals. The image's Create directory... and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "IDD_DDLIST": chooses a host folder. The drive box lists the mounted file systems
 // (picture of their kind, mount point, label); the folder list shows the path from the

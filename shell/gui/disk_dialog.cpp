@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/gui/disk_dialog.h"
 
 #include "controls/gauge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The progress dialog of the disk transfers ("DISK"): the drive, the steps under way
 // (formatting, reading or writing, verifying) and the gauge. It is modeless: the

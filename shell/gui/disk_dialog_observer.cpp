@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/gui/disk_dialog_observer.h"
 
 #include "controls/centre_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a disk transfer shows in the window: while it runs the owner takes no input and
 // cannot be closed, and the "DISK" dialog shows the drive, the steps and the gauge;
@@ -32,12 +33,16 @@ class DiskDialogObserver : public TransferObserver {
     void showProgress(uint32_t percent, char driveLetter) override;
     void closeProgress() override;
     void pumpEvents() override;
+    // Kept, not shown: the command that started the transfer says it with the drive's name.
+    void driveNotOpened(const Result& cause) override { notOpened = cause; }
 
     // The open dialog, or null.
     DiskDialog* dialog() const;
     // How many disk errors the user let go with Ignore: a write that ends with any did
     // not put the whole image on the disk.
     uint32_t ignoredErrors() const { return ignored; }
+    // Why the transfer could not open the drive; ok when it did (or did not try).
+    const Result& driveNotOpenedCause() const { return notOpened; }
 
   private:
     // The dialog becomes the active window with the keyboard on its Cancel button.
@@ -48,6 +53,7 @@ class DiskDialogObserver : public TransferObserver {
     QPointer<QObject> closeRefusal; // on the owner while the dialog is up
     MessageBoxQuestions questions;
     uint32_t ignored = 0;
+    Result notOpened;
     bool ownerDisabled = false;
     bool comparing = false;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/gui/drive_probe.h"
 
 #include "floppy/floppy_device.h"

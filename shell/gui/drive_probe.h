@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The floppy drives the machine has, as the main window needs them: which exist (their
 // menu items and toolbar buttons) and of which size (the buttons' pictures).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/gui/drop_commands.h"
 
 #include "controls/message_box.h"
@@ -5,6 +6,7 @@
 #include "image/image_file.h"
 #include "image/inject.h"
 #include "image/memory_image.h"
+#include "image/name_change.h"
 #include "platform/host_file.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
@@ -66,19 +68,25 @@ void injectDroppedFiles(MainWindow& window, const std::vector<DroppedFile>& file
     // One file: its failure is told with OK; of several, Cancel stops the rest.
     QMessageBox::StandardButtons buttons =
         files.size() == 1 ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel;
+    Injection injection(theImage, settings.longNames);
+    std::string changes;
     for (const DroppedFile& file : files) {
         std::string message = formatString(stringCannotInject, shownName(file));
         if (std::string cause = refusalOf(file); !cause.empty()) {
             message += ": " + cause + ".";
         } else {
             Result injected;
+            EntryName chosen;
             {
                 WaitCursor waiting;
-                injected = injectFile(theImage, file.path, settings.longNames);
+                injected = injection.add(file.path, &chosen);
             }
             if (injected) {
                 window.state().modified = true;
                 holdImageLockWhileChanged(window.state());
+                if (std::string change = nameChangeText(file.path, chosen, settings.longNames);
+                    !change.empty())
+                    changes += (changes.empty() ? "" : "\n") + change;
                 continue;
             }
             message += ": " + failureText(injected) + ".";
@@ -86,6 +94,7 @@ void injectDroppedFiles(MainWindow& window, const std::vector<DroppedFile>& file
         if (showMessageText(&window, message, 0, buttons) == QMessageBox::Cancel) break;
     }
     window.refreshFileList();
+    tellChangedNames(window, changes);
 }
 
 } // namespace

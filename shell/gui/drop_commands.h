@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files moving by drag and drop. Dropped on the window: one image file (or the first
 // file while no image is open) is opened as the image, after the save question; any

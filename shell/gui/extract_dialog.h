@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "EXTRBOX": the extract folder and the method before Extract as.... Its path field, its
 // three method buttons and its Browse... button are the Preferences dialog's too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/gui/file_commands.h"
 
 #include "controls/message_box.h"
@@ -7,6 +8,7 @@
 #include "image/extract.h"
 #include "image/inject.h"
 #include "image/memory_image.h"
+#include "image/name_change.h"
 #include "platform/host_file.h"
 #include "platform/host_names.h"
 #include "resources/resource_ids.h"
@@ -105,15 +107,21 @@ bool injectFilesCommand(MainWindow& window) {
     // One file: its failure is told with OK; of several, Cancel stops the rest.
     QMessageBox::StandardButtons buttons =
         files.size() == 1 ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel;
+    Injection injection(theImage, settings.longNames);
+    std::string changes;
     for (const QString& file : files) {
         std::string path = file.toStdString();
         Result injected;
+        EntryName chosen;
         {
             WaitCursor waiting;
-            injected = injectFile(theImage, path, settings.longNames);
+            injected = injection.add(path, &chosen);
         }
         if (injected) {
             window.state().modified = true;
+            if (std::string change = nameChangeText(path, chosen, settings.longNames);
+                !change.empty())
+                changes += (changes.empty() ? "" : "\n") + change;
             continue;
         }
         // The message of the program, and what really stopped this file.
@@ -121,7 +129,14 @@ bool injectFilesCommand(MainWindow& window) {
         if (showMessageText(&window, text, 0, buttons) == QMessageBox::Cancel) break;
     }
     window.refreshFileList();
+    tellChangedNames(window, changes);
     return true;
+}
+
+void tellChangedNames(MainWindow& window, const std::string& changes) {
+    if (changes.empty()) return;
+    showMessageText(&window, "These files are in the image under other names:\n" + changes, 0,
+                    QMessageBox::Ok);
 }
 
 bool createDirectoryCommand(MainWindow& window) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands that move files between the image and the host and that name things:
 // Select..., Extract, Extract as..., Inject..., Create directory... and Preference....
@@ -19,4 +20,8 @@ bool extractFiles(MainWindow& window, bool useSavedMethod, bool showDialog,
                   std::vector<std::string>* extracted = nullptr);
 // False when no file was chosen.
 bool injectFilesCommand(MainWindow& window);
+// Tells, in one message after an inject, the files that went in under another name
+// ("averylon.dat <- a very long file name indeed.data", a line each); nothing when
+// changes is empty.
+void tellChangedNames(MainWindow& window, const std::string& changes);
 bool createDirectoryCommand(MainWindow& window);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A font as the settings describe it, and back. A negative height is the pixel
 // height of the characters; the family bits of pitchAndFamily give the style hint that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The help: the user's guide "QUORVAUS.HLP" beside the program, shown in a window of
 // its own. The main window owns one viewer; the guide's window stays open beside it

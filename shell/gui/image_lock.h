@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's hold on its image file: while the image has unsaved changes the file is
 // locked (flock), so that a command-line edit of the same file waits or is refused

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/gui/label_field.h"
 #include "shell/gui/image_lock.h"
 

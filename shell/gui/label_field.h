@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The volume-label field of the toolbar: at most 11 characters, shown as they will be
 // stored (upper case, only what a label may hold). Its text is given to the image as it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvane: the desktop program. Everything after the program name on the command line
 // is one image path (blanks included), opened at start-up; only "--help" or "--version"
 // alone are answered instead (an image of that name opens as ./--help).

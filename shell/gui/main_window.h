@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: menu, toolbar with the label field, file list and status panel, laid
 // out top to bottom. Every menu item and toolbar button carries its command id into one

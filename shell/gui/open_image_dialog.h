@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Open dialog of image files. A typed name opens the file of that name when there is
 // one, with or without an extension; only a name that names no file gets the default

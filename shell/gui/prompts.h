@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The questions the commands ask: an image is needed, and which image file to open or
 // save.

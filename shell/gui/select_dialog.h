@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "SELECTBOX": selects or deselects the entries of the current directory that match an
 // 8.3 pattern, as often as wanted, until Close. It starts with "*.*" every time.

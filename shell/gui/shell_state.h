@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the shell knows of the image in use, beside the image itself: its file, whether
 // it holds unsaved changes, the floppy drive for transfers and the label last shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A modal dialog built from a dialog template: its caption, its size in dialog units of
 // its font, and one widget per control at the template's rectangle. OK (id 1) accepts,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new image boots on a PC BIOS (SeaBIOS in QEMU) and its boot program prints both
 // lines of its message.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue of a small collection: plain images, images inside .gz, .xz, .zip and
 // .7z files, a damaged image, a file that is no image and a link; its checksums against
 // sha256sum and md5sum, its groups, its formats and its shares.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-256, MD5 and CRC-32: the published vectors, and agreement with sha256sum and md5sum
 // over bytes fed in uneven pieces.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-system commands of quorvane-cli: what they change, and that a failure says
 // what failed and leaves the image file untouched.
 
@@ -5,11 +6,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
 
 std::string q(const std::string& text) { return shellQuote(text); }
+
+// The paths below a folder, relative to it, sorted.
+std::vector<std::string> pathsBelow(const std::string& folder) {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        paths.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The last line of the text, without its newline.
+std::string lastLine(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.find_last_of('\n') + 1);
+}
 
 class CliFiles : public ::testing::Test {
   protected:
@@ -91,6 +108,151 @@ TEST_F(CliFiles, ExtractByPatternIntoADirectory) {
                          " >/dev/null 2>&1 </dev/null"),
               0);
     EXPECT_FALSE(std::filesystem::exists(cache));
+}
+
+TEST_F(CliFiles, PatternsMatchAsDirDoes) {
+    writeHostFile(scratch.file("README"), std::string("read me"));
+    ASSERT_EQ(run("inject " + q(image) + " " + q(scratch.file("README"))), 0);
+    ASSERT_EQ(run("mkdir " + q(image) + " docs"), 0);
+    ASSERT_EQ(run("inject --dir docs " + q(image) + " " + q(scratch.file("a.txt"))), 0);
+    struct Case {
+        const char* arguments;
+        std::vector<std::string> extracted;
+    };
+    const Case cases[] = {
+        {"'*'", {"a.txt", "b.doc", "readme"}},
+        {"", {"a.txt", "b.doc", "readme"}},
+        {"'*.'", {"readme"}},
+        {"A", {"a.txt"}},
+        {"readme", {"readme"}},
+        {"'*.Txt'", {"a.txt"}},
+        {"'?.*'", {"a.txt", "b.doc"}},
+        {"-m create '*'", {"a.txt", "b.doc", "docs", "docs/a.txt", "readme"}},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        std::string folder = scratch.file("out" + std::to_string(++row));
+        std::filesystem::create_directory(folder);
+        std::string output;
+        EXPECT_EQ(run("extract -d " + q(folder) + " " + q(image) + " " + c.arguments, &output), 0)
+            << c.arguments << "\n"
+            << output;
+        EXPECT_EQ(pathsBelow(folder), c.extracted) << c.arguments;
+    }
+    // Every pattern that matches nothing is named, and the run fails.
+    std::string output;
+    EXPECT_EQ(run("extract -d " + q(out) + " " + q(image) + " nope '*.xyz' b.doc", &output), 1);
+    EXPECT_NE(output.find("has no file matching nope."), std::string::npos) << output;
+    EXPECT_NE(output.find("has no file matching *.xyz."), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::exists(out + "/b.doc"));
+}
+
+TEST_F(CliFiles, ExtractSaysWhatTheMethodLeftOut) {
+    std::string help;
+    ASSERT_EQ(run("extract --help", &help), 0);
+    for (const char* line : {"\n  -m none ", "\n  -m flat ", "\n  -m create ",
+                             "one without a dot means\nNAME.* (so * is every file)"})
+        EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
+
+    ASSERT_EQ(run("mkdir " + q(image) + " docs"), 0);
+    ASSERT_EQ(run("mkdir " + q(image) + " docs/old"), 0);
+    ASSERT_EQ(run("mkdir " + q(image) + " empty"), 0);
+    ASSERT_EQ(run("inject --dir docs " + q(image) + " " + q(scratch.file("a.txt"))), 0);
+    ASSERT_EQ(run("inject --dir docs/old " + q(image) + " " + q(scratch.file("b.doc"))), 0);
+    struct Case {
+        const char* method;
+        const char* pattern;
+        const char* lastLine; // empty: nothing left out is told
+    };
+    const Case cases[] = {
+        {"-m none", "",
+         "quorvane-cli: 2 files in 2 subdirectories were left out (-m none): -m "
+         "create or -m flat extracts them too."},
+        {"-m none", "docs",
+         "quorvane-cli: 2 files in 1 subdirectory were left out (-m none): -m "
+         "create or -m flat extracts them too."},
+        {"-m none", "empty",
+         "quorvane-cli: 1 subdirectory holding no file was left out (-m "
+         "none): -m create makes it."},
+        {"-m none", "'*.doc'", ""},
+        {"-m flat", "", ""},
+        {"-m create", "", ""},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        std::string folder = scratch.file("left" + std::to_string(++row));
+        std::filesystem::create_directory(folder);
+        std::string arguments = std::string(c.method) + " " + c.pattern;
+        std::string output;
+        EXPECT_EQ(run("extract -d " + q(folder) + " " + q(image) + " " + arguments, &output), 0)
+            << arguments << "\n"
+            << output;
+        if (*c.lastLine)
+            EXPECT_EQ(lastLine(output), c.lastLine) << arguments;
+        else
+            EXPECT_EQ(output.find("left out"), std::string::npos) << arguments << "\n" << output;
+    }
+}
+
+TEST_F(CliFiles, NamesChangedOnTheWayInAreTold) {
+    struct Case {
+        const char* hostName;
+        const char* told; // standard output of inject
+    };
+    const Case cases[] = {
+        {"a very long file name indeed.data",
+         "averylon.dat <- a very long file name indeed.data\n"},
+        {"con.txt", "con_.txt <- con.txt\n"},
+        {"Lpt2", "lpt2_ <- Lpt2\n"},
+        {"NOTES.TXT", ""},
+        {"notes2.txt", ""},
+    };
+    for (const Case& c : cases) {
+        writeHostFile(scratch.file(c.hostName), std::string("x"));
+        std::string output;
+        EXPECT_EQ(
+            run("inject " + q(image) + " " + q(scratch.file(c.hostName)) + " 2>/dev/null", &output),
+            0)
+            << c.hostName;
+        EXPECT_EQ(output, c.told) << c.hostName;
+    }
+    // A reader of short names finds the files under those names, the device's apart.
+    std::string listing;
+    ASSERT_EQ(runCommand("mdir -b -i " + q(image) + " ::", &listing), 0);
+    EXPECT_NE(listing.find("::/AVERYLON.DAT"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("::/CON_.TXT"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("::/LPT2_"), std::string::npos) << listing;
+    // Kept whole as a long name, nothing changed; the listing shows it as given.
+    std::string output;
+    writeHostFile(scratch.file("Long Name.text"), std::string("x"));
+    EXPECT_EQ(
+        run("inject --long-names " + q(image) + " " + q(scratch.file("Long Name.text")), &output),
+        0);
+    EXPECT_EQ(output, "");
+
+    // A directory name is typed: what DOS could not hold or open is refused, named; a
+    // name cut to 8.3 is told.
+    const std::pair<const char*, const char*> refused[] = {
+        {"mkdir IMAGE 'BAD*NAME'", "a directory name can't hold \"*\""},
+        {"mkdir IMAGE 'A?B'", "a directory name can't hold \"?\""},
+        {"mkdir IMAGE 'x;y'", "a directory name can't hold \";\""},
+        {"mkdir --long-names IMAGE 'a|b'", "a directory name can't hold \"|\""},
+        {"mkdir IMAGE prn", "PRN is the name of a DOS device"},
+        {"mkdir IMAGE com1.dir", "COM1 is the name of a DOS device"},
+        {"mkdir --long-names IMAGE Aux", "AUX is the name of a DOS device"},
+    };
+    for (const auto& [command, cause] : refused) {
+        std::string line = command;
+        line.replace(line.find("IMAGE"), 5, q(image));
+        expectFailureLeavesImage(line, cause);
+    }
+    EXPECT_EQ(run("mkdir " + q(image) + " projects.2024", &output), 0);
+    EXPECT_EQ(output, "projects.202 <- projects.2024\n");
+    output.clear();
+    EXPECT_EQ(run("mkdir --long-names " + q(image) + " 'x;y'", &output), 0);
+    EXPECT_EQ(output, "");
+    std::string report;
+    EXPECT_EQ(runCommand("fsck.fat -n " + q(image) + " 2>&1", &report), 0) << report;
 }
 
 TEST_F(CliFiles, OverwriteAnswers) {

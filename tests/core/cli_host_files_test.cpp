@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line tool and the host files around an image: edits in place that keep
 // every other byte (checked with mtools and fsck.fat), commands that refuse a FIFO
 // instead of blocking, two commands on one image, and saves that keep owner and group.
@@ -127,8 +128,12 @@ TEST(CliLinks, NewFilesAreNotWrittenThroughALink) {
         writeHostFile(notes, std::string("my notes"));
         std::string link = scratch.file(planted);
         std::filesystem::create_symlink(notes, link);
+        // Refused as an earlier read's file, and with --force as a link.
         std::string output;
         EXPECT_NE(cli("read " + drive + " " + q(scratch.file("out.img")), &output), 0) << planted;
+        EXPECT_NE(output.find("already exist"), std::string::npos) << planted << ": " << output;
+        EXPECT_NE(cli("read --force " + drive + " " + q(scratch.file("out.img")), &output), 0)
+            << planted;
         EXPECT_NE(output.find("symbolic link"), std::string::npos) << planted << ": " << output;
         EXPECT_EQ(readHostFile(notes),
                   std::vector<uint8_t>({'m', 'y', ' ', 'n', 'o', 't', 'e', 's'}))

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory creation and the volume label.
 
 #include "fs_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/memory_image.h"
 
 #include "fs_test_support.h"

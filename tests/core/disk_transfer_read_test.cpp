@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a floppy into the image, against the simulated drive.
 
 #include "image/memory_image.h"
 
 #include "floppy/disk_transfer.h"
+#include "floppy/read_record.h"
 #include "floppy_test_support.h"
 
 #include <gtest/gtest.h>
@@ -69,12 +71,15 @@ TEST_F(DiskReadTest, IgnoringUnusedTracksReadsOnlyTracksInUse) {
     ASSERT_TRUE(
         readDisk(volume, observer, TransferDrive{0, settings.driveDevice[0]}, readUsedTracks));
     EXPECT_EQ(volume.size(), 1474560u);
-    // Boot sector, then tracks 0 to 4 (cylinder 0 and the file's clusters).
+    // Boot sector, then tracks 0 to 4 (cylinder 0 and the file's clusters), and the last
+    // track, which shows that the disk is as long as its layout.
     std::vector<std::string> reads = journalTracks(SimulatedRequest::Read);
-    EXPECT_EQ(reads, (std::vector<std::string>{"0/0", "0/0", "0/1", "1/0", "1/1", "2/0"}));
+    EXPECT_EQ(reads, (std::vector<std::string>{"0/0", "0/0", "0/1", "1/0", "1/1", "2/0", "79/1"}));
     EXPECT_EQ(imageBytes(0, 5 * track1440), sourceBytes(0, 5 * track1440));
-    std::vector<uint8_t> unused = imageBytes(5 * track1440, 1474560 - 5 * track1440);
+    const uint32_t lastTrack = 1474560 - track1440;
+    std::vector<uint8_t> unused = imageBytes(5 * track1440, lastTrack - 5 * track1440);
     EXPECT_EQ(std::count(unused.begin(), unused.end(), 0xF6), ptrdiff_t(unused.size()));
+    EXPECT_EQ(imageBytes(lastTrack, track1440), sourceBytes(lastTrack, track1440));
 }
 
 TEST_F(DiskReadTest, CancelEmptiesTheImage) {
@@ -234,6 +239,49 @@ TEST_F(DiskReadTest, BootSectorsThatCantBeMountedAreRefusedWithTheirReason) {
         EXPECT_NE(answers.messageTexts[0].find(c.reason), std::string::npos)
             << answers.messageTexts[0];
         EXPECT_EQ(volume.size(), 0u) << c.what;
+    }
+}
+
+// A disk of the first DOS, without a parameter block: its layout (360 KB) comes from the
+// FAT's media byte, but the disk ends after two cylinders, and nothing is in use past its
+// system area. A read of the tracks in use must not call the filler of 38 cylinders the
+// disk never had a whole disk.
+TEST_F(DiskReadTest, ADiskShorterThanItsMediaByteLayoutIsNotReadAsWhole) {
+    std::vector<uint8_t> shortDisk(2 * 2 * 9 * 512, 0);
+    const uint8_t jump[] = {0xEB, 0x3C, 0x90};
+    const uint8_t media[] = {0xFD, 0xFF, 0xFF};
+    std::copy(std::begin(jump), std::end(jump), shortDisk.begin());
+    for (uint32_t fat : {1u, 3u})
+        std::copy(std::begin(media), std::end(media), shortDisk.begin() + fat * 512);
+    writeHostFile(disk, shortDisk);
+
+    struct Case {
+        const char* what;
+        MessageAnswer answer;
+        bool read;
+    };
+    for (const Case& c : {Case{"abort", MessageAnswer::Abort, false},
+                          Case{"ignore", MessageAnswer::Ignore, true}}) {
+        volume.clear();
+        RecordingObserver answers;
+        answers.diskAnswers = {c.answer};
+        ReadRecord record;
+        ReadDiskOptions options;
+        options.readMode = readUsedTracks;
+        options.record = &record;
+        useSimulatedDrive(disk);
+        EXPECT_EQ(readDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, options),
+                  c.read)
+            << c.what;
+        // The last track is read, and the disk is found to end before it.
+        EXPECT_EQ(answers.questionTexts(), std::vector<std::string>{"39/1 code 3"}) << c.what;
+        if (c.read) {
+            // Kept as what it is: the last track bad, the tracks between never read.
+            ASSERT_EQ(record.map.sectorCount(), 720u) << c.what;
+            EXPECT_EQ(record.map.count(SectorState::bad), 9u) << c.what;
+            EXPECT_EQ(record.map.state(719), SectorState::bad) << c.what;
+            EXPECT_EQ(record.map.count(SectorState::good), 18u) << c.what;
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing, formatting-and-writing and comparing the image with a floppy, against the
 // simulated drive.
 
@@ -246,6 +247,77 @@ TEST_F(DiskWriteTest, CancelStopsAndLeavesTheImageAlone) {
     EXPECT_EQ(journalTracks(SimulatedRequest::Write).size(), 10u);
     EXPECT_EQ(observer.closed, 1);
     expectImageUntouched();
+}
+
+// A stopped write says which tracks hold the new image and which the disk's old data,
+// and the disk bears it out.
+TEST_F(DiskWriteTest, AStoppedWriteSaysWhichTracksHoldWhat) {
+    struct Case {
+        const char* what;
+        uint32_t cancelAtPump;
+        std::string fault;
+        std::deque<MessageAnswer> answers;
+        uint32_t writtenTracks;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"cancel between tracks",
+         31,
+         "",
+         {},
+         10,
+         "The write was stopped: cylinder 0, head 0 to cylinder 4, head 1 hold the new image; "
+         "from cylinder 5, head 0 on the disk holds its old data."},
+        {"abort of a track's write",
+         0,
+         "badwrite=2/0/1",
+         {MessageAnswer::Abort},
+         4,
+         "The write was stopped: cylinder 0, head 0 to cylinder 1, head 1 hold the new image; "
+         "cylinder 2, head 0 was being written and may hold part of it; from cylinder 2, head 1 "
+         "on the disk holds its old data."},
+        {"an ignored write before the stop",
+         31,
+         "badwrite=1/0/1",
+         {MessageAnswer::Ignore, MessageAnswer::Ignore},
+         10,
+         "The write was stopped: cylinder 0, head 0 to cylinder 4, head 1 hold the new image, "
+         "but for cylinder 1, head 0, whose write failed; from cylinder 5, head 0 on the disk "
+         "holds its old data."},
+        {"a write-protected disk",
+         0,
+         "protect",
+         {MessageAnswer::Abort},
+         0,
+         "The write was stopped: nothing was written, the disk holds its old data."},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(makeFloppyFile(disk, "-f 1440", 0, folder));
+        std::vector<uint8_t> diskBefore = readHostFile(disk);
+        RecordingObserver answers;
+        answers.cancelAtPump = c.cancelAtPump;
+        answers.diskAnswers = c.answers;
+        useSimulatedDrive(disk, c.fault);
+        std::string summary;
+        WriteDiskOptions options{0, writeAllTracks, verifyAllTracks, false};
+        options.stopSummary = &summary;
+        EXPECT_FALSE(writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, options))
+            << c.what;
+        EXPECT_EQ(summary, c.summary) << c.what;
+        std::vector<uint8_t> after = readHostFile(disk);
+        uint32_t split = (c.writtenTracks + 1) * track1440; // past the track under way
+        EXPECT_TRUE(std::equal(after.begin() + split, after.end(), diskBefore.begin() + split))
+            << c.what;
+    }
+    // A compare changes nothing, and says nothing of it.
+    std::string summary;
+    RecordingObserver answers;
+    answers.cancelAtPump = 5;
+    WriteDiskOptions compare{0, writeNothing, verifyAllTracks, false};
+    compare.stopSummary = &summary;
+    useSimulatedDrive(disk);
+    EXPECT_FALSE(writeDisk(volume, answers, TransferDrive{0, settings.driveDevice[0]}, compare));
+    EXPECT_EQ(summary, "");
 }
 
 TEST_F(DiskWriteTest, BadSectorAsksAndEachAnswerDoesWhatItSays) {

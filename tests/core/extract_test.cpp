@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Extraction: host names, data and times, the three methods, the overwrite question,
 // and what the destination may hold (links, executables).
 
@@ -430,6 +431,73 @@ TEST(ExtractMany, SameHostNameFromTwoDirectoriesIsNumbered) {
         EXPECT_EQ(readHostFile(scratch.path() + "/same~1.txt"), yes ? second : mine);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 2);
     }
+}
+
+// A file larger than what is held of a file at a time keeps every guarantee of a small
+// one: its bytes and time whole, outcomes told in the files' order, nothing left behind
+// when the host refuses a write or the chain is broken, and a file it would replace
+// kept as it was.
+TEST(ExtractLarge, FileOfManyPiecesIsWrittenWholeOrNotAtAll) {
+    TestImage test;
+    // BIG.BIN: 300000 bytes in two runs of clusters, 2-300 and 400-686; around it, A.TXT
+    // and C.TXT, whose chains are broken.
+    std::vector<uint8_t> big = patternBytes(300000, 7);
+    test.putRootEntry(0, "A       TXT", 0x20, 350, 10, entryDate, entryTime);
+    test.putRootEntry(1, "BIG     BIN", 0x20, 2, uint32_t(big.size()), entryDate, entryTime);
+    test.putRootEntry(2, "C       TXT", 0x20, 351, 10, entryDate, entryTime);
+    std::vector<uint16_t> clusters;
+    for (uint16_t c = 2; c <= 300; ++c)
+        clusters.push_back(c);
+    for (uint16_t c = 400; c <= 686; ++c)
+        clusters.push_back(c);
+    for (size_t i = 0; i < clusters.size(); ++i) {
+        test.setFat(clusters[i], i + 1 < clusters.size() ? clusters[i + 1] : 0xFFF);
+        size_t at = i * 512, length = std::min<size_t>(512, big.size() - at);
+        std::memcpy(&test.bytes[test.clusterOffset(clusters[i])], &big[at], length);
+    }
+    MemoryImage image;
+    test.loadInto(image);
+    ScratchFolder scratch;
+    std::string path = scratch.file("big.bin");
+    auto extract = [&](ScriptedQuestions& questions) {
+        return extractEntries(image, questions, listOf(image),
+                              ExtractOptions{scratch.path(), ExtractMethod::NONE});
+    };
+    auto broken = [&](const char* name) {
+        return "Error writing file " + scratch.file(name) + ": the file's cluster chain is broken";
+    };
+
+    ScriptedQuestions questions;
+    EXPECT_EQ(extract(questions), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(questions.texts, (std::vector<std::string>{broken("a.txt"), broken("c.txt")}));
+    EXPECT_EQ(readHostFile(path), big);
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, dosDateTimeToTime(entryDate, entryTime));
+
+    // Replaced after a yes, on a disk that takes no more than 100000 bytes of a file.
+    writeHostFile(path, std::string("mine"));
+    ScriptedQuestions full;
+    EXPECT_EQ(withFileSizeLimit(100000, [&] { return extract(full); }),
+              (std::vector<bool>{false, false, false}));
+    // The question comes as the walk meets the file; the outcomes follow in order.
+    EXPECT_EQ(full.texts,
+              (std::vector<std::string>{
+                  path + " already exist\nReplace existing file", broken("a.txt"),
+                  "Error writing file " + path + ": the host file can't be written: File too large",
+                  broken("c.txt")}));
+    EXPECT_EQ(readHostFile(path), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1);
+
+    // A chain that ends before the size: no host file at all.
+    std::filesystem::remove(path);
+    test.setFat(500, 0xFFF);
+    test.loadInto(image);
+    ScriptedQuestions cut;
+    EXPECT_EQ(extract(cut), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(cut.texts,
+              (std::vector<std::string>{broken("a.txt"), broken("big.bin"), broken("c.txt")}));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 }
 
 TEST(HostFileTime, SetsTheWriteTimeAndKeepsTheAccessTime) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changing an image over its file: writes kept in memory block by block, the same bytes
 // as a loaded image, a save that refuses a file someone else changed meanwhile, and a
 // write-back that keeps every byte the change did not touch.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux back end over a block device that is not the floppy driver (as a USB floppy
 // drive is), here a loop device over an image file. Skipped where loop devices cannot be
 // set up (no root, no loop driver).

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvane-cli's disk commands against simulated drives, as a script would run them.
 
 #include "floppy_test_support.h"
 #include "platform/host_file.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +108,15 @@ TEST_F(DiskCommandsTest, ScriptedAnswersToABadSector) {
             << c.what;
         // The tracks before the bad one were written in every case.
         EXPECT_TRUE(std::equal(after.begin(), after.begin() + track, imageBytes.begin())) << c.what;
+        // A stopped write says what the disk now holds.
+        if (c.status != 0 && c.input != "i\ni\n")
+            EXPECT_NE(output.find("The write was stopped: cylinder 0, head 0 to cylinder 5, head 0 "
+                                  "hold the new image; cylinder 5, head 1 was being written and "
+                                  "may hold part of it; from cylinder 6, head 0 on the disk holds "
+                                  "its old data."),
+                      std::string::npos)
+                << c.what << "\n"
+                << output;
     }
 }
 
@@ -135,7 +147,7 @@ TEST_F(DiskCommandsTest, ScriptedRetriesGiveUpOnASectorThatNeverWorks) {
     changed[(7 * 2) * 9216] ^= 1;
     writeHostFile(disk, changed);
     EXPECT_EQ(cli("compare --answer retry " + drive(disk) + " " + shellQuote(image), &output), 1);
-    EXPECT_NE(output.find("(1 differing tracks)"), std::string::npos) << output;
+    EXPECT_NE(output.find("(1 track differs)"), std::string::npos) << output;
 }
 
 TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
@@ -144,9 +156,19 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
         std::string command;
         std::string device;
         int status;
-        const char* words;
+        std::string words;
     };
     std::string blank = folder.file("blank.img");
+    // A disk formatted without a file system: its first sector is all zeros.
+    std::string noFat = folder.file("nofat.img");
+    std::vector<uint8_t> zeroed = readHostFile(disk);
+    std::fill(zeroed.begin(), zeroed.begin() + 512, 0);
+    writeHostFile(noFat, zeroed);
+    // One whose boot sector is there but gives no layout: no heads.
+    std::string noHeads = folder.file("noheads.img");
+    std::vector<uint8_t> headless = readHostFile(disk);
+    headless[26] = headless[27] = 0;
+    writeHostFile(noHeads, headless);
     const Case cases[] = {
         {"write-protected", "write --yes --answer abort", drive(disk, "protect"), 3,
          "was not written: the disk is write-protected"},
@@ -156,10 +178,39 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
          "was not read: there is no disk in the drive"},
         {"empty drive, write", "write --yes --answer abort", drive(disk, "nodisk"), 4,
          "was not written: there is no disk in the drive"},
-        {"unformatted", "read --answer abort", drive(blank, "unformatted"), 5,
+        {"empty drive, compare", "compare --answer ignore", drive(disk, "nodisk"), 4,
+         "quorvane-cli: the compare with drive A: (sim:" + disk +
+             ",nodisk) did not finish: there is no disk in the drive"},
+        {"unformatted, read", "read --answer abort", drive(blank, "unformatted"), 5,
          "was not read: the disk is not formatted or not of this layout"},
+        {"unformatted, compare", "compare --answer ignore", drive(blank, "unformatted"), 5,
+         "did not finish: the disk is not formatted or not of this layout"},
+        {"no file system, read", "read --answer abort", drive(noFat), 5,
+         "zero (the disk holds no FAT boot sector: the first byte of its first sector, 0x00, is "
+         "no jump)\nquorvane-cli: the disk in drive A: (sim:" +
+             noFat +
+             ") was not read: the disk holds no FAT boot sector: the first byte of its first "
+             "sector, 0x00, is no jump; nothing was written"},
+        {"a damaged boot sector, read", "read --answer abort", drive(noHeads), 5,
+         "zero (the disk's boot sector gives no layout that can be read: the boot sector is "
+         "damaged: no whole cylinder of 0 heads)\nquorvane-cli: the disk in drive A: (sim:" +
+             noHeads +
+             ") was not read: the boot sector is damaged: no whole cylinder of 0 heads; nothing "
+             "was written"},
+        {"no file system, write", "write --yes --answer abort", drive(noFat), 5,
+         "was not written: the disk is not formatted or not of this layout"},
+        {"no file system, compare", "compare --answer abort", drive(noFat), 5,
+         "did not finish: the disk is not formatted or not of this layout"},
         {"a bad sector is none of them", "read --answer abort", drive(disk, "badread=3/0/1"), 1,
-         "was not read: the track is damaged or not formatted in this layout"},
+         "the read was stopped (the track is damaged or not formatted in this layout): 108 of "
+         "2880 sectors read are kept in"},
+        {"no such device", "read", "--drive " + folder.file("fd9"), 1,
+         "quorvane-cli: drive A: (" + folder.file("fd9") + ") cannot be opened: no such device"},
+        {"an image file for a device", "write --yes", "--drive " + disk, 1,
+         "cannot be opened: it is a file, not a device (a simulated drive over an image file "
+         "is sim:"},
+        {"a simulated drive without its file", "compare", drive(folder.file("gone.img")), 1,
+         "cannot be opened: its file " + folder.file("gone.img") + " does not exist"},
     };
     for (const Case& c : cases) {
         std::string output;
@@ -168,18 +219,109 @@ TEST_F(DiskCommandsTest, EachCauseHasItsOwnWordsAndExitStatus) {
             << c.what << "\n"
             << output;
         EXPECT_NE(output.find(c.words), std::string::npos) << c.what << "\n" << output;
+        // An empty drive is not a disk of damaged sectors.
+        EXPECT_EQ(output.find("unreadable: "), std::string::npos) << c.what << "\n" << output;
+        // The image is whole in every case: only the disk can lack a boot sector.
+        EXPECT_EQ(output.find("the image holds"), std::string::npos) << c.what << "\n" << output;
+        for (const char* suffix : {"", ".map", ".log"})
+            unlink(folder.file(std::string("out.img") + suffix).c_str());
     }
 
-    // A disk without a boot sector names it instead of a bare "zero".
-    std::vector<uint8_t> noLayout = readHostFile(disk);
-    noLayout[26] = noLayout[27] = 0; // no heads
-    writeHostFile(disk, noLayout);
+    // A resume whose map fits no layout and whose image lacks the boot sector takes the
+    // disk's, and says what it found there.
+    const struct {
+        const char* what;
+        std::string options;
+        int status;
+        const char* words;
+    } resumes[] = {
+        {"no FAT boot sector on the disk", "", 5,
+         "was not completed: the disk holds no FAT boot sector: the first byte of its first "
+         "sector, 0x00, is no jump, and the image has none read before"},
+        {"the disk's first sector unreadable", "badread=0/0/1", 1,
+         "was not completed: the track is damaged or not formatted in this layout: the disk's "
+         "boot sector cannot be read, and the image has none read before"},
+    };
+    for (const auto& r : resumes) {
+        std::string part = folder.file("part.img"), map = folder.file("part.map");
+        writeHostFile(part, std::vector<uint8_t>(zeroed.begin(), zeroed.begin() + 2048 * 512));
+        // 2048 sectors, the first not read.
+        writeHostFile(map, std::string("# Mapfile\n0x00000000  ?\n0x00000000  0x00000200  -\n"
+                                       "0x00000200  0x000FFE00  +\n"));
+        std::string output;
+        EXPECT_EQ(cli("read --resume " + shellQuote(map) + " " + drive(noFat, r.options) + " " +
+                          shellQuote(part),
+                      &output),
+                  r.status)
+            << r.what << "\n"
+            << output;
+        EXPECT_NE(output.find(r.words), std::string::npos) << r.what << "\n" << output;
+    }
+}
+
+TEST_F(DiskCommandsTest, CompareCountsUnreadableTracksWithTheDifferingOnes) {
+    std::string image = folder.file("image.img");
+    std::vector<uint8_t> bytes = readHostFile(disk);
+    bytes[40 * 512 + 7] ^= 0x55; // DATA.BIN, cylinder 1, head 0, sector 5
+    writeHostFile(image, bytes);
     std::string output;
-    EXPECT_EQ(cli("read " + drive(disk) + " " + shellQuote(folder.file("out.img")), &output), 1);
-    EXPECT_NE(output.find(
-                  "quorvane-cli: zero (the disk's boot sector gives no layout that can be read: "),
+    // The track of cylinder 3 can't be read; its sector 2 alone stays unreadable.
+    EXPECT_EQ(
+        cli("compare --answer ignore " + drive(disk, "badread=3/0/2") + " " + shellQuote(image),
+            &output),
+        1);
+    EXPECT_NE(output.find("differs: cylinder 1, head 0, sector 5: \\DATA.BIN\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("unreadable: cylinder 3, head 0, sector 2: "), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("differs: cylinder 3"), std::string::npos) << output;
+    EXPECT_NE(
+        output.find("differs from " + image + " (1 track differs, 1 track could not be read)"),
+        std::string::npos)
+        << output;
+
+    // An unreadable track alone is no match either; a track read on a retry is one.
+    EXPECT_EQ(
+        cli("compare --answer ignore " + drive(disk, "badread=10/1/4") + " " + shellQuote(disk),
+            &output),
+        1);
+    EXPECT_NE(output.find("(1 track could not be read)"), std::string::npos) << output;
+    EXPECT_EQ(
+        cli("compare --answer retry " + drive(disk, "badread=10/1/4*1") + " " + shellQuote(disk),
+            &output),
+        0)
+        << output;
+
+    // The disk taken out on the way: what was found before, then why it ended.
+    EXPECT_EQ(
+        cli("compare --answer ignore " + drive(disk, "removeafter=20") + " " + shellQuote(image),
+            &output),
+        4);
+    EXPECT_NE(output.find("did not finish (1 track differs before): there is no disk in the drive"),
               std::string::npos)
         << output;
+    EXPECT_EQ(output.find("unreadable: "), std::string::npos) << output;
+}
+
+// --used-tracks leaves the other tracks as the disk had them: the read-back compares only
+// what was written.
+TEST_F(DiskCommandsTest, VerifyOfAUsedTracksWriteComparesTheTracksWritten) {
+    std::string image = folder.file("image.img");
+    ASSERT_TRUE(makeFloppyFile(image, "-f 1440", 20000, folder, 4));
+    std::vector<uint8_t> old = readHostFile(disk);
+    const uint32_t unused = (60 * 2) * 9216; // cylinder 60: free in both
+    std::fill(old.begin() + unused, old.begin() + unused + 9216, 0x42);
+    writeHostFile(disk, old);
+    std::string output;
+    EXPECT_EQ(cli("write --yes --used-tracks --verify --answer abort " + drive(disk) + " " +
+                      shellQuote(image),
+                  &output),
+              0)
+        << output;
+    std::vector<uint8_t> after = readHostFile(disk);
+    EXPECT_EQ(after[unused], 0x42) << "an unused track is not written";
+    std::vector<uint8_t> expected = readHostFile(image);
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 9216 * 4, expected.begin()));
 }
 
 // A 2.88 MB disk's tracks (36 sectors) are longer than a transfer holds: every transfer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device layer over the simulated drive: the probe, addressing, error codes, and the
 // layouts that can be read and written but not formatted.
 

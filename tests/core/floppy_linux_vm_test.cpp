@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux back end against the kernel's own floppy driver: quorvane-cli runs in a small
 // virtual machine (QEMU, software emulation) whose drives A: and B: are image files here,
 // set up by the project's harness tests/vm/run-in-vm.sh. Skipped where QEMU, a kernel or
@@ -5,6 +6,7 @@
 // writes nothing, and it has no 360 KB drive.
 
 #include "floppy_test_support.h"
+#include "platform/host_file.h"
 #include "vm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -55,13 +57,16 @@ TEST_F(LinuxFloppyTest, ReadsWholeDisksOfStandardAndExtendedLayouts) {
     EXPECT_NE(output.find("a=0"), std::string::npos) << output;
     EXPECT_NE(output.find("b=0"), std::string::npos) << output;
     EXPECT_EQ(readHostFile(file("a.out")), readHostFile(file("a.img")));
-    // Only the tracks in use were read; the rest of the 820 KB image is 0xF6.
+    // Only the tracks in use were read, and the last one, which shows the disk is as long
+    // as its layout; the rest of the 820 KB image is 0xF6.
     std::vector<uint8_t> disk = readHostFile(file("b.img"));
     std::vector<uint8_t> read = readHostFile(file("b.out"));
     ASSERT_EQ(read.size(), 839680u);
     uint32_t usedEnd = 79 * 5120; // the file's last cluster is on track 79
+    uint32_t lastTrack = 839680 - 5120;
     EXPECT_TRUE(std::equal(read.begin(), read.begin() + usedEnd, disk.begin()));
-    EXPECT_EQ(read.back(), 0xF6);
+    EXPECT_EQ(read[lastTrack - 1], 0xF6);
+    EXPECT_TRUE(std::equal(read.begin() + lastTrack, read.end(), disk.begin() + lastTrack));
     EXPECT_NE(output.find("no difference"), std::string::npos) << output;
 }
 
@@ -119,6 +124,8 @@ TEST_F(LinuxFloppyTest, ProtectedAndMissingDisksSayWhyAndExitWithTheirStatus) {
     // on its first format; the disk is still readable.
     EXPECT_NE(output.find("Disk error n.3 on track 0, head 0 (the disk is write-protected): "
                           "Abort, Retry, Ignore? abort\n"
+                          "The write was stopped: nothing was written, the disk holds its old "
+                          "data.\n"
                           "quorvane-cli: the disk in drive A: (/dev/fd0) was not written: the "
                           "disk is write-protected\nwrite=3"),
               std::string::npos)
@@ -133,7 +140,7 @@ TEST_F(LinuxFloppyTest, ProtectedAndMissingDisksSayWhyAndExitWithTheirStatus) {
     EXPECT_NE(output.find("Disk error n.3 on track 0, head 0 (there is no disk in the drive): "
                           "Abort, Retry, Ignore? abort\n"
                           "quorvane-cli: the disk in drive B: (/dev/fd1) was not read: there is "
-                          "no disk in the drive\nempty-read=4"),
+                          "no disk in the drive; nothing was written\nempty-read=4"),
               std::string::npos)
         << output;
     EXPECT_NE(output.find("Disk error n.4 on track 0, head 0 (there is no disk in the drive)"),
@@ -142,6 +149,35 @@ TEST_F(LinuxFloppyTest, ProtectedAndMissingDisksSayWhyAndExitWithTheirStatus) {
     EXPECT_NE(output.find("empty-write=4"), std::string::npos) << output;
     EXPECT_EQ(readHostFile(file("a.img")), before);
     EXPECT_EQ(readHostFile(file("a.out")), before);
+}
+
+// The floppy driver refuses to open both an empty drive and a disk it finds no layout on
+// (ENXIO); only the empty one is "no disk". A 2.88 MB disk in a 1.44 MB drive stands for
+// a disk of a density the drive can't read.
+TEST_F(LinuxFloppyTest, ADiskOfNoLayoutTheDriveReadsIsNotAnEmptyDrive) {
+    SKIP_WITHOUT_VIRTUAL_MACHINE();
+    ASSERT_TRUE(makeFloppyFile(file("a.img"), "-f 2880", 0, folder));
+    ASSERT_TRUE(makeFloppyFile(file("image.img"), "-f 1440", 3000, folder, 61));
+    std::string output =
+        runInMachine("--fda " + file("a.img") + " --fdb-empty",
+                     "cli read --answer abort --drive a /host/a.out 2>&1; echo read=$?;"
+                     "cli compare --answer ignore --drive a /host/image.img 2>&1; echo compare=$?;"
+                     "cli compare --answer ignore --drive b /host/image.img 2>&1; echo empty=$?");
+    EXPECT_NE(output.find("quorvane-cli: the disk in drive A: (/dev/fd0) was not read: the disk "
+                          "is not formatted or not of this layout: the drive finds no layout it "
+                          "knows on the disk in it; nothing was written\nread=5"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("did not finish: the disk is not formatted or not of this layout: the "
+                          "drive finds no layout it knows on the disk in it\ncompare=5"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("quorvane-cli: the compare with drive B: (/dev/fd1) did not finish: "
+                          "there is no disk in the drive\nempty=4"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("unreadable: "), std::string::npos) << output;
+    EXPECT_FALSE(hostFileExists(file("a.out")));
 }
 
 TEST_F(LinuxFloppyTest, VerifyFindsADiskThatLostTheWrite) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the floppy tests: disks made by mtools, a simulated drive as drive A:,
 // and an observer that records what a transfer shows and answers from a script.

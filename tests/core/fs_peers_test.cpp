@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our changes against the real FAT tools: images we make and change pass fsck.fat and
 // read back in mtools with every name, byte and date; what we extract from an mtools
 // image equals what mtools extracts.
@@ -159,6 +160,36 @@ TEST_F(FsPeers, ChangesToAMkfsImagePassFsck) {
     std::string report;
     EXPECT_TRUE(fsckClean(image, &report)) << report;
     EXPECT_EQ(readBackWithMtools(image), hostTree(source));
+}
+
+// One command of a thousand files into one folder, among them long names that share
+// their first letters (numbered aliases past ~9): fsck.fat finds nothing wrong and mtools
+// reads every name, byte and date back.
+TEST(FsPeersMany, ThousandFilesOfOneCommandReadBackInMtools) {
+    ScratchFolder scratch;
+    std::string source = scratch.file("source");
+    fs::create_directories(source);
+    std::string files;
+    for (int i = 0; i < 1000; ++i) {
+        std::string name = i % 2 ? "f" + std::to_string(i) + ".txt"
+                                 : "Report for the year " + std::to_string(i) + ".text";
+        makeHostFile(source + "/" + name, size_t(i % 5) * 300, 900000000 + 2 * i, uint8_t(i));
+        files += " " + q(source + "/" + name);
+    }
+    std::string image = scratch.file("many.img");
+    ASSERT_EQ(runCli("new " + q(image)), 0);
+    ASSERT_EQ(runCli("mkdir " + q(image) + " many"), 0);
+    std::string output;
+    ASSERT_EQ(runCli("inject --long-names --dir many " + q(image) + files + " 2>&1", &output), 0)
+        << output;
+    std::string report;
+    EXPECT_TRUE(fsckClean(image, &report)) << report;
+    std::string out = scratch.file("out");
+    fs::create_directory(out);
+    ASSERT_EQ(runCommand("mcopy -s -m -n -i " + q(image) + " '::many/*' " + q(out) + " 2>&1"), 0);
+    std::map<std::string, HostTreeItem> back = hostTree(out);
+    EXPECT_EQ(back.size(), 1000u);
+    EXPECT_EQ(back, hostTree(source));
 }
 
 TEST_F(FsPeers, OurExtractionEqualsMtools) {

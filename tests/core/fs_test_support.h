@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces shared by the tests of extraction, injection, directories, labels and new
 // images: scripted answers to the core's questions, and small probes of a volume.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host files in a folder other users share: which links a save follows, what a save does
 // when someone else changes the file meanwhile, locks, FIFOs, owners and leftovers.
 // Another local user is played by giving planted links and folders to other uids, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged and hostile images must fail to load or to list cleanly: no crash, no hang,
 // no sanitizer report, and a clear message from the command-line tool. A damaged
 // directory hides only itself: the rest of the tree is listed.
@@ -259,6 +260,51 @@ TEST(CommandLineErrors, MissingFilesAndNonImagesAreNamed) {
     std::string output;
     EXPECT_EQ(runCli("ls --sort colour x.img 2>&1", &output), 2);
     EXPECT_NE(output.find("usage:"), std::string::npos);
+}
+
+// A file that holds no boot sector says what was looked at; one whose boot sector is
+// there but damaged says so, and why, and never that there is none.
+TEST(CommandLineErrors, ABootSectorIsToldMissingOrDamagedByWhatWasFound) {
+    ScratchFolder folder;
+    TestImage good;
+    auto withHeader = [&](size_t header, const std::vector<uint8_t>& image) {
+        std::vector<uint8_t> bytes(header, 0);
+        bytes.insert(bytes.end(), image.begin(), image.end());
+        return bytes;
+    };
+    TestImage damaged;
+    damaged.bytes[13] = 0; // sectors per cluster
+    TestImage unsignedImage;
+    unsignedImage.bytes[510] = unsignedImage.bytes[511] = 0;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string message;
+    } cases[] = {
+        {"text", std::vector<uint8_t>(4000, 'M'),
+         "is not a floppy image: no boot sector in its first 1024 bytes (its first byte, 0x4D, "
+         "is no jump, and no boot sector ending in 55 AA follows a header of up to 1023 bytes)."},
+        {"short", std::vector<uint8_t>(1000, 0),
+         "is not a floppy image: no boot sector in its first 1024 bytes (the file is shorter "
+         "than 1536 bytes)."},
+        {"damaged", damaged.bytes,
+         "has a damaged boot sector: sectors per cluster 0 is not a power of two."},
+        {"damaged behind a header", withHeader(512, damaged.bytes),
+         "has a damaged boot sector: behind a header of 512 bytes, sectors per cluster 0 is not "
+         "a power of two."},
+        {"unsigned behind a header", withHeader(200, unsignedImage.bytes),
+         "no boot sector in its first 1024 bytes (the boot sector behind a header of 200 bytes "
+         "lacks the 55 AA signature that one behind a header must end in)."},
+    };
+    for (const auto& c : cases) {
+        std::string path = folder.file("candidate.img");
+        writeHostFile(path, c.bytes);
+        std::string output;
+        EXPECT_EQ(runCli("ls " + shellQuote(path) + " 2>&1", &output), 1) << c.what;
+        EXPECT_NE(output.find(c.message), std::string::npos) << c.what << "\n" << output;
+    }
+    writeHostFile(folder.file("good.img"), withHeader(300, good.bytes));
+    EXPECT_EQ(runCli("ls " + shellQuote(folder.file("good.img"))), 0);
 }
 
 TEST(CommandLineListing, DamagedNamesAndDirectoriesListUnderTheirOwnPaths) {

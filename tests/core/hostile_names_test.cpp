@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names inside an image are untrusted bytes: whatever they hold, extraction writes only
 // plain names inside the folder the user chose.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small hand-made images for the core tests: a blank floppy of a standard layout, and
 // pokes for FAT entries and directory entries, so that each test shows its fault in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/file_image.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Injection: 8.3 names, cluster order, directory slots, growth, room, tree repair.
 
 #include "fs_test_support.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -68,7 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortNameCase{"no_mapping", "\xE2\x82\xAC.txt", "_       ", "TXT"},
                       // Characters a Linux name may hold but no FAT name can.
                       ShortNameCase{"reserved", "a\\b:c*d?.<|>", "A_B_C_D_", "___"},
-                      ShortNameCase{"quote_control", "say\"hi\n\x7F.t\tx", "SAY_HI__", "T_X"}),
+                      ShortNameCase{"quote_control", "say\"hi\n\x7F.t\tx", "SAY_HI__", "T_X"},
+                      // DOS opens a device of that name, with any extension, never a file.
+                      ShortNameCase{"device", "con.txt", "CON_    ", "TXT"},
+                      ShortNameCase{"device_alone", "NUL", "NUL_    ", "   "},
+                      ShortNameCase{"device_port", "Com9.log", "COM9_   ", "LOG"},
+                      ShortNameCase{"device_blank", "lpt1 .txt", "LPT1_   ", "TXT"},
+                      ShortNameCase{"no_port_zero", "com0.txt", "COM0    ", "TXT"},
+                      ShortNameCase{"device_prefix", "console", "CONSOLE ", "   "}),
     [](const ::testing::TestParamInfo<ShortNameCase>& info) { return info.param.rowName; });
 
 class InjectTest : public ::testing::Test {
@@ -349,7 +358,16 @@ TEST(InjectCauses, EachRefusalSaysWhy) {
     EXPECT_EQ(injectFile(image, scratch.file("big.bin")).failure, Failure::diskFull);
     EXPECT_EQ(makeDirectory(image, "taken.txt").failure, Failure::nameTaken);
     EXPECT_EQ(makeDirectory(image, "...").failure, Failure::badName);
+    // A typed directory name is refused, not changed, for what DOS could not open.
+    for (const char* typed : {"A?B", "BAD*NAME", "a+b", "aux", "prn.txt", "LPT3.DIR"})
+        EXPECT_EQ(makeDirectory(image, typed).failure, Failure::badName) << typed;
+    for (const char* typed : {"A?B", "con"})
+        EXPECT_EQ(makeDirectory(image, typed, true).failure, Failure::badName) << typed;
     EXPECT_EQ(imageBytes(image), before);
+    // A long name may hold what a short one can't.
+    EntryName chosen;
+    ASSERT_TRUE(makeDirectory(image, "a+b", true, &chosen));
+    EXPECT_EQ(std::string(chosen.shortName, 11), "A_B~1      ");
 
     TestImage full;
     full.fillRoot();
@@ -357,6 +375,153 @@ TEST(InjectCauses, EachRefusalSaysWhy) {
     full.loadInto(crowded);
     EXPECT_EQ(injectFile(crowded, scratch.file("taken.txt")).failure, Failure::directoryFull);
     EXPECT_EQ(makeDirectory(crowded, "new").failure, Failure::directoryFull);
+}
+
+} // namespace
+
+namespace {
+
+// The places a kept scan finds, as entries are put in one after the other and a full
+// directory grows, are those a scan of the whole directory from its first slot finds.
+TEST(InjectSlots, KeptScanFindsThePlacesAFreshScanFinds) {
+    std::mt19937 random(26);
+    for (int round = 0; round < 300; ++round) {
+        // Slots in use, deleted, and zeroed, with a zeroed slot somewhere (or none), and
+        // now and then entries in use behind it.
+        uint32_t slots = 1 + random() % 80;
+        std::vector<uint8_t> bytes(slots * 32, 0);
+        uint32_t marker = random() % 3 == 0 ? slots : random() % slots;
+        for (uint32_t i = 0; i < slots; ++i) {
+            uint8_t first = random() % 3 ? 'A' : 0xE5;
+            if (i >= marker) first = random() % 8 == 0 && round % 4 == 0 ? 'B' : 0xE5;
+            bytes[i * 32] = first;
+        }
+        if (marker < slots) bytes[marker * 32] = 0;
+        SlotScan kept = scanSlots(bytes.data(), slots);
+        for (int step = 0; step < 40; ++step) {
+            uint32_t count = random() % 5 ? 1 : 1 + random() % 21;
+            SlotPlace fresh = placeInSlots(bytes.data(), slots, count);
+            SlotPlace place = placeInSlots(bytes.data(), slots, count, kept);
+            ASSERT_EQ(place.found, fresh.found) << round << "/" << step;
+            ASSERT_EQ(place.slot, fresh.slot) << round << "/" << step;
+            ASSERT_EQ(place.endMarker, fresh.endMarker) << round << "/" << step;
+            ASSERT_EQ(place.entriesPastEnd, fresh.entriesPastEnd) << round << "/" << step;
+            if (!place.found) {
+                if (place.entriesPastEnd) break;
+                // As a subdirectory grows: zeroed slots at the end.
+                slots = place.slot + count + random() % 16;
+                bytes.resize(slots * 32, 0);
+            }
+            std::vector<uint8_t> entries(count * 32, 'N');
+            putInSlots(bytes.data(), slots, place, entries.data(), count, &kept);
+            ASSERT_EQ(kept.endMarker, scanSlots(bytes.data(), slots).endMarker) << round;
+        }
+    }
+}
+
+// A command's files go in one after the other, with what was read of the directory kept
+// between them: that comes to the very bytes that injecting each file on its own comes
+// to, which reads the directory afresh every time, and the same files fail with the same
+// causes. The directory has holes of one, two and three slots, the names numbered
+// aliases, clashes in case and script, and more files than the root holds.
+TEST(InjectMany, OneInjectionComesToWhatFileByFileDoes) {
+    TestImage test;
+    test.putRootEntry(0, "MANY       ", 0x10, 2);
+    test.makeDirectoryCluster(2, 0);
+    test.setFat(2, 3);
+    test.setFat(3, 0xFFF);
+    std::memset(&test.bytes[test.clusterOffset(3)], 0, 512);
+    // The same pattern of entries in the root (from slot 1) and in the subdirectory (from
+    // slot 2): OLD1 ... OLD29, of which some are deleted.
+    for (uint32_t i = 1; i < 30; ++i) {
+        char name[12];
+        std::snprintf(name, sizeof name, "OLD%-5uDAT", i);
+        uint32_t rootSlot = i, subSlot = i + 1;
+        test.putRootEntry(rootSlot, name, 0x20);
+        test.putEntry(test.clusterOffset(2) + subSlot * 32, name, 0x20, 0, 0);
+        if (i % 4 == 0 || i == 9 || i == 10 || (i >= 17 && i <= 19)) {
+            test.bytes[test.rootOffset() + rootSlot * 32] = 0xE5;
+            test.bytes[test.clusterOffset(2) + subSlot * 32] = 0xE5;
+        }
+    }
+
+    ScratchFolder scratch;
+    std::vector<std::string> files;
+    auto add = [&](const std::string& name, size_t length) {
+        std::string path = scratch.file(name);
+        writeHostFile(path, patternBytes(length, uint8_t(files.size())));
+        struct utimbuf times = {time_t(900000000 + 2 * files.size()), 0};
+        times.actime = times.modtime;
+        utime(path.c_str(), &times);
+        files.push_back(path);
+    };
+    add("old4.dat", 10); // deleted: free again
+    add("old5.dat", 10); // taken
+    for (int i = 0; i < 40; ++i)
+        add("Quarterly report " + std::to_string(i) + ".txt", 300 + i * 37);
+    for (int i = 0; i < 60; ++i)
+        add("f" + std::to_string(i) + ".bin", size_t(i % 3) * 700);
+    add("Mixed.Txt", 5);
+    add("lower.txt", 5);
+    add("\xC3\x84rger.txt", 5); // Ärger.txt
+    for (int i = 0; i < 70; ++i)
+        add("averyveryverylongname" + std::to_string(i) + "abcdefghijklmnopqrstuvwxyz.text", 1);
+    ::mkdir(scratch.file("again").c_str(), 0700);
+    for (const char* name : {"F7.BIN", "MIXED.TXT", "\xC3\xA4rger.txt", "LOWER.TXT"})
+        add(std::string("again/") + name, 3);
+
+    struct Case {
+        const char* name;
+        bool inSubdirectory;
+        bool longNames;
+    };
+    for (const Case& c :
+         {Case{"root, short names", false, false}, Case{"root, long names", false, true},
+          Case{"subdirectory, short names", true, false},
+          Case{"subdirectory, long names", true, true}}) {
+        MemoryImage one, each;
+        test.loadInto(one);
+        test.loadInto(each);
+        if (c.inSubdirectory) {
+            ASSERT_TRUE(enter(one, "many"));
+            ASSERT_TRUE(enter(each, "many"));
+        }
+        Injection injection(one, c.longNames);
+        int done = 0;
+        for (const std::string& file : files) {
+            Result kept = injection.add(file);
+            Result afresh = injectFile(each, file, c.longNames);
+            ASSERT_EQ(kept.failure, afresh.failure) << c.name << ": " << file;
+            ASSERT_EQ(kept.detail, afresh.detail) << c.name << ": " << file;
+            done += bool(kept);
+        }
+        EXPECT_EQ(imageBytes(one), imageBytes(each)) << c.name;
+        EXPECT_GT(done, 100) << c.name;
+        EXPECT_LT(done, int(files.size())) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A numbered alias chosen for a file that then found no room is free for the next file.
+TEST(InjectMany, AliasOfAFailedFileIsGivenToTheNext) {
+    TestImage test;
+    test.fillRoot();
+    // A hole of two slots: room for a long name of one piece, not of two.
+    test.bytes[test.rootOffset() + 100 * 32] = 0xE5;
+    test.bytes[test.rootOffset() + 101 * 32] = 0xE5;
+    MemoryImage image;
+    test.loadInto(image);
+    ScratchFolder scratch;
+    writeHostFile(scratch.file("Quarterly report 1.txt"), std::string("1"));
+    writeHostFile(scratch.file("Quarterly.txt"), std::string("2"));
+    Injection injection(image, true);
+    EXPECT_EQ(injection.add(scratch.file("Quarterly report 1.txt")).failure,
+              Failure::directoryFull);
+    ASSERT_TRUE(injection.add(scratch.file("Quarterly.txt")));
+    EXPECT_EQ(rootEntryName(image, 101), "QUARTE~1TXT");
 }
 
 } // namespace

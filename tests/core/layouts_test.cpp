@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layouts as other systems make them: every default layout of mkfs.fat and every layout
 // of our own new images, filled to the last cluster and read back by the real FAT tools;
 // boot sectors of foreign forms; a deep tree; writes that fail part way.

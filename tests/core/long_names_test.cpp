@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long file names: read from sets that other systems wrote (and from damaged ones), shown
 // and extracted only when asked for, written by injection and directory creation so that
 // mtools, fsck.fat and the kernel read them back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mounted file systems that the directory browser offers as drives.
 
 #include "platform/mounts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names as other systems write them and as we write them: blanks inside 8.3 names,
 // host names that never collide on extraction, short names with '_' and numeric tails,
 // the label's rule, and the reports of failures that were once taken for success.

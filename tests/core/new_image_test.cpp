@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // New blank images: the layout table and the boot sector.
 
 #include "fs_test_support.h"

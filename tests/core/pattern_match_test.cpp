@@ -1,4 +1,5 @@
-// The 8.3 wildcard matcher behind Select... and the command-line extract patterns.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The 8.3 wildcard matcher behind Select..., and the command line's DIR-style patterns.
 
 #include "image/pattern_match.h"
 
@@ -72,6 +73,32 @@ TEST(PatternMatchTest, UpperCasesAccentedLettersByTheLocale) {
     EXPECT_FALSE(matchPattern("caf\xc3\xa9.txt", lowerEntry, lowerEntry + 8));
     EXPECT_TRUE(matchPattern("???\xc3\x89.TXT", upperEntry, upperEntry + 8));
     std::setlocale(LC_CTYPE, previous.c_str());
+}
+
+// The command line's patterns, as DOS's DIR takes them.
+const PatternCase dirCases[] = {
+    {"*", "README  TXT", true},
+    {"*", "DOCS       ", true},
+    {"*.", "README  TXT", false},
+    {"*.", "README     ", true},
+    {"README", "README  TXT", true},
+    {"README", "README     ", true},
+    {"READ", "README  TXT", false},
+    {"*.TXT", "README  DOC", false},
+    // The entry's letters match in either case too.
+    {"readme.txt", "readme  TXT", true},
+    {"R*", "readme     ", true},
+    {"A?", "AB      TXT", true},
+    {".TXT", "README  TXT", false},
+};
+
+TEST(PatternMatchTest, DirPatternsMeanNameStarWithoutADotAndIgnoreCase) {
+    for (const PatternCase& c : dirCases) {
+        std::string entry = c.entry;
+        ASSERT_EQ(entry.size(), 11u) << c.entry;
+        EXPECT_EQ(matchDirPattern(c.pattern, entry.data(), entry.data() + 8), c.matches)
+            << "pattern \"" << c.pattern << "\" on \"" << c.entry << "\"";
+    }
 }
 
 } // namespace

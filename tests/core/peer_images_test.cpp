@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Images written by the real FAT tools must load and list exactly as those tools see them.
 
 #include "image/image_file.h"

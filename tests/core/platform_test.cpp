@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/code_page.h"
 #include "platform/dos_time.h"
 #include "platform/ini_profile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads of a damaged disk that keep what it still holds: salvage sector by sector, the
 // sector map and the record of the read, a later run that reads only what is missing,
 // and the names of what damaged sectors hold.
@@ -89,6 +90,78 @@ TEST_F(SalvageReadTest, WithoutSalvageAnIgnoredTrackIsBadWholeAndKeptAsTheReadLe
     EXPECT_FALSE(isUnreadableSectorFill(sector(sectorNumber(10, 0, 3)).data()));
 }
 
+// However a read is stopped, what it read is kept with a map that says so, and a resume
+// completes it.
+TEST_F(SalvageReadTest, AStoppedReadKeepsWhatItReadForAResume) {
+    struct Case {
+        const char* what;
+        std::string faults;
+        uint32_t cancelAtPump;
+        std::deque<MessageAnswer> answers;
+        uint32_t goodTracks;
+    };
+    const Case cases[] = {
+        {"cancel", "", 21, {}, 21},
+        {"abort at a bad track", "badread=30/1/4", 0, {MessageAnswer::Abort}, 61},
+        {"the disk taken out",
+         "removeafter=9",
+         0,
+         {MessageAnswer::Retry, MessageAnswer::Abort},
+         10},
+    };
+    for (const Case& c : cases) {
+        volume.clear();
+        observer = RecordingObserver();
+        observer.cancelAtPump = c.cancelAtPump;
+        observer.diskAnswers = c.answers;
+        ReadRecord record;
+        EXPECT_FALSE(read(c.faults, true, record)) << c.what;
+        ASSERT_EQ(volume.isPresent(), 1u) << c.what;
+        ASSERT_EQ(volume.size(), source.size()) << c.what;
+        const uint32_t goodSectors = c.goodTracks * sectorsPerTrack;
+        EXPECT_EQ(record.map.count(SectorState::good), goodSectors) << c.what;
+        EXPECT_EQ(record.map.count(SectorState::untried), 2880 - goodSectors) << c.what;
+        for (uint32_t s = 0; s < goodSectors; ++s)
+            ASSERT_EQ(sector(s), sourceSector(s)) << c.what << " " << s;
+        EXPECT_EQ(sector(goodSectors), std::vector<uint8_t>(512, 0xF6)) << c.what;
+        EXPECT_EQ(record.events.back(), "the read was stopped: " + std::to_string(goodSectors) +
+                                            " of 2880 sectors read are kept; the others are not "
+                                            "tried yet")
+            << c.what;
+
+        useSimulatedDrive(disk);
+        ASSERT_TRUE(resumeRead(volume, observer, {0, settings.driveDevice[0]}, record)) << c.what;
+        std::vector<uint8_t> bytes(source.size());
+        volume.readBytes(0, uint32_t(bytes.size()), bytes.data());
+        EXPECT_TRUE(bytes == source) << c.what;
+    }
+}
+
+// A disk whose boot sector is lost is read in the layout given; the boot sector is bad in
+// the map and holds the unreadable-sector pattern, everything else is the disk's.
+TEST_F(SalvageReadTest, ADiskWithoutItsBootSectorIsReadInTheLayoutGiven) {
+    observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Ignore};
+    ReadRecord record;
+    useSimulatedDrive(disk, "badread=0/0/1");
+    ReadDiskOptions options{readAllTracks, true, &record};
+    options.layoutRowIfBootUnreadable = 13; // 1.44 MB
+    ASSERT_TRUE(readDisk(volume, observer, {0, settings.driveDevice[0]}, options));
+    ASSERT_EQ(volume.size(), source.size());
+    EXPECT_EQ(record.map.count(SectorState::bad), 1u);
+    EXPECT_EQ(record.map.state(0), SectorState::bad);
+    EXPECT_TRUE(isUnreadableSectorFill(sector(0).data()));
+    for (uint32_t s = 1; s < 2880; ++s)
+        ASSERT_EQ(sector(s), sourceSector(s)) << s;
+
+    // Without a layout the read ends with nothing stored, as before.
+    volume.clear();
+    observer = RecordingObserver();
+    observer.diskAnswers = {MessageAnswer::Ignore};
+    ReadRecord none;
+    EXPECT_FALSE(read("badread=0/0/1", true, none));
+    EXPECT_EQ(volume.size(), 0u);
+}
+
 TEST_F(SalvageReadTest, ResumeReadsOnlyTheMissingSectorsAndCompletesTheImage) {
     observer.diskAnswers = {MessageAnswer::Ignore, MessageAnswer::Ignore};
     ReadRecord first;
@@ -118,21 +191,23 @@ TEST_F(SalvageReadTest, ResumeReadsOnlyTheMissingSectorsAndCompletesTheImage) {
     std::vector<uint8_t> bytes(source.size());
     ASSERT_TRUE(later.readBytes(0, uint32_t(bytes.size()), bytes.data()));
     EXPECT_TRUE(bytes == source);
-    // Only the three missing sectors were asked for, one sector each.
+    // One sector at a time: the boot sector and the first other sector read before, to
+    // check that this is the same disk, then the three missing ones.
     size_t reads = 0;
     for (const SimulatedOperation& op : simulatedDriveJournal())
         if (op.request == SimulatedRequest::Read) {
             ++reads;
             EXPECT_EQ(op.sectorCount, 1u);
         }
-    EXPECT_EQ(reads, 3u);
+    EXPECT_EQ(reads, 5u);
 }
 
-TEST_F(SalvageReadTest, ResumeRefusesAMapOfAnotherImage) {
+TEST_F(SalvageReadTest, ResumeRefusesAMapOrImageLongerThanTheDisk) {
     volume.writeBytes(0, uint32_t(source.size()), source.data());
     volume.markPresent();
     ReadRecord record;
-    record.map = SectorMap(1440);
+    record.map = SectorMap(5760, SectorState::good);
+    record.map.set(4000, 1, SectorState::bad);
     useSimulatedDrive(disk);
     Result result = resumeRead(volume, observer, {0, settings.driveDevice[0]}, record);
     EXPECT_EQ(result.failure, Failure::badSectorMap);
@@ -140,6 +215,109 @@ TEST_F(SalvageReadTest, ResumeRefusesAMapOfAnotherImage) {
     std::vector<uint8_t> bytes(source.size());
     volume.readBytes(0, uint32_t(bytes.size()), bytes.data());
     EXPECT_TRUE(bytes == source);
+}
+
+// An interrupted run of another tool leaves a map that ends early and an image shorter
+// than the map: what neither holds is simply not read yet.
+TEST_F(SalvageReadTest, ResumeTakesAShortMapAndAShortImageAsTheyAre) {
+    const uint32_t imageBytes = 100 * 512 + 100; // ends inside sector 100
+    volume.writeBytes(0, imageBytes, source.data());
+    volume.markPresent();
+    ReadRecord record;
+    // The map claims 1000 sectors read; the image holds 100 of them whole.
+    ASSERT_TRUE(parseMapfile("0x0 ? 1\n0x0 0x7D000 +\n", record.map));
+    useSimulatedDrive(disk);
+    Result result = resumeRead(volume, observer, {0, settings.driveDevice[0]}, record);
+    ASSERT_TRUE(result) << failureText(result);
+    EXPECT_TRUE(record.map.complete());
+    ASSERT_EQ(volume.size(), source.size());
+    std::vector<uint8_t> bytes(source.size());
+    volume.readBytes(0, uint32_t(bytes.size()), bytes.data());
+    EXPECT_TRUE(bytes == source);
+    // The boot sector once to check the disk, then every sector the image lacks.
+    EXPECT_EQ(journalTracks(SimulatedRequest::Read).size(), 1u + 2880 - 100);
+}
+
+// An empty drive, or a disk taken out during the run, is no damage: the sectors it
+// could not try stay not tried, and what was read before the disk went is kept.
+TEST_F(SalvageReadTest, AResumeWithoutADiskLeavesTheSectorsNotTried) {
+    const struct {
+        const char* faults;
+        uint32_t readSectors; // sectors the run reads before the disk is gone
+    } cases[] = {{"nodisk", 0}, {"removeafter=3", 4 * 18}};
+    for (const auto& c : cases) {
+        volume.clear();
+        ReadRecord record;
+        ASSERT_TRUE(parseMapfile("0x0 ? 1\n0x0 0x168000 ?\n", record.map));
+        useSimulatedDrive(disk, c.faults);
+        Result result = resumeRead(volume, observer, {0, settings.driveDevice[0]}, record);
+        EXPECT_EQ(result.failure, Failure::cancelled) << c.faults;
+        EXPECT_EQ(record.map.count(SectorState::bad), 0u) << c.faults;
+        EXPECT_EQ(record.map.count(SectorState::good), c.readSectors) << c.faults;
+        EXPECT_EQ(record.map.count(SectorState::untried), 2880 - c.readSectors) << c.faults;
+        std::vector<uint8_t> bytes(c.readSectors * 512);
+        volume.readBytes(0, uint32_t(bytes.size()), bytes.data());
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), source.begin())) << c.faults;
+    }
+}
+
+// A resume reads nothing from a disk other than the one the image came from.
+TEST_F(SalvageReadTest, ResumeRefusesAnotherDiskNamingWhatDiffers) {
+    std::vector<uint8_t> image = source;
+    fillUnreadableSector(image.data() + sectorNumber(20, 1, 5) * 512);
+    SectorMap map(2880, SectorState::good);
+    map.set(sectorNumber(20, 1, 5), 1, SectorState::bad);
+    auto resumeFrom = [&](const std::vector<uint8_t>& imageBytes, const std::string& diskFile) {
+        volume.clear();
+        volume.writeBytes(0, uint32_t(imageBytes.size()), imageBytes.data());
+        volume.markPresent();
+        ReadRecord record;
+        record.map = map;
+        useSimulatedDrive(diskFile);
+        return resumeRead(volume, observer, {0, settings.driveDevice[0]}, record);
+    };
+
+    // Another disk of the same layout (its own serial) and one of another layout.
+    std::string other = folder.file("other.img");
+    ASSERT_TRUE(makeFloppyFile(other, "-f 1440 -N 12345678", 300000, folder, 7));
+    std::string smaller = folder.file("smaller.img");
+    ASSERT_TRUE(makeFloppyFile(smaller, "-f 720 -N 12345678", 0, folder));
+    std::vector<uint8_t> serialed = image;
+    const uint8_t serial[4] = {0x0D, 0xF0, 0xAD, 0x8B};
+    std::copy(serial, serial + 4, serialed.begin() + 39);
+    Result result = resumeFrom(serialed, other);
+    EXPECT_EQ(result.failure, Failure::contentDiffers);
+    EXPECT_NE(result.detail.find("its volume serial is 1234-5678, the image's 8BAD-F00D"),
+              std::string::npos)
+        << result.detail;
+    // Same serial, another layout.
+    std::vector<uint8_t> smallerBoot = readHostFile(smaller);
+    std::copy(smallerBoot.begin() + 39, smallerBoot.begin() + 43, serialed.begin() + 39);
+    result = resumeFrom(serialed, smaller);
+    EXPECT_EQ(result.failure, Failure::contentDiffers);
+    EXPECT_NE(result.detail.find("its layout is 80 cylinders, 2 heads, 9 sectors"),
+              std::string::npos)
+        << result.detail;
+    EXPECT_NE(result.detail.find("the image's 80 cylinders, 2 heads, 18 sectors"),
+              std::string::npos)
+        << result.detail;
+    EXPECT_EQ(volume.size(), source.size()) << "the image is left as it was";
+
+    // Without a boot sector in the image the first other sector read before decides.
+    std::vector<uint8_t> noBoot = image;
+    fillUnreadableSector(noBoot.data());
+    map.set(0, 1, SectorState::bad);
+    std::vector<uint8_t> changed = source;
+    changed[512 + 3] ^= 0xFF;
+    std::string changedDisk = folder.file("changed.img");
+    writeHostFile(changedDisk, changed);
+    result = resumeFrom(noBoot, changedDisk);
+    EXPECT_EQ(result.failure, Failure::contentDiffers);
+    EXPECT_NE(result.detail.find("its sector 1 differs"), std::string::npos) << result.detail;
+
+    // The disk itself goes on.
+    result = resumeFrom(noBoot, disk);
+    EXPECT_TRUE(result) << failureText(result);
 }
 
 TEST(DamageNamesTest, NamesSystemAreasFilesDirectoriesAndFreeSpace) {

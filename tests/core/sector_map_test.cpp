@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sector map file: what we write reads back, other tools' maps read as they mean, and
 // a damaged map is refused with the line that is wrong.
 
@@ -55,6 +56,18 @@ TEST(SectorMapTest, BlocksOfOtherSizesAndStatusesGiveTheWorstStateOfEachSector) 
                                     SectorState::bad,  SectorState::good,    SectorState::untried};
     for (uint32_t s = 0; s < 6; ++s)
         EXPECT_EQ(map.state(s), expected[s]) << s;
+}
+
+// An interrupted run's map: its last line cut short is dropped, and a map that ends
+// early covers what it covers (the reader counts the rest as not tried).
+TEST(SectorMapTest, AMapCutShortIsTakenAsFarAsItGoes) {
+    SectorMap map;
+    ASSERT_TRUE(parseMapfile("0x400 ? 1\n0x0 0x400 +\n0x400 0x2", map));
+    ASSERT_EQ(map.sectorCount(), 2u);
+    EXPECT_TRUE(map.complete());
+    // The same line with its line end is a damaged map.
+    EXPECT_EQ(parseMapfile("0x400 ? 1\n0x0 0x400 +\n0x400 0x2\n", map).failure,
+              Failure::badSectorMap);
 }
 
 TEST(SectorMapTest, DamagedMapsAreRefusedWithTheLine) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated drive's delay option: what it accepts, and that each drive call takes
 // at least that long (a lower bound only, which no busy machine can break).
 

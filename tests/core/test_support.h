@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the core tests: scratch folders, host files, and running the real FAT
 // peers (mtools, dosfstools) and our own command-line tool.

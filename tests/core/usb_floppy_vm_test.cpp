@@ -88,6 +88,7 @@ TEST_F(UsbFloppyTest, ProtectedMissingAndUnlistedDisksAreNamedWithTheirCause) {
 
     std::string output = runInMachine("--usb " + shellQuote(file("disk.img")) + " --usb-ro",
                                       "cli format-write --yes /host/image.img 2>&1; echo fw=$?;"
+                                      "cli write --yes /host/image.img 2>&1; echo w=$?;"
                                       "cli read /host/read.img >/dev/null 2>&1; echo read=$?");
     EXPECT_NE(output.find("Disk error n.4 on track 0, head 0 (the disk is write-protected)"),
               std::string::npos)
@@ -95,6 +96,12 @@ TEST_F(UsbFloppyTest, ProtectedMissingAndUnlistedDisksAreNamedWithTheirCause) {
     EXPECT_NE(output.find("the disk in drive A: (" + usbDrive +
                           ": 1.44 MB disk) was not written: the disk is write-protected\nfw=3"),
               std::string::npos)
+        << output;
+    // The write is refused the same way, on its first track; the disk still reads.
+    EXPECT_NE(output.find("Disk error n.3 on track 0, head 0 (the disk is write-protected)"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("was not written: the disk is write-protected\nw=3"), std::string::npos)
         << output;
     EXPECT_NE(output.find("read=0"), std::string::npos) << output;
     EXPECT_EQ(formatsReceived(), 0u);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Running commands in the project's small virtual machine (tests/vm/run-in-vm.sh): the
 // distribution's kernel under QEMU, with image files of this machine as its floppy drives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-only check: one small image damaged in each way it must name, against what
 // fsck.fat -n says of the same image, and the check command's statuses.
 

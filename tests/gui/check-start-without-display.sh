@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How the desktop program starts where it can't open a window: --help and --version
 # answer without a display; with no display, or one that does not answer, it says so in
 # one line and exits 1 (Qt alone would abort).

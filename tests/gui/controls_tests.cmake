@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # QtTest programs for the toolbar, the status panel and the resources, run offscreen.
 foreach(test_name tst_toolbar tst_status_panel tst_resources)
   add_executable(${test_name} ${CMAKE_CURRENT_LIST_DIR}/${test_name}.cpp)

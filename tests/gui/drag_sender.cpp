@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program of the tests that drags files: its window fills the rectangle given, and a
 // left press moved out of it starts a drag of the files named as file URLs, offered as
 // a copy. It says on standard output, a line each, what the test waits for: "pressed",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program of the tests that takes drops of files: its window fills the rectangle given
 // and, on a drop, writes into the report file each URL it got with the bytes of its file
 // read at that moment (hex; "missing" when there is none), then quits.

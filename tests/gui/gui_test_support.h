@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the GUI tests: answering modal dialogs, scratch images, and driving
 // the main window's menu and toolbar the way a user does.

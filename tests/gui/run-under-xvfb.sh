@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a GUI test program in a real X server (Xvfb) of its own; exits 77 (skipped) without
 # one. The server picks a free display itself (-displayfd) and says which, so parallel
 # tests never share one; only this test's cookie opens it. The server is stopped when the
@@ -36,8 +37,9 @@ Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp \
   >"$folder/server.log" 2>&1 &
 server=$!
 
-# The number arrives, with a newline, once the server accepts clients.
-tries=$((100 * factor))
+# The number arrives, with a newline, once the server accepts clients: within a second
+# alone, within half a minute (times the factor) on a loaded machine.
+tries=$((300 * factor))
 until grep -q '^[0-9][0-9]*$' "$folder/display" 2>/dev/null; do
   if ! kill -0 "$server" 2>/dev/null || [ "$tries" -le 0 ]; then
     echo "Xvfb did not start:" >&2

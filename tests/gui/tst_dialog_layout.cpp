@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every dialog of the program laid out so that no control covers another: the child
 // widgets of each visible widget are compared pairwise (a group box may hold the
 // controls it frames) and each lies inside its parent. Run offscreen, with a large

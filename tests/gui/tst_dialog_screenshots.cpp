@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialogs in a real X server, each saved as a screenshot in
 // $QUORVANE_ARTIFACTS to be checked by eye: Preference, Select Files, Extract..., Create
 // Directory and the directory browser.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The directory browser: the folder tree of the current path, moving down and up, the
 // drive box of mounted file systems, Make..., OK and Cancel, odd folder names, and the
 // process's working directory left alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk transfers in the window, over a simulated drive A:: Read, Write, Format and
 // write and Compare from the menu and the toolbar, the "DISK" dialog while they run, the
 // questions of disk errors, Cancel, and what the title, the modified flag and the list
@@ -7,12 +8,16 @@
 
 #include "controls/gauge.h"
 #include "filelist/file_list_box.h"
+#include "floppy/disk_transfer.h"
+#include "floppy/read_record.h"
+#include "floppy/sector_map.h"
 #include "floppy/simulated_floppy_driver.h"
 #include "floppy/transfer_observer.h"
 #include "image/memory_image.h"
 #include "resources/resource_ids.h"
 #include "shell/gui/commands.h"
 #include "shell/gui/disk_dialog.h"
+#include "shell/gui/disk_dialog_observer.h"
 #include "shell/gui/main_window.h"
 #include "shell/settings.h"
 
@@ -27,7 +32,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -139,6 +146,29 @@ class DiskDialogTest : public QObject {
         QByteArray bytes = fileBytes(sample);
         bytes[qsizetype((cylinder * 2 + head) * trackBytes + 100)] ^= 0x5A;
         return bytes;
+    }
+
+    // The command on drive A: over device says exactly why the drive does not open, and
+    // leaves the image, its modified flag and the drive as they were.
+    void expectDriveRefused(uint16_t command, const QString& device, const QString& cause) {
+        auto window = openWindow(sample);
+        QVERIFY(window);
+        window->state().modified = true;
+        settings.driveDevice[0] = device.toStdString();
+        ModalAnswerer answer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+        dispatchCommand(*window, command);
+        QVERIFY(answer.answered());
+        QCOMPARE(answer.dialogText(),
+                 "Drive A: (" + device + ") cannot be opened: " + cause +
+                     ".\nSet DEVICEA in QUORVANE.INI to the drive's device, or to sim:FILE for "
+                     "a simulated drive.");
+        // No save question, no progress dialog, and the image is still there.
+        QVERIFY(!window->findChild<DiskDialog*>());
+        QVERIFY(theImage.isPresent());
+        QVERIFY(window->state().modified);
+        QCOMPARE(imageBytes(), fileBytes(sample));
+        QVERIFY(simulatedDriveJournal().empty());
+        QCOMPARE(fileBytes(disk), fileBytes(sample));
     }
 
   private slots:
@@ -286,22 +316,61 @@ class DiskDialogTest : public QObject {
         QCOMPARE(fileBytes(disk), fileBytes(sample));
     }
 
-    void aDriveThatCannotBeOpenedIsNamedAndNothingChanges() {
-        auto window = openWindow(sample);
-        QVERIFY(window);
-        window->state().modified = true;
-        const std::string missing = scratch.filePath(QStringLiteral("missing.flp")).toStdString();
-        settings.driveDevice[0] = "sim:" + missing;
-        ModalAnswerer answer(clickMessageButton(QMessageBox::Ok), "QMessageBox");
-        dispatchCommand(*window, commandReadDisk);
-        QVERIFY(answer.answered());
-        QVERIFY2(answer.dialogText().startsWith(
-                     QString::fromStdString("Drive A: (sim:" + missing + ") cannot be opened.\n")),
-                 qPrintable(answer.dialogText()));
-        // No save question, and the image is still there.
-        QVERIFY(theImage.isPresent());
-        QVERIFY(window->state().modified);
-        QCOMPARE(imageBytes(), fileBytes(sample));
+    // Each command looks at the drive as its transfer opens it, and says why it does not
+    // open before it asks or changes anything.
+    void aDriveThatCannotBeOpenedIsNamedWithItsCause_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("cause");
+        const QString missing = scratch.filePath(QStringLiteral("missing.flp"));
+        const QString noDevice = scratch.filePath(QStringLiteral("fd9"));
+        QTest::newRow("read, a simulated drive without its file")
+            << int(commandReadDisk) << "sim:" + missing
+            << "its file " + missing + " does not exist";
+        QTest::newRow("write, no such device")
+            << int(commandWriteDisk) << noDevice << QStringLiteral("no such device");
+        QTest::newRow("format and write, a folder for a device")
+            << int(commandFormatAndWriteDisk) << scratch.path()
+            << QStringLiteral("it is not a block device");
+        QTest::newRow("compare, an image file for a device")
+            << int(commandCompareDisk) << disk
+            << "it is a file, not a device (a simulated drive over an image file is sim:" + disk +
+                   ")";
+    }
+    void aDriveThatCannotBeOpenedIsNamedWithItsCause() {
+        QFETCH(int, command);
+        QFETCH(QString, device);
+        QFETCH(QString, cause);
+        expectDriveRefused(uint16_t(command), device, cause);
+    }
+
+    // A drive another program holds exclusively (as a mounted one is held) opens for a
+    // look but not for a transfer: every command says it is busy instead of ending
+    // without a word. Needs a loop device to stand for the drive; skipped without one.
+    void aDriveHeldByAnotherProgramIsBusy() {
+        const QString backing = scratch.filePath(QStringLiteral("loop.img"));
+        QVERIFY(QFile::copy(sample, backing));
+        std::string attached;
+        if (runShell("losetup -f --show " + shellQuoted(backing.toStdString()) + " 2>/dev/null",
+                     &attached) != 0)
+            QSKIP("no loop devices here");
+        const std::string device = attached.substr(0, attached.find('\n'));
+        struct Release {
+            std::string device;
+            int fd;
+            ~Release() {
+                if (fd >= 0) ::close(fd);
+                runShell("losetup -d " + device);
+            }
+        } held{device, ::open(device.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC)};
+        QVERIFY2(held.fd >= 0, device.c_str());
+        for (uint16_t command :
+             {commandReadDisk, commandWriteDisk, commandFormatAndWriteDisk, commandCompareDisk}) {
+            expectDriveRefused(command, QString::fromStdString(device),
+                               QStringLiteral("busy: another program has it open"));
+            if (QTest::currentTestFailed()) return;
+        }
+        QCOMPARE(fileBytes(backing), fileBytes(sample));
     }
 
     // A sector of cylinder 5, head 1 that fails to read: the question names it and its
@@ -318,7 +387,16 @@ class DiskDialogTest : public QObject {
         QFETCH(QString, fault);
         auto window = openWindow({}, fault.toStdString());
         QVERIFY(window);
-        ModalAnswerer question(clickMessageButton(answer), "QMessageBox");
+        // An Abort is followed by the message saying what the stopped read kept.
+        std::unique_ptr<ModalAnswerer> stopMessage;
+        ModalAnswerer question(
+            [&](QWidget* dialog) {
+                clickMessageButton(answer)(dialog);
+                if (answer == QMessageBox::Abort)
+                    stopMessage = std::make_unique<ModalAnswerer>(
+                        clickMessageButton(QMessageBox::Ok), "QMessageBox");
+            },
+            "QMessageBox");
         dispatchCommand(*window, commandReadDisk);
         QVERIFY(question.answered());
         QCOMPARE(question.dialogText(),
@@ -330,10 +408,16 @@ class DiskDialogTest : public QObject {
         const QByteArray onDisk = fileBytes(disk);
         const qsizetype badTrack = (5 * 2 + 1) * trackBytes;
         if (answer == QMessageBox::Abort) {
-            QVERIFY(!theImage.isPresent());
-            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
-            QVERIFY(!window->state().modified);
-            QCOMPARE(window->listBox()->itemCount(), 0);
+            // The eleven tracks before the bad one are kept, the rest is the filler.
+            QVERIFY(stopMessage && stopMessage->answered());
+            QVERIFY2(stopMessage->dialogText().startsWith(
+                         QStringLiteral("The read was stopped: 198 of 2880 sectors were read and "
+                                        "are kept in the image")),
+                     qPrintable(stopMessage->dialogText()));
+            QCOMPARE(imageBytes().left(badTrack), onDisk.left(badTrack));
+            QCOMPARE(imageBytes().size(), onDisk.size());
+            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
+            QVERIFY(window->state().modified);
             const std::vector<SimulatedOperation>& journal = simulatedDriveJournal();
             QCOMPARE(journal.back().cylinder, 5u);
             QCOMPARE(journal.back().head, 1u);
@@ -355,7 +439,8 @@ class DiskDialogTest : public QObject {
     }
 
     // Cancel in its four forms, at a third of the way: the transfer stops before the next
-    // track; a read leaves no image, a write leaves the image as it was.
+    // track; a read keeps what it read, a write leaves the image as it was; each says
+    // what it left.
     void cancelStopsAtTheNextTrack_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("writing");
@@ -388,8 +473,16 @@ class DiskDialogTest : public QObject {
             // The dialog stays until the transfer takes it down.
             QVERIFY(dialog->isVisible());
         });
-        // A write to a disk that holds files asks first: go on.
-        ModalAnswerer goOn(clickMessageButton(QMessageBox::Yes), "QMessageBox");
+        // A write to a disk that holds files asks first: go on; then the stop is told.
+        std::unique_ptr<ModalAnswerer> writeStopped;
+        ModalAnswerer goOn(
+            [&](QWidget* dialog) {
+                clickMessageButton(QMessageBox::Yes)(dialog);
+                if (writing)
+                    writeStopped = std::make_unique<ModalAnswerer>(
+                        clickMessageButton(QMessageBox::Ok), "QMessageBox");
+            },
+            "QMessageBox");
         dispatchCommand(*window, writing ? commandWriteDisk : commandReadDisk);
         QVERIFY(watcher.acted);
         QVERIFY(!window->findChild<DiskDialog*>());
@@ -401,12 +494,171 @@ class DiskDialogTest : public QObject {
             QCOMPARE(imageBytes(), before);
             QVERIFY(window->state().modified);
             QVERIFY(fileBytes(disk) != fileBytes(sample));
+            QVERIFY(writeStopped && writeStopped->answered());
+            QVERIFY2(writeStopped->dialogText().contains(QStringLiteral(" hold the new image; ")),
+                     qPrintable(writeStopped->dialogText()));
         } else {
-            QVERIFY(!theImage.isPresent());
-            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane"));
-            QVERIFY(!window->state().modified);
-            QCOMPARE(window->listBox()->itemCount(), 0);
+            QVERIFY2(goOn.dialogText().startsWith(QStringLiteral("The read was stopped: ")),
+                     qPrintable(goOn.dialogText()));
+            const qsizetype keptBytes = qsizetype(readsFrom(0) - 1) * trackBytes;
+            QVERIFY(keptBytes > 0);
+            QCOMPARE(imageBytes().left(keptBytes), fileBytes(disk).left(keptBytes));
+            QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
+            // Unsaved: closing asks.
+            QVERIFY(window->state().modified);
+            ModalAnswerer close(clickMessageButton(QMessageBox::No), "QMessageBox");
+            dispatchCommand(*window, commandCloseImage);
+            QVERIFY(close.answered());
+            QCOMPARE(close.dialogText(), QStringLiteral("Do you want save before closing"));
         }
+    }
+
+    // What a stopped read kept is saved with its map, whole or truncated, and a resume
+    // from the saved files brings back the whole disk; an image opened afterwards gets no
+    // map of that read.
+    void aStoppedReadIsSavedWithItsMap() {
+        auto window = openWindow({}, "badread=5/1/3");
+        QVERIFY(window);
+        auto stoppedRead = [&] {
+            std::unique_ptr<ModalAnswerer> stopMessage;
+            ModalAnswerer question(
+                [&](QWidget* dialog) {
+                    clickMessageButton(QMessageBox::Abort)(dialog);
+                    stopMessage = std::make_unique<ModalAnswerer>(
+                        clickMessageButton(QMessageBox::Ok), "QMessageBox");
+                },
+                "QMessageBox");
+            dispatchCommand(*window, commandReadDisk);
+            return stopMessage && stopMessage->answered();
+        };
+        auto saveAs = [&](const QString& path) {
+            ModalAnswerer fileDialog(chooseFile(path), "QFileDialog");
+            dispatchCommand(*window, commandSaveAs);
+            return fileDialog.answered() && QFile::exists(path);
+        };
+        const uint32_t readSectors = 11 * 18; // the tracks before the bad one
+        for (bool truncate : {false, true}) {
+            settings.truncateImage = truncate;
+            QVERIFY(stoppedRead());
+            const QString saved = scratch.filePath(truncate ? QStringLiteral("cut.ima")
+                                                            : QStringLiteral("whole.ima"));
+            QVERIFY(saveAs(saved));
+            QVERIFY(!window->state().modified);
+            const QByteArray savedBytes = fileBytes(saved);
+            const uint32_t savedSectors = uint32_t(savedBytes.size() / 512);
+            // The sample's files lie on the first cylinders: a truncated save ends there.
+            QCOMPARE(savedSectors < 2880, truncate);
+            SectorMap map;
+            QVERIFY(readMapfile((saved + QStringLiteral(".map")).toStdString(), map));
+            QCOMPARE(map.sectorCount(), 2880u);
+            const uint32_t kept = std::min(readSectors, savedSectors);
+            QCOMPARE(map.count(SectorState::good), kept);
+            QCOMPARE(map.count(SectorState::untried), 2880u - kept);
+            QVERIFY2(!QFile::exists(saved + QStringLiteral(".log")), "READRECORD is off");
+            QCOMPARE(savedBytes.left(kept * 512), fileBytes(disk).left(kept * 512));
+
+            // The saved image and map are what a resume goes on from, once the disk reads.
+            MemoryImage resumed;
+            QVERIFY(resumed.writeBytes(0, uint32_t(savedBytes.size()), savedBytes.constData()));
+            resumed.markPresent();
+            ReadRecord record;
+            record.map = map;
+            settings.driveDevice[0] = "sim:" + disk.toStdString();
+            {
+                DiskDialogObserver observer(window.get());
+                Result result = resumeRead(resumed, observer, {0, settings.driveDevice[0]}, record);
+                QVERIFY2(result, failureText(result).c_str());
+            }
+            QVERIFY(record.map.complete());
+            QByteArray bytes(qsizetype(resumed.size()), '\0');
+            QVERIFY(resumed.readBytes(0, resumed.size(), bytes.data()));
+            QCOMPARE(bytes, fileBytes(disk));
+            settings.driveDevice[0] += ",badread=5/1/3";
+        }
+
+        // An image opened instead of saving the read is no image of that read.
+        QVERIFY(stoppedRead());
+        {
+            ModalAnswerer dontSave(clickMessageButton(QMessageBox::No), "QMessageBox");
+            QVERIFY(openImageFile(*window, sample.toStdString()));
+            QVERIFY(dontSave.answered());
+        }
+        const QString other = scratch.filePath(QStringLiteral("other.ima"));
+        QVERIFY(saveAs(other));
+        QVERIFY(!QFile::exists(other + QStringLiteral(".map")));
+    }
+
+    // The map and the log of an earlier rescue beside the chosen name are not replaced
+    // without a yes: after the file dialog's question about the image, one more names
+    // them, and a No keeps the image, the map and the log as they were.
+    void saveAsAsksBeforeReplacingAMapAndLogBesideTheImage() {
+        settings.keepReadRecord = true;
+        settings.truncateImage = false;
+        auto window = openWindow();
+        QVERIFY(window);
+        dispatchCommand(*window, commandReadDisk);
+        QVERIFY(theImage.isPresent());
+        const QString image = scratch.filePath(QStringLiteral("earlier.ima"));
+        const QString map = image + QStringLiteral(".map"), log = image + QStringLiteral(".log");
+        const QByteArray earlier("an earlier rescue");
+        for (const QString& path : {image, map, log})
+            QVERIFY(writeFileBytes(path, earlier));
+
+        auto saveAs = [&](int answer, QString& question) {
+            std::unique_ptr<ModalAnswerer> record;
+            ModalAnswerer fileDialog(chooseFile(image), "QFileDialog");
+            ModalAnswerer replaceImage(
+                [&](QWidget* dialog) {
+                    clickMessageButton(QMessageBox::Yes)(dialog);
+                    record =
+                        std::make_unique<ModalAnswerer>(clickMessageButton(answer), "QMessageBox");
+                },
+                "QMessageBox");
+            dispatchCommand(*window, commandSaveAs);
+            question = record && record->answered() ? record->dialogText() : QString();
+            return fileDialog.answered() && replaceImage.answered();
+        };
+        QString question;
+        QVERIFY(saveAs(QMessageBox::No, question));
+        QVERIFY2(question.contains(map) && question.contains(log), qPrintable(question));
+        for (const QString& path : {image, map, log})
+            QCOMPARE(fileBytes(path), earlier);
+        QVERIFY(window->state().modified);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - (Untitled)"));
+
+        QVERIFY(saveAs(QMessageBox::Yes, question));
+        QVERIFY(!question.isEmpty());
+        QCOMPARE(fileBytes(image), fileBytes(disk));
+        SectorMap saved;
+        QVERIFY(readMapfile(map.toStdString(), saved));
+        QVERIFY(saved.complete());
+        QVERIFY(fileBytes(log) != earlier);
+        QVERIFY(!window->state().modified);
+    }
+
+    // A read that keeps nothing after a "No" to the save question leaves the image marked
+    // modified, so that Close image asks again.
+    void aReadThatKeepsNothingLeavesTheModifiedFlag() {
+        auto window = openWindow(sample, "badread=0/0/1");
+        QVERIFY(window);
+        window->state().modified = true;
+        std::unique_ptr<ModalAnswerer> diskError;
+        ModalAnswerer save(
+            [&](QWidget* dialog) {
+                clickMessageButton(QMessageBox::No)(dialog);
+                diskError = std::make_unique<ModalAnswerer>(clickMessageButton(QMessageBox::Abort),
+                                                            "QMessageBox");
+            },
+            "QMessageBox");
+        dispatchCommand(*window, commandReadDisk);
+        QVERIFY(save.answered() && diskError && diskError->answered());
+        QVERIFY(diskError->dialogText().startsWith(QStringLiteral("Disk error n.3 on track 0")));
+        QVERIFY(!theImage.isPresent());
+        QVERIFY(window->state().modified);
+        ModalAnswerer close(clickMessageButton(QMessageBox::No), "QMessageBox");
+        dispatchCommand(*window, commandCloseImage);
+        QVERIFY(close.answered());
+        QCOMPARE(close.dialogText(), QStringLiteral("Do you want save before closing"));
     }
 
     // After any question the keys reach the dialog again: Escape or Enter cancels, as
@@ -438,6 +690,8 @@ class DiskDialogTest : public QObject {
         window->state().modified = writing;
 
         QString placement;
+        // The stopped transfer then says what it left.
+        std::unique_ptr<ModalAnswerer> stopMessage;
         ModalAnswerer question(
             [&](QWidget* box) {
                 auto* dialog = window->findChild<DiskDialog*>();
@@ -449,6 +703,8 @@ class DiskDialogTest : public QObject {
                 if (box->frameGeometry().intersects(gauge))
                     placement = QStringLiteral("the question covers the gauge");
                 clickMessageButton(answer)(box);
+                stopMessage = std::make_unique<ModalAnswerer>(clickMessageButton(QMessageBox::Ok),
+                                                              "QMessageBox");
                 return placement;
             },
             "QMessageBox");
@@ -480,11 +736,17 @@ class DiskDialogTest : public QObject {
         QCOMPARE(keyWentTo, QStringLiteral("dialog"));
         // Stopped at the next track: the rest of the disk was never touched.
         QVERIFY(simulatedDriveJournal().size() <= journalAtKey + 3);
+        QVERIFY(stopMessage && stopMessage->answered());
+        QVERIFY2(stopMessage->dialogText().startsWith(
+                     writing ? QStringLiteral("The write was stopped: ")
+                             : QStringLiteral("The read was stopped: ")),
+                 qPrintable(stopMessage->dialogText()));
         if (writing) {
             QVERIFY(window->state().modified);
             QVERIFY(fileBytes(disk) != fileBytes(sample));
         } else {
-            QVERIFY(!theImage.isPresent());
+            // What was read before the stop is kept.
+            QVERIFY(theImage.isPresent());
         }
         QVERIFY(window->isEnabled());
     }
@@ -502,6 +764,8 @@ class DiskDialogTest : public QObject {
         auto window = openWindow({}, "badread=5/1/3");
         QVERIFY(window);
         QStringList texts;
+        // An abort is followed by the message saying what the stopped read kept.
+        std::unique_ptr<ModalAnswerer> stopMessage;
         ModalAnswerer question(
             [&](QWidget* shown) {
                 auto* box = qobject_cast<QMessageBox*>(shown);
@@ -522,14 +786,18 @@ class DiskDialogTest : public QObject {
                     // The button shows itself pressed for a moment before it clicks.
                     (void)QTest::qWaitFor([box] { return !box->isVisible(); });
                 }
+                if (how != QLatin1String("alt+i"))
+                    stopMessage = std::make_unique<ModalAnswerer>(
+                        clickMessageButton(QMessageBox::Ok), "QMessageBox");
             },
             "QMessageBox");
         dispatchCommand(*window, commandReadDisk);
         QVERIFY(question.answered());
         QCOMPARE(texts, (QStringList{QStringLiteral("&Abort"), QStringLiteral("&Retry"),
                                      QStringLiteral("&Ignore")}));
-        // Abort leaves no image; Ignore reads on to the end.
-        QCOMPARE(theImage.isPresent(), how == QLatin1String("alt+i"));
+        // Abort keeps what was read before the bad track; Ignore reads on to the end.
+        QVERIFY(theImage.isPresent());
+        QCOMPARE(stopMessage != nullptr && stopMessage->answered(), how != QLatin1String("alt+i"));
     }
 
     void writeWithVerifyOntoABlankDiskGivesTheSameBytes() {

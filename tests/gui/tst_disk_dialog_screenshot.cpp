@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "DISK" dialog in a real X server, in the middle of a read from a slowed simulated
 // drive: saved as disk-dialog-plain.png and, with the three-dimensional look bound, as
 // disk-dialog-3d.png in $QUORVANE_ARTIFACTS, to be checked by eye; and a question of a
@@ -22,6 +23,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -81,6 +84,8 @@ class DiskDialogScreenshotTest : public QObject {
             dialog->reject();
         });
         watcher.start();
+        // The cancelled read tells what it kept.
+        ModalAnswerer stopMessage(clickMessageButton(QMessageBox::Ok), "QMessageBox");
         dispatchCommand(window, commandReadDisk);
         return saved;
     }
@@ -121,6 +126,8 @@ class DiskDialogScreenshotTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QString problem = QStringLiteral("no question");
         bool saved = false;
+        // The stopped write then says what it left on the disk.
+        std::unique_ptr<ModalAnswerer> stopMessage;
         ModalAnswerer question(
             [&](QWidget* box) {
                 auto* dialog = window.findChild<DiskDialog*>();
@@ -135,6 +142,8 @@ class DiskDialogScreenshotTest : public QObject {
                 saved = !shot.isNull() && shot.save(artifactPath(name));
                 if (saved) qInfo("screenshot: %s", qPrintable(artifactPath(name)));
                 clickMessageButton(QMessageBox::Yes)(box);
+                stopMessage = std::make_unique<ModalAnswerer>(clickMessageButton(QMessageBox::Ok),
+                                                              "QMessageBox");
             },
             "QMessageBox");
         bool escaped = false;

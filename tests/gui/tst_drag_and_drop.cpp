@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drag and drop offscreen: files dropped on the window (opened as the image or injected,
 // and what is refused), the threshold that tells a click from a drag, and drags out of
 // the list onto a window of the test's own, which sees what a receiver would.
@@ -288,6 +289,25 @@ class DragAndDropTest : public QObject {
         QFile original(image);
         QVERIFY(original.open(QIODevice::ReadOnly));
         QCOMPARE(imageFileBytes(QStringLiteral("two.img")), original.readAll());
+    }
+
+    void namesThatChangeOnTheWayInAreTold() {
+        auto window = openWindow(sampleImage);
+        QVERIFY(window);
+        QString longName =
+            writeFile(scratch.filePath(QStringLiteral("a very long file name indeed.data")), "x");
+        QString plain = writeFile(scratch.filePath(QStringLiteral("plain.txt")), "y");
+        QString device = writeFile(scratch.filePath(QStringLiteral("con.txt")), "z");
+        ModalAnswerer ok(clickMessageButton(QMessageBox::Ok), "QMessageBox");
+        QVERIFY(dropUrls(*window, {QUrl::fromLocalFile(longName), QUrl::fromLocalFile(plain),
+                                   QUrl::fromLocalFile(device)}));
+        QTRY_VERIFY(ok.answered());
+        // One message for the drop, a line for each name that changed, none for the rest.
+        QCOMPARE(ok.dialogText(),
+                 QStringLiteral("These files are in the image under other names:\n"
+                                "averylon.dat <- a very long file name indeed.data\n"
+                                "con_.txt <- con.txt"));
+        QCOMPARE(imageFileBytes(QStringLiteral("averylon.dat")), QByteArray("x"));
     }
 
     void refusedAndFailingFilesAreToldAndCancelStops() {

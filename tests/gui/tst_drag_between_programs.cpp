@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real drags between two programs in an X server (Xvfb), driven by xdotool: files of the
 // list dragged onto a receiving program, which reads each file the moment the drop
 // arrives; and files of a sending program dropped onto the window, which injects them.

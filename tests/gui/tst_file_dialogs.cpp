@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs of the file commands driven through the window: Preference..., Select...,
 // Extract as..., Inject... and Create directory..., with their OK and Cancel paths and
 // what they leave on disk, in the image and in the settings.

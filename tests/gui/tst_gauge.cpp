@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gauge's pixels: its two frames, the bar at 0, 50 and 100 % with and without a
 // colour, and the percentage written over it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven as a user drives it: start-up, menu and toolbar, the status
 // panel, the label field, the file list, and the close and save questions.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resources: every command has its help line, the menu carries exactly the commands
 // with one mnemonic each, the dialog templates can be found and converted, and the
 // pictures are really in the program, recoloured where they must be.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window in a real X server, on the sample image with a few files selected: its
 // screenshot is saved as main-window.png in $QUORVANE_ARTIFACTS, to be checked by eye, and
 // so are the Capacity dialog, the About box and the help window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status panel: its texts for the usual and the awkward image sizes, the totals of
 // the selection or of all entries, the help line, and the panel as painted.
 

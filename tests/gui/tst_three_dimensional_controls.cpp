@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three-dimensional look: bound only when Qt has the style asked for; once bound,
 // the file dialogs take it through the hook, every dialog through the automatic
 // subclassing, the label field by name, and the gauge draws its three-dimensional frame;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolbar driven with real mouse events: layout, push and radio buttons, what is
 // posted and when, and how buttons are drawn.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a desktop program's: the standard keys from anywhere, tooltips on the
 // toolbar, the Open dialog's extension, the help window's Escape and Close, the caret
 // after "..", the label field's first click, documents nothing opens, and a layout that

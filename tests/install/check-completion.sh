@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion of quorvane-cli offers what the tool's help lists: commands,
 # each command's options, the values an option takes, and folders where it wants one.
 # usage: check-completion.sh COMPLETION-SCRIPT QUORVANE-CLI

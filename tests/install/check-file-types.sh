@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Our MIME package in a database of its own beside the system's, asked through Qt as a
 # file manager asks: *.ima and *.vfd (any case) and a FAT12 image without a telling name
 # are ours, below the raw floppy type; *.img stays the system's raw disk image.

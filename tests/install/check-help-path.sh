@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop program finds its guide beside itself (the build tree) or, installed in
 # PREFIX/bin, in PREFIX/share/quorvane; with neither, it names the place beside itself.
 # usage: check-help-path.sh HELP-PATH-PROGRAM

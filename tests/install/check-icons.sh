@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The committed icons are what packaging/draw_icons.py draws from the program's picture:
 # a changed picture with icons not drawn again fails here.
 # usage: check-icons.sh SOURCE-FOLDER

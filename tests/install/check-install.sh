@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a staging folder (DESTDIR, prefix /usr), then checks that it
 # holds exactly the files of the list, with the modes a package needs, and reads each
 # one with the tool made for it where that tool is installed: desktop-file-validate,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a copy of the sources twice, in two folders at once,
 # the way a distribution builds it (dpkg-buildpackage through debian/), then checks:
 # the two builds are byte for byte the same; the package's name, version, dependencies

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the MIME type that the desktop's shared MIME database gives each file, as a
 // file manager asks it, and whether that type is a raw floppy image:
 //   mime_lookup FILE...  ->  "FILE TYPE floppy|other" per line

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Boots a floppy image on QEMU's PC BIOS (no kernel) and prints its text screen once TEXT
 # shows on it, reading the colour text memory at 0xB8000 through QEMU's monitor.
 #

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a shell snippet inside a small virtual machine whose Linux kernel (the distribution's
 # own, with its floppy.ko) drives QEMU's emulated PC floppy controller, with image files
 # of this machine as drives A: (/dev/fd0) and B: (/dev/fd1). Image files are changed in
