@@ -16,8 +16,10 @@ TEST(Boot, NewImageShowsItsMessage) {
     std::string image = scratch.file("boot.img");
     ASSERT_EQ(runCli("new " + shellQuote(image)), 0);
     std::string screen;
-    int status =
-        runCommand(shellQuote(bootText) + " CTRL-ALT-SUP " + shellQuote(image) + " 2>&1", &screen);
+    // The wait ends as soon as the text shows; its limit is for a boot that hangs, and a
+    // BIOS boot that takes two seconds alone takes many times that on a loaded machine.
+    int status = runCommand(
+        shellQuote(bootText) + " --wait 120 CTRL-ALT-SUP " + shellQuote(image) + " 2>&1", &screen);
     ASSERT_EQ(status, 0) << screen;
     EXPECT_NE(screen.find("Morvel 0.82 from ZANTREK"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Remove this disk and press CTRL-ALT-SUP"), std::string::npos) << screen;

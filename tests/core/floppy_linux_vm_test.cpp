@@ -77,9 +77,9 @@ TEST_F(LinuxFloppyTest, LargestLayoutReadsAndWritesWithItsOwnGeometry) {
     ASSERT_TRUE(makeFloppyFile(file("b.img"), "-t 82 -h 2 -s 21", 0, folder));
     std::string output = runInMachine(
         "--fda " + file("a.img") + " --fdb " + file("b.img"),
-        "cli read --drive a /host/a.out 2>/dev/null; echo read=$?;"
-        "cli write --drive b --verify /host/a.out 2>/dev/null; echo written=$?;"
-        "cli format-write --drive b --yes --verify /host/a.out 2>/dev/null; echo formatted=$?");
+        "cli read --drive a /host/a.out 2>&1; echo read=$?;"
+        "cli write --drive b --verify /host/a.out 2>&1; echo written=$?;"
+        "cli format-write --drive b --yes --verify /host/a.out 2>&1; echo formatted=$?");
     EXPECT_NE(output.find("read=0"), std::string::npos) << output;
     EXPECT_NE(output.find("written=0"), std::string::npos) << output;
     // QEMU's format fills nothing, but the driver takes the track layout and formats.

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A program of the tests that drags files: its window fills the rectangle given, and a
 // left press moved out of it starts a drag of the files named as file URLs, offered as
-// a copy. When the drag ends it says on standard output whether it was taken, and keeps
-// running: the receiver fetches the URLs after the drop.
+// a copy. It says on standard output, a line each, what the test waits for: "pressed",
+// "dragging" once the drag starts, "accepted" once a target said it takes the files, and
+// when the drag ends whether it was taken ("copied", "ignored"). It keeps running: the
+// receiver fetches the URLs after the drop.
 // Usage: drag_sender X Y WIDTH HEIGHT FILE...
 
 #include <QApplication>
@@ -18,7 +20,10 @@ class Sender : public QWidget {
     explicit Sender(QList<QUrl> files) : files(std::move(files)) {}
 
   protected:
-    void mousePressEvent(QMouseEvent* event) override { pressed = event->position().toPoint(); }
+    void mousePressEvent(QMouseEvent* event) override {
+        pressed = event->position().toPoint();
+        say("pressed");
+    }
     void mouseMoveEvent(QMouseEvent* event) override {
         if (!(event->buttons() & Qt::LeftButton) || dragging) return;
         if ((event->position().toPoint() - pressed).manhattanLength() <
@@ -29,12 +34,20 @@ class Sender : public QWidget {
         auto* data = new QMimeData;
         data->setUrls(files);
         drag->setMimeData(data);
+        connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction action) {
+            if (action == Qt::CopyAction) say("accepted");
+        });
+        say("dragging");
         Qt::DropAction action = drag->exec(Qt::CopyAction);
-        std::printf("%s\n", action == Qt::CopyAction ? "copied" : "ignored");
-        std::fflush(stdout);
+        say(action == Qt::CopyAction ? "copied" : "ignored");
     }
 
   private:
+    static void say(const char* what) {
+        std::printf("%s\n", what);
+        std::fflush(stdout);
+    }
+
     QList<QUrl> files;
     QPoint pressed;
     bool dragging = false;

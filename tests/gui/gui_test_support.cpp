@@ -154,6 +154,12 @@ std::string makeSampleImage(const std::string& folder, const std::string& name) 
     return image;
 }
 
+int scaledTimeout(int milliseconds) {
+    bool whole = false;
+    int factor = qEnvironmentVariableIntValue("QUORVANE_TIMEOUT_FACTOR", &whole);
+    return whole && factor > 0 ? milliseconds * factor : milliseconds;
+}
+
 QString artifactPath(const QString& name) {
     return QDir(QString::fromLocal8Bit(qgetenv("QUORVANE_ARTIFACTS"))).filePath(name);
 }
@@ -167,7 +173,7 @@ QPixmap shotOnceShown(QWidget* window) {
             return !shot.isNull() &&
                    shot.toImage().convertToFormat(QImage::Format_RGB32) == painted;
         },
-        5000);
+        scaledTimeout(5000));
     return shown ? shot : QPixmap();
 }
 

@@ -73,10 +73,14 @@ void clickToolbarButton(MainWindow& window, uint16_t commandId);
 // for a fixed time. A modal dialog opened meanwhile is met by an armed ModalAnswerer.
 void handlePostedEvents();
 
+// A wait of the tests, in milliseconds, multiplied by QUORVANE_TIMEOUT_FACTOR (a whole
+// number, 1 unless set): a loaded machine gets more time.
+int scaledTimeout(int milliseconds);
+
 // Screenshots under a real X server, saved in the folder QUORVANE_ARTIFACTS names.
 QString artifactPath(const QString& name);
 // What the X server shows of a window, once it shows what the window last painted (the
-// server draws a little after the program); null when it never does within 5 s.
+// server draws a little after the program); null when it never does within 5 s (scaled).
 QPixmap shotOnceShown(QWidget* window);
 // Saves what a window shows on the screen; false when nothing could be grabbed or saved.
 bool saveWindowShot(QWidget* window, const QString& name);

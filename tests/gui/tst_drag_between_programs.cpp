@@ -2,10 +2,12 @@
 // Real drags between two programs in an X server (Xvfb), driven by xdotool: files of the
 // list dragged onto a receiving program, which reads each file the moment the drop
 // arrives; and files of a sending program dropped onto the window, which injects them.
+// Each step of a drag waits for the program that drags to have taken the one before.
 // Exits 77 (skipped) without xdotool.
 
 #include "gui_test_support.h"
 
+#include "filelist/file_drag_out.h"
 #include "filelist/file_list_box.h"
 #include "filelist/file_list_view.h"
 #include "image/extract.h"
@@ -31,8 +33,15 @@ namespace {
 bool xdotool(const QStringList& words) {
     QProcess process;
     process.start(QStringLiteral("xdotool"), words);
-    return process.waitForFinished(10000) && process.exitCode() == 0;
+    return process.waitForFinished(scaledTimeout(10000)) &&
+           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
+
+bool movePointer(const QPoint& to) {
+    return xdotool({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+}
+bool pressButton() { return xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}); }
+bool releaseButton() { return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}); }
 
 // Whether a window of that title is shown.
 bool windowShown(const QString& title) {
@@ -40,22 +49,20 @@ bool windowShown(const QString& title) {
                     QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")});
 }
 
-// A drag from one point to another with the short pauses a drag between programs needs.
-QStringList dragWords(const QPoint& from, const QPoint& to) {
-    auto move = [](const QPoint& p) {
-        return QStringList{QStringLiteral("mousemove"), QString::number(p.x()),
-                           QString::number(p.y())};
-    };
-    QString pause = QStringLiteral("0.05");
-    QStringList words = move(from);
-    words << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep") << pause;
-    words << move(from + QPoint(10, 6)) << QStringLiteral("sleep") << pause;
-    words << move((from + to) / 2) << QStringLiteral("sleep") << pause;
-    words << move(to - QPoint(5, 5)) << QStringLiteral("sleep") << pause;
-    words << move(to) << QStringLiteral("sleep") << QStringLiteral("0.1");
-    words << QStringLiteral("mouseup") << QStringLiteral("1");
-    return words;
-}
+// What a program of the test said on standard output so far, a line at a time.
+class Said {
+  public:
+    explicit Said(QProcess& program) : program(program) {}
+    bool line(const char* text) {
+        lines += program.readAllStandardOutput();
+        return lines.split('\n').contains(QByteArray(text));
+    }
+    const QByteArray& all() const { return lines; }
+
+  private:
+    QProcess& program;
+    QByteArray lines;
+};
 
 } // namespace
 
@@ -104,7 +111,7 @@ class DragBetweenProgramsTest : public QObject {
                        {QStringLiteral("520"), QStringLiteral("40"), QStringLiteral("300"),
                         QStringLiteral("300"), report});
         QVERIFY(receiver.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(windowShown(QStringLiteral("receiver")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowShown(QStringLiteral("receiver")), scaledTimeout(10000));
 
         int readme = rowOf(*window, QStringLiteral("readme.txt"));
         window->listBox()->setRowsSelected({rowOf(*window, QStringLiteral("hello.bat")), readme},
@@ -122,12 +129,20 @@ class DragBetweenProgramsTest : public QObject {
                 box->accept();
             },
             "TemplateDialog");
-        QProcess hand;
-        hand.start(QStringLiteral("xdotool"),
-                   dragWords(rowPoint(*window, readme), QPoint(670, 190)));
-        QTRY_VERIFY_WITH_TIMEOUT(receiver.state() == QProcess::NotRunning, 20000);
+        // Each step of the drag waits for the window to have taken the one before.
+        QPoint from = rowPoint(*window, readme);
+        QVERIFY(movePointer(from));
+        QVERIFY(pressButton());
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::mouseButtons() & Qt::LeftButton,
+                                 scaledTimeout(10000));
+        QVERIFY(movePointer(from + QPoint(10, 6)));
+        auto* drag = window->findChild<FileDragOut*>();
+        QVERIFY(drag);
+        QTRY_VERIFY_WITH_TIMEOUT(drag->isDragging(), scaledTimeout(10000));
+        QVERIFY(movePointer(QPoint(670, 190)));
+        QVERIFY(releaseButton());
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.state() == QProcess::NotRunning, scaledTimeout(20000));
         QVERIFY(extract.answered());
-        hand.waitForFinished(5000);
 
         QFile received(report);
         QVERIFY(received.open(QIODevice::ReadOnly));
@@ -153,16 +168,26 @@ class DragBetweenProgramsTest : public QObject {
                      {QStringLiteral("520"), QStringLiteral("40"), QStringLiteral("200"),
                       QStringLiteral("200"), gift});
         QVERIFY(sender.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(windowShown(QStringLiteral("sender")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowShown(QStringLiteral("sender")), scaledTimeout(10000));
 
-        QProcess hand;
-        hand.start(QStringLiteral("xdotool"), dragWords(QPoint(620, 140), rowPoint(*window, 1)));
-        QTRY_VERIFY_WITH_TIMEOUT(rowOf(*window, QStringLiteral("gift.txt")) >= 0, 20000);
+        // Each step of the drag waits for the sender to have taken the one before; the
+        // button goes up once the window has said it takes the files.
+        Said said(sender);
+        QPoint from(620, 140);
+        QVERIFY(movePointer(from));
+        QVERIFY(pressButton());
+        QTRY_VERIFY_WITH_TIMEOUT(said.line("pressed"), scaledTimeout(10000));
+        QVERIFY(movePointer(from + QPoint(10, 6)));
+        QTRY_VERIFY_WITH_TIMEOUT(said.line("dragging"), scaledTimeout(10000));
+        QVERIFY(movePointer(rowPoint(*window, 1)));
+        QTRY_VERIFY2_WITH_TIMEOUT(said.line("accepted"), said.all().constData(),
+                                  scaledTimeout(10000));
+        QVERIFY(releaseButton());
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(*window, QStringLiteral("gift.txt")) >= 0,
+                                 scaledTimeout(20000));
         QVERIFY(window->state().modified);
-        QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += sender.readAllStandardOutput()).contains('\n'), 10000);
-        QCOMPARE(said, QByteArray("copied\n"));
-        hand.waitForFinished(5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(said.line("copied"), said.all().constData(),
+                                  scaledTimeout(10000));
         sender.kill();
         sender.waitForFinished(5000);
         // The file in the image holds the sender's bytes.

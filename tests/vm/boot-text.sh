@@ -4,9 +4,11 @@
 # shows on it, reading the colour text memory at 0xB8000 through QEMU's monitor.
 #
 # usage: boot-text.sh [--wait SEC] TEXT IMAGE
-#   --wait SEC   give up after SEC seconds (default 20)
+#   --wait SEC   give up after SEC seconds (default 20), multiplied by
+#                QUORVANE_TIMEOUT_FACTOR (a whole number, default 1)
 # Exit status: 0 TEXT was seen, 1 it was not (the last screen is printed), 2 QEMU failed.
-# The image is attached as a snapshot: the boot program cannot change it.
+# The image is attached as a snapshot: the boot program cannot change it. The run's own
+# files go into a new folder under $TMPDIR.
 set -u -o pipefail
 
 fail() { echo "boot-text: $*" >&2; exit 2; }
@@ -14,10 +16,13 @@ wait_seconds=20
 if [ "${1:-}" = --wait ]; then wait_seconds=$2; shift 2; fi
 [ $# -eq 2 ] || fail "usage: boot-text.sh [--wait SEC] TEXT IMAGE"
 text=$1
+factor=${QUORVANE_TIMEOUT_FACTOR:-1}
+case "$factor$wait_seconds" in *[!0-9]*) fail "the wait and QUORVANE_TIMEOUT_FACTOR must be whole numbers" ;; esac
+wait_seconds=$((wait_seconds * factor))
 image=$(realpath "$2") && [ -f "$image" ] || fail "no image $2"
 command -v qemu-system-i386 >/dev/null || fail "qemu-system-i386 is missing (qemu-system-x86)"
 
-work=$(mktemp -d /tmp/quorvane-boot.XXXXXX) || fail "no temporary folder"
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-boot.XXXXXX") || fail "no temporary folder"
 qemu=
 finish() { [ -n "$qemu" ] && kill "$qemu" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
 trap finish EXIT
