@@ -213,6 +213,9 @@ bool lockDescriptor(int fd, int waitMilliseconds, pid_t& holder) {
         bool held;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             held = recordLockHeld(fd, holder);
+            // Network file systems (NFS, 9p) keep a flock as a record lock, which the probe
+            // then finds as our own: the program takes no record lock, so it is ours.
+            if (held && holder == getpid()) held = false;
             if (!held) return true;
             flock(fd, LOCK_UN);
         } else if (errno == EINTR) {

@@ -52,7 +52,7 @@ trap finish EXIT
 trap 'exit 1' HUP INT TERM
 
 # The tests of the virtual machine and of the X server, by name.
-machine_tests='LinuxFloppyTest\.|UsbFloppyTest\.|LongNamesKernel\.|^Boot\.|xvfb|screenshot|drag'
+machine_tests='LinuxFloppyTest\.|UsbFloppyTest\.|LongNamesKernel\.|SharedFolderKernel\.|^Boot\.|xvfb|screenshot|drag'
 # run_tests BUILD-FOLDER [VARIABLE=VALUE...]: every test, or under --stress the machine
 # tests, each run N times.
 run_tests() {

@@ -4,6 +4,7 @@
 // instead of blocking, two commands on one image, and saves that keep owner and group.
 
 #include "test_support.h"
+#include "vm_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -274,3 +275,35 @@ TEST(CliSaves, KeepOwnerGroupAndModeAndNameOtherLinks) {
 }
 
 } // namespace
+
+// On a network folder (the machine's /host is a 9p share, as NFS would be) the kernel
+// keeps a flock as a record lock, so the tool meets its own lock when it looks for other
+// programs': edits must still go through, and two at once must still keep both.
+TEST(SharedFolderKernel, EditsOfAnImageOnANetworkFolderTakeTheirOwnLock) {
+    SKIP_WITHOUT_VIRTUAL_MACHINE();
+    ScratchFolder scratch;
+    std::string image = scratch.file("shared.img");
+    ASSERT_EQ(cli("new " + q(image)), 0);
+    writeHostFile(scratch.file("one.txt"), std::string("one"));
+    writeHostFile(scratch.file("two.txt"), std::string("two"));
+    std::string output;
+    int status = runInVirtualMachine(
+        scratch.path(), "",
+        "cli inject /host/shared.img /host/one.txt; echo inject=$?; "
+        "cli mkdir /host/shared.img SUB; echo mkdir=$?; "
+        "cli label /host/shared.img SHARED; echo label=$?; "
+        "cli inject --dir SUB /host/shared.img /host/one.txt & "
+        "cli inject --dir SUB /host/shared.img /host/two.txt; echo second=$?; wait $!; "
+        "echo first=$?",
+        output);
+    ASSERT_EQ(status, 0) << output;
+    for (const char* expected : {"inject=0", "mkdir=0", "label=0", "second=0", "first=0"})
+        EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
+    std::string listing;
+    ASSERT_EQ(runCommand("MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null mdir -/ -b -i " + q(image) +
+                             " :: | sort",
+                         &listing),
+              0);
+    EXPECT_EQ(listing, "::/ONE.TXT\n::/SUB/\n::/SUB/ONE.TXT\n::/SUB/TWO.TXT\n") << listing;
+    EXPECT_EQ(runCommand("fsck.fat -n " + q(image) + " >/dev/null"), 0);
+}
