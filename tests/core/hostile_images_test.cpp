@@ -137,16 +137,16 @@ TEST_P(HostileImages, FailCleanly) {
         // The rest is listed, each damaged directory is told with its cause, and the last
         // line counts them.
         EXPECT_EQ(status, 6) << output;
-        if (damage.damagedPath)
+        if (damage.damagedPath) {
             EXPECT_NE(output.find(std::string("The directory ") + damage.damagedPath +
                                   " can't be read: " + damage.reason + ".\n"),
                       std::string::npos)
                 << output;
-        EXPECT_TRUE(output.ends_with(" could not be read.\n")) << output;
-        if (damage.damagedPath)
             EXPECT_NE(output.find("<DIR>  \\sub\n"), std::string::npos) << output;
-        if (damage.damagedPath && std::string(damage.damagedPath) != "\\sub")
-            EXPECT_NE(output.find("700  \\sub\\file.txt\n"), std::string::npos) << output;
+            if (std::string(damage.damagedPath) != "\\sub")
+                EXPECT_NE(output.find("700  \\sub\\file.txt\n"), std::string::npos) << output;
+        }
+        EXPECT_TRUE(output.ends_with(" could not be read.\n")) << output;
     } else {
         EXPECT_EQ(status, 1) << output;
         EXPECT_NE(output.find(path), std::string::npos) << output;
