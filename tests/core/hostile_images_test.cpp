@@ -143,8 +143,9 @@ TEST_P(HostileImages, FailCleanly) {
                       std::string::npos)
                 << output;
             EXPECT_NE(output.find("<DIR>  \\sub\n"), std::string::npos) << output;
-            if (std::string(damage.damagedPath) != "\\sub")
+            if (std::string(damage.damagedPath) != "\\sub") {
                 EXPECT_NE(output.find("700  \\sub\\file.txt\n"), std::string::npos) << output;
+            }
         }
         EXPECT_TRUE(output.ends_with(" could not be read.\n")) << output;
     } else {
