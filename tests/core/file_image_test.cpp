@@ -13,6 +13,7 @@
 #include "image/inject.h"
 #include "image/memory_image.h"
 #include "image/volume_label.h"
+#include "platform/host_file_time.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,9 @@ TEST(FileImageChanges, GiveTheBytesOfALoadedImage) {
     TestImage test;
     test.makeDirectoryCluster(2, 0);
     test.putRootEntry(0, "OLD        ", 0x10, 2);
-    test.save(folder.file("memory.img"));
     // Behind a header, which both saves drop.
     std::vector<uint8_t> withHeader(512 + test.bytes.size(), 0x11);
     std::copy(test.bytes.begin(), test.bytes.end(), withHeader.begin() + 512);
-    writeHostFile(folder.file("file.img"), withHeader);
     std::vector<std::string> files;
     const size_t sizes[] = {0, 1, 511, 4096, 5000, 40000};
     for (size_t i = 0; i < std::size(sizes); ++i) {
@@ -57,20 +56,36 @@ TEST(FileImageChanges, GiveTheBytesOfALoadedImage) {
     }
     writeHostFile(files[0] + ".long name", patternBytes(700, 9));
 
-    MemoryImage loaded;
-    ASSERT_TRUE(readImageFile(loaded, folder.file("memory.img")));
-    changeVolume(loaded, files);
-    ASSERT_TRUE(writeImageFile(loaded, folder.file("memory.img"), 0));
+    // A new directory takes the time of day, to two seconds: both ways of changing the
+    // image must see the same one, so a run that a tick of that clock fell into (a busy
+    // machine may take seconds) is done again.
+    auto clockNow = [] {
+        uint16_t date = 0, time = 0;
+        dosDateTimeNow(date, time);
+        return uint32_t(date) << 16 | time;
+    };
+    for (int attempt = 0;; ++attempt) {
+        const uint32_t before = clockNow();
+        test.save(folder.file("memory.img"));
+        writeHostFile(folder.file("file.img"), withHeader);
 
-    FileImage opened;
-    ASSERT_TRUE(openImageFile(opened, folder.file("file.img")));
-    changeVolume(opened, files);
-    EXPECT_TRUE(opened.isChanged());
-    // Nothing reaches the file before the save.
-    EXPECT_EQ(readHostFile(folder.file("file.img")), withHeader);
-    ASSERT_TRUE(writeImageFile(opened, folder.file("file.img"), 0));
+        MemoryImage loaded;
+        ASSERT_TRUE(readImageFile(loaded, folder.file("memory.img")));
+        changeVolume(loaded, files);
+        ASSERT_TRUE(writeImageFile(loaded, folder.file("memory.img"), 0));
 
-    EXPECT_EQ(readHostFile(folder.file("file.img")), readHostFile(folder.file("memory.img")));
+        FileImage opened;
+        ASSERT_TRUE(openImageFile(opened, folder.file("file.img")));
+        changeVolume(opened, files);
+        EXPECT_TRUE(opened.isChanged());
+        // Nothing reaches the file before the save.
+        EXPECT_EQ(readHostFile(folder.file("file.img")), withHeader);
+        ASSERT_TRUE(writeImageFile(opened, folder.file("file.img"), 0));
+        if (clockNow() != before && attempt < 5) continue;
+
+        EXPECT_EQ(readHostFile(folder.file("file.img")), readHostFile(folder.file("memory.img")));
+        break;
+    }
 }
 
 TEST(FileImageChanges, WritesLandInMemoryBlocks) {
