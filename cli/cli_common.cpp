@@ -171,6 +171,27 @@ MessageAnswer askYesNoOnTerminal(const std::string& text) {
                                                                  : MessageAnswer::No;
 }
 
+namespace {
+
+const struct {
+    const char* name;
+    uint32_t row;
+} capacities[] = {{"160K", 0},  {"180K", 1},  {"320K", 4},   {"360K", 5},  {"720K", 8},
+                  {"820K", 10}, {"1.2M", 11}, {"1.44M", 13}, {"1.72M", 19}};
+
+} // namespace
+
+const char* const capacityNames = "160K 180K 320K 360K 720K 820K 1.2M 1.44M 1.72M";
+
+bool capacityRowOf(const std::string& capacity, uint32_t& row) {
+    for (const auto& c : capacities)
+        if (strcasecmp(capacity.c_str(), c.name) == 0) {
+            row = c.row;
+            return true;
+        }
+    return false;
+}
+
 std::string hostDisplayName(const char* displayName) {
     return imageTextToDisplay(displayName, std::strlen(displayName));
 }

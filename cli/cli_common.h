@@ -85,3 +85,8 @@ bool readAnswerLine(std::string& line);
 MessageAnswer askYesNoOnTerminal(const std::string& text);
 // A FileEntry-style display name (image bytes) as UTF-8 for the terminal.
 std::string hostDisplayName(const char* displayName);
+
+// The capacities new -f and read --layout take ("1.44M", in either case), and the row of
+// the new-image table each stands for; capacityNames lists them for a refusal.
+bool capacityRowOf(const std::string& capacity, uint32_t& row);
+extern const char* const capacityNames;

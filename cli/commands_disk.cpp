@@ -157,23 +157,6 @@ struct ReadExtras {
     int32_t layoutRow = -1; // --layout: a row of the new-image table
 };
 
-// The capacities `new -f` takes, and their rows of the new-image table.
-bool layoutRowOf(const std::string& capacity, int32_t& row) {
-    const struct {
-        const char* name;
-        int32_t row;
-    } capacities[] = {{"160K", 0},  {"180K", 1},  {"320K", 4},   {"360K", 5},  {"720K", 8},
-                      {"820K", 10}, {"1.2M", 11}, {"1.44M", 13}, {"1.72M", 19}};
-    for (const auto& c : capacities)
-        if (capacity == c.name) {
-            row = c.row;
-            return true;
-        }
-    return false;
-}
-// As new -f names them, so that both refusals list the same words.
-const char* const layoutNames = "160K 180K 320K 360K 720K 820K 1.2M 1.44M 1.72M";
-
 // Takes what the command line says into options (and, for read, extras); the reader
 // keeps the first word that can't be taken.
 void parseTransferOptions(ArgumentReader& reader, bool takesVerify, bool takesYesNo,
@@ -213,8 +196,11 @@ void parseTransferOptions(ArgumentReader& reader, bool takesVerify, bool takesYe
         } else if (extras && reader.flag("--force")) {
             extras->force = true;
         } else if (extras && reader.option("--layout", value)) {
-            if (!layoutRowOf(value, extras->layoutRow))
-                reader.notOneOf(value, "capacity", layoutNames);
+            uint32_t row = 0;
+            if (capacityRowOf(value, row))
+                extras->layoutRow = int32_t(row);
+            else
+                reader.notOneOf(value, "capacity", capacityNames);
         } else if (reader.isOption()) {
             reader.unknownOption();
         } else {
@@ -733,7 +719,7 @@ int runRead(const std::vector<std::string>& givenArguments) {
         if (bootLost && cause.failure != Failure::noDisk && cause.failure != Failure::notFormatted)
             sentence += "; a disk whose boot sector can't be read is read with --layout "
                         "CAPACITY (" +
-                        std::string(layoutNames) + ")";
+                        std::string(capacityNames) + ")";
         reportError(sentence);
         if (terminal.layoutOfDiskRefused) return exitStatusOf(Result(Failure::diskNotFat));
         return cause ? 1 : exitStatusOf(cause);

@@ -234,27 +234,13 @@ int runLabel(const std::vector<std::string>& arguments) {
 }
 
 int runNew(const std::vector<std::string>& arguments) {
-    static const struct {
-        const char* name;
-        uint32_t row;
-    } capacities[] = {{"160K", 0},  {"180K", 1},  {"320K", 4},   {"360K", 5},  {"720K", 8},
-                      {"820K", 10}, {"1.2M", 11}, {"1.44M", 13}, {"1.72M", 19}};
     uint32_t row = defaultFormatRow;
     std::vector<std::string> positional;
     ArgumentReader reader(arguments);
     while (reader.next()) {
         std::string value;
         if (reader.option("-f", value)) {
-            bool known = false;
-            std::string names;
-            for (const auto& capacity : capacities) {
-                names += (names.empty() ? "" : " ") + std::string(capacity.name);
-                if (strcasecmp(value.c_str(), capacity.name) == 0) {
-                    row = capacity.row;
-                    known = true;
-                }
-            }
-            if (!known) reader.notOneOf(value, "capacity", names.c_str());
+            if (!capacityRowOf(value, row)) reader.notOneOf(value, "capacity", capacityNames);
         } else if (reader.isOption()) {
             reader.unknownOption();
         } else {
