@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr uint32_t largestDisk = 2880 * 1024;
-
 class ScriptedObserver : public TransferObserver {
   public:
     explicit ScriptedObserver(uint32_t cancelAtPump) : cancelAtPump(cancelAtPump) {}
@@ -111,21 +109,12 @@ bool sameSector(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, ui
            std::memcmp(a.data() + at, b.data() + at, 512) == 0;
 }
 
-void checkSameMap(const SectorMap& expected, const SectorMap& found, const char* what) {
-    FUZZ_CHECK(found.sectorCount() == expected.sectorCount(),
-               std::string(what) + ": " + std::to_string(expected.sectorCount()) +
-                   " sectors became " + std::to_string(found.sectorCount()));
-    for (uint32_t s = 0; s < expected.sectorCount(); ++s)
-        FUZZ_CHECK(found.state(s) == expected.state(s),
-                   std::string(what) + ": sector " + std::to_string(s) + " changed state");
-}
-
 // The map as a file holds it: written, then parsed.
 SectorMap throughText(const SectorMap& map, bool finished, const char* what) {
     SectorMap parsed;
     Result read = parseMapfile(map.mapfileText({"fuzz"}, finished), parsed);
     FUZZ_CHECK(read, std::string(what) + " doesn't parse: " + failureText(read));
-    checkSameMap(map, parsed, what);
+    checkSameSectors(map, parsed, what);
     return parsed;
 }
 
@@ -141,10 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(reinterpret_cast<const uint8_t*>(script.data()), script.size());
 
     const std::string diskPath = fuzzScratchFolder() + "/disk.img";
-    disk.assign(floppyDiskLength(start, largestDisk), unwrittenByte);
-    std::copy(start.begin(), start.end(), disk.begin());
+    writeFuzzDisk(start, unwrittenByte, diskPath, disk);
     if (disk.size() < 512) return 0; // not a sector to resume from
-    writeWholeFile(diskPath, disk.data(), disk.size());
     const uint32_t diskLength = uint32_t(disk.size() / 512 * 512);
 
     const std::string drive = device(input, diskPath);
@@ -197,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          resumed.failure != Failure::imageWriteFailed;
     if (refused) {
         FUZZ_CHECK(after == before, "a refused resume changed the image: " + failureText(resumed));
-        checkSameMap(given, map, "a refused resume's map");
+        checkSameSectors(given, map, "a refused resume's map");
     } else {
         FUZZ_CHECK(uint64_t(map.sectorCount()) * 512 == after.size(),
                    "the map does not cover the image");
@@ -224,6 +211,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SectorMap fromFile;
     Result read = readMapfile(path, fromFile);
     FUZZ_CHECK(read, "the map written can't be read: " + failureText(read));
-    checkSameMap(parsed, fromFile, "the map saved and read");
+    checkSameSectors(parsed, fromFile, "the map saved and read");
     return 0;
 }

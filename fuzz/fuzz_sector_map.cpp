@@ -9,19 +9,6 @@
 
 #include "fuzz_support.h"
 
-namespace {
-
-void checkSame(const SectorMap& expected, const SectorMap& found, const char* what) {
-    FUZZ_CHECK(found.sectorCount() == expected.sectorCount(),
-               std::string(what) + ": " + std::to_string(expected.sectorCount()) +
-                   " sectors became " + std::to_string(found.sectorCount()));
-    for (uint32_t s = 0; s < expected.sectorCount(); ++s)
-        FUZZ_CHECK(found.state(s) == expected.state(s),
-                   std::string(what) + ": sector " + std::to_string(s) + " changed state");
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
     const bool finished = input.byte() & 1;
@@ -40,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SectorMap again;
     Result parsed = parseMapfile(written, again);
     FUZZ_CHECK(parsed, "a written map doesn't parse: " + failureText(parsed));
-    checkSame(map, again, "written and parsed");
+    checkSameSectors(map, again, "written and parsed");
     FUZZ_CHECK(again.mapfileText({comment}, finished) == written, "the written text is unstable");
 
     const std::string path = fuzzScratchFolder() + "/fuzz.map";
@@ -49,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SectorMap fromFile;
     Result read = readMapfile(path, fromFile);
     FUZZ_CHECK(read, "the written map can't be read: " + failureText(read));
-    checkSame(map, fromFile, "saved and read");
+    checkSameSectors(map, fromFile, "saved and read");
     return 0;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fuzz_support.h"
 
+#include "floppy/sector_map.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +76,22 @@ uint32_t floppyDiskLength(const std::vector<uint8_t>& start, uint32_t largest) {
     const uint64_t bytes = uint64_t(sectors) * 512;
     if (bytes == 0 || bytes > largest) return uint32_t(start.size());
     return uint32_t(std::max<uint64_t>(bytes, start.size()));
+}
+
+void writeFuzzDisk(const std::vector<uint8_t>& start, uint8_t filler, const std::string& path,
+                   std::vector<uint8_t>& disk) {
+    disk.assign(floppyDiskLength(start, 2880 * 1024), filler);
+    std::copy(start.begin(), start.end(), disk.begin());
+    writeWholeFile(path, disk.data(), disk.size());
+}
+
+void checkSameSectors(const SectorMap& expected, const SectorMap& found, const char* what) {
+    FUZZ_CHECK(found.sectorCount() == expected.sectorCount(),
+               std::string(what) + ": " + std::to_string(expected.sectorCount()) +
+                   " sectors became " + std::to_string(found.sectorCount()));
+    for (uint32_t s = 0; s < expected.sectorCount(); ++s)
+        FUZZ_CHECK(found.state(s) == expected.state(s),
+                   std::string(what) + ": sector " + std::to_string(s) + " changed state");
 }
 
 std::string FuzzInput::text(size_t maxLength) {

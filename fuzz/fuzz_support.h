@@ -20,6 +20,15 @@ void removeTree(const std::string& path);
 // sector count) up to largest bytes, and never shorter than the bytes; their own length
 // when the boot sector gives none.
 uint32_t floppyDiskLength(const std::vector<uint8_t>& start, uint32_t largest);
+// The disk of a simulated drive: the bytes of start, then filler up to the length its boot
+// sector gives (at most a 2.88 MB disk), into disk (kept by the caller from input to input:
+// large allocations are slow under the sanitizers) and into the file at path.
+void writeFuzzDisk(const std::vector<uint8_t>& start, uint8_t filler, const std::string& path,
+                   std::vector<uint8_t>& disk);
+
+class SectorMap;
+// Stops the run unless the two maps hold the same sectors in the same states.
+void checkSameSectors(const SectorMap& expected, const SectorMap& found, const char* what);
 
 // An input read front to back as the values a target decodes from it; past its end every
 // value reads as 0 and every text as empty, so that any input decodes to something.

@@ -28,8 +28,6 @@
 
 namespace {
 
-// The largest disk the input may ask for: a 2.88 MB one.
-constexpr uint32_t largestDisk = 2880 * 1024;
 constexpr uint32_t maxQuestions = 40;
 
 class ScriptedObserver : public TransferObserver {
@@ -223,9 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The disk: the input's bytes, then formatted sectors up to the boot sector's size.
     const std::string diskPath = fuzzScratchFolder() + "/disk.img";
-    disk.assign(floppyDiskLength(start, largestDisk), 0xF6);
-    std::copy(start.begin(), start.end(), disk.begin());
-    writeWholeFile(diskPath, disk.data(), disk.size());
+    writeFuzzDisk(start, 0xF6, diskPath, disk);
 
     MemoryImage volume;
     read(choices, diskPath, volume);
