@@ -4,9 +4,11 @@
 #include "platform/mounts.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -25,21 +27,33 @@ bool processHoldsGroup(gid_t group) {
     return false;
 }
 
-// The colon-separated fields of the line of a system file (/etc/group, /etc/passwd) whose
-// field at keyIndex is key. Read as files, not through the name service, which a
-// statically linked program can't load.
-std::vector<std::string> systemFileEntry(const char* path, size_t keyIndex,
-                                         const std::string& key) {
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (size_t colon; (colon = line.find(':', start)) != std::string::npos; start = colon + 1)
-            fields.push_back(line.substr(start, colon - start));
-        fields.push_back(line.substr(start));
-        if (fields.size() > keyIndex && fields[keyIndex] == key) return fields;
+// The group's name, and whether its member list names the user, from /etc/group and
+// /etc/passwd read as files (fgetgrent, fgetpwent): a statically linked program can't
+// load the name service. False when the group is not in the file.
+bool groupOfFile(gid_t gid, std::string& name, bool& listsUser) {
+    std::string userName;
+    if (std::FILE* users = std::fopen("/etc/passwd", "re")) {
+        while (struct passwd* entry = fgetpwent(users))
+            if (entry->pw_uid == getuid()) {
+                userName = entry->pw_name;
+                break;
+            }
+        std::fclose(users);
     }
-    return {};
+    std::FILE* groups = std::fopen("/etc/group", "re");
+    if (!groups) return false;
+    bool found = false;
+    while (struct group* entry = fgetgrent(groups)) {
+        if (entry->gr_gid != gid) continue;
+        found = true;
+        name = entry->gr_name;
+        listsUser = false;
+        for (char** member = entry->gr_mem; member && *member; ++member)
+            if (!userName.empty() && userName == *member) listsUser = true;
+        break;
+    }
+    std::fclose(groups);
+    return found;
 }
 
 // Whether a mounted source is the device or one of its partitions (/dev/sdb1 of /dev/sdb).
@@ -98,17 +112,12 @@ Result driveOpenFailure(int error, const std::string& path) {
     // The group is named only where it would let its members open the device.
     bool groupOpens = known && (device.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     if (groupOpens && (error == EACCES || error == EPERM)) {
-        // name:password:gid:members, and name:password:uid:...
-        std::vector<std::string> owner =
-            systemFileEntry("/etc/group", 2, std::to_string(device.st_gid));
-        if (owner.size() >= 4) {
-            facts.group = owner[0];
+        std::string name;
+        bool listsUser = false;
+        if (groupOfFile(device.st_gid, name, listsUser)) {
+            facts.group = name;
             facts.userInGroup = processHoldsGroup(device.st_gid);
-            std::vector<std::string> user =
-                systemFileEntry("/etc/passwd", 2, std::to_string(getuid()));
-            std::string members = "," + owner[3] + ",";
-            facts.groupListsUser =
-                !user.empty() && members.find("," + user[0] + ",") != std::string::npos;
+            facts.groupListsUser = listsUser;
         }
     }
     if (known && error == EBUSY && S_ISBLK(device.st_mode))
