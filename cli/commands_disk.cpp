@@ -806,9 +806,7 @@ int runTransfer(const CliCommand& command, const std::vector<std::string>& argum
             options.usedTracksOnly < 0 ? settings.ignoreUnusedOnWrite : options.usedTracksOnly == 1;
         bool verify = options.verify < 0 ? settings.verifyWrite : options.verify == 1;
         writeMode = usedOnly ? writeUsedTracks : writeAllTracks;
-        // The read-back compares what was written: a track left as the disk had it is
-        // no fault of the write.
-        verifyMode = !verify ? verifyFirstCylinders : usedOnly ? verifyUsedTracks : verifyAllTracks;
+        verifyMode = writeVerifyMode(verify, usedOnly);
     } else {
         bool usedOnly =
             options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead : options.usedTracksOnly == 1;

@@ -21,6 +21,10 @@
 
 std::atomic<uint32_t> stopRequested{0};
 
+uint32_t writeVerifyMode(bool verify, bool usedTracksOnly) {
+    return !verify ? verifyFirstCylinders : usedTracksOnly ? verifyUsedTracks : verifyAllTracks;
+}
+
 uint32_t progressPercent(uint32_t cylinder, uint32_t head, uint32_t cylinders, uint32_t heads) {
     return ((cylinder + 1) * (heads + 1) + head) * 100 / ((cylinders + 1) * (heads + 1));
 }

@@ -121,6 +121,11 @@ Result resumeRead(FatVolume& volume, TransferObserver& observer, const TransferD
 bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive& drive,
                const WriteDiskOptions& options);
 
+// The verify of a write: every track it wrote with verify on (with only the tracks in use
+// written, those: the others still hold the disk's old bytes, no fault of the write),
+// otherwise the tracks in use on cylinders 0 and 1.
+uint32_t writeVerifyMode(bool verify, bool usedTracksOnly);
+
 // The gauge at the start of the track (cylinder, head) of a disk of cylinders x heads:
 // 1 % on the first track of a 1.44 MB disk, 99 % on its last, never 100 %.
 uint32_t progressPercent(uint32_t cylinder, uint32_t head, uint32_t cylinders, uint32_t heads);

@@ -135,11 +135,7 @@ void writeDiskCommand(MainWindow& window, bool formatFirst) {
     WriteDiskOptions options;
     options.format = formatFirst ? formatTracks : 0;
     options.writeMode = settings.ignoreUnusedOnWrite ? writeUsedTracks : writeAllTracks;
-    // A verify compares what was written: with only the tracks in use written, the others
-    // still hold the disk's old bytes.
-    options.verifyMode = !settings.verifyWrite          ? verifyFirstCylinders
-                         : settings.ignoreUnusedOnWrite ? verifyUsedTracks
-                                                        : verifyAllTracks;
+    options.verifyMode = writeVerifyMode(settings.verifyWrite, settings.ignoreUnusedOnWrite);
     options.checkDiskBeforeWrite = settings.checkDiskBeforeWrite;
     std::string stopSummary;
     options.stopSummary = &stopSummary;
