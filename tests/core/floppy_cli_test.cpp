@@ -109,7 +109,7 @@ TEST_F(DiskCommandsTest, ScriptedAnswersToABadSector) {
         // The tracks before the bad one were written in every case.
         EXPECT_TRUE(std::equal(after.begin(), after.begin() + track, imageBytes.begin())) << c.what;
         // A stopped write says what the disk now holds.
-        if (c.status != 0 && c.input != "i\ni\n")
+        if (c.status != 0 && c.input != "i\ni\n") {
             EXPECT_NE(output.find("The write was stopped: cylinder 0, head 0 to cylinder 5, head 0 "
                                   "hold the new image; cylinder 5, head 1 was being written and "
                                   "may hold part of it; from cylinder 6, head 0 on the disk holds "
@@ -117,6 +117,7 @@ TEST_F(DiskCommandsTest, ScriptedAnswersToABadSector) {
                       std::string::npos)
                 << c.what << "\n"
                 << output;
+        }
     }
 }
 
