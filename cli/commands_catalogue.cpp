@@ -20,6 +20,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <future>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -379,6 +380,15 @@ int runCatalogue(const std::vector<std::string>& arguments) {
     unsigned jobs = options.jobs
                         ? options.jobs
                         : std::clamp(std::thread::hardware_concurrency(), 1u, maxDefaultJobs);
+
+    // Each file read takes an image's worth of memory and gives it back. Left to itself,
+    // the allocator returns the freed top of a worker's heap to the system and faults it
+    // in again for the next file: after a few thousand files that cost a quarter more
+    // time per file. Fixed thresholds keep the memory for the next file instead (the peak
+    // stays the same, as each worker holds one file at a time) and take a kept file's
+    // buffer from the heap rather than from a mapping of its own.
+    ::mallopt(M_TRIM_THRESHOLD, int(64u << 20));
+    ::mallopt(M_MMAP_THRESHOLD, int(2 * keptBytes));
 
     CollectionWalk walk = findCollectionFiles(options.paths);
     bool pathMissing = false;
