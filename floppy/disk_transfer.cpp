@@ -704,6 +704,14 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
     std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
     if (!buffer) return Result(Failure::noMemory);
 
+    // A read that failed, told with the drive's cause (no disk, a damaged track...), so
+    // that an empty drive is not taken for another disk.
+    auto notRead = [&](const std::string& what) {
+        const Result& cause = device->cause;
+        return Result(cause.failure,
+                      what + (cause.detail.empty() ? "" : " (" + cause.detail + ")"));
+    };
+
     // The disk's boot sector, read now (the first sector lies at offset 0 in every layout).
     uint8_t diskBoot[512];
     const bool diskBootRead = readOneSector(device.get(), 0, 0, 1, diskBoot, code);
@@ -713,11 +721,7 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
         const char* unknown = ", and the image has none read before, so the layout is not "
                               "known; give it with --layout";
         if (!diskBootRead)
-            return Result(
-                device->cause.failure,
-                "the disk's boot sector cannot be read" +
-                    (device->cause.detail.empty() ? "" : " (" + device->cause.detail + ")") +
-                    unknown);
+            return notRead(std::string("the disk's boot sector cannot be read") + unknown);
         if (Result decoded = diskBootCause(decodeBootSector(diskBoot, boot), diskBoot); !decoded)
             return Result(decoded.failure, decoded.detail + unknown);
         layoutKnown = true;
@@ -741,19 +745,19 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
             uint32_t track = check / spt;
             bool readNow = readOneSector(device.get(), track / layout.heads, track % layout.heads,
                                          check % spt + 1, fromDisk, code);
-            if (!readNow || !volume.readBytes(check * 512, 512, fromImage))
-                return Result(Failure::contentDiffers,
-                              "no sector read before can be read again to check that the disk "
-                              "in the drive is the one the image was read from");
+            if (!readNow)
+                return notRead("no sector read before can be read again to check that the disk "
+                               "in the drive is the one the image was read from");
+            if (!volume.readBytes(check * 512, 512, fromImage))
+                return Result(Failure::imageReadFailed);
             if (std::memcmp(fromDisk, fromImage, 512) != 0)
                 return Result(Failure::contentDiffers,
                               "the disk in the drive is not the one the image was read from: "
                               "its sector " +
                                   std::to_string(check) + " differs from the image's");
         } else if (imageHasBoot) {
-            return Result(Failure::contentDiffers,
-                          "the boot sector can't be read again to check that the disk in the "
-                          "drive is the one the image was read from");
+            return notRead("the boot sector can't be read again to check that the disk in the "
+                           "drive is the one the image was read from");
         }
     }
     if (diskBootRead && !imageHasBoot) {
