@@ -327,7 +327,7 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
     const bool keepsWhatWasRead = options.record != nullptr;
     const int32_t givenRow = options.layoutRowIfBootUnreadable;
     auto readBoot = [&] { return readSectors(device.get(), 0, 0, 1, 1, buffer.get(), &code); };
-    bool bootRead = runStep(observer, *device, 0, 0, code, true, readBoot);
+    const bool bootRead = runStep(observer, *device, 0, 0, code, true, readBoot);
     BootSector boot;
     Result decoded;
     if (!bootRead &&
@@ -367,7 +367,6 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
     const uint32_t spt = layout.sectorsPerTrack;
     const uint32_t trackLength = spt * 512;
     record.map = SectorMap(uint32_t(layout.cylinders) * layout.heads * spt);
-    const bool bootMissing = !bootRead;
 
     ProgressWindow progress(observer);
     progress.open(loadString(1147), gaugeColourRead);
@@ -436,7 +435,7 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
     }
 
     progress.close();
-    if (bootMissing && record.map.state(0) != SectorState::good) {
+    if (!bootRead && record.map.state(0) != SectorState::good) {
         // Unless the track read brought it back, the boot sector is lost: the layout
         // given is no part of the disk.
         fillUnreadableSector(buffer.get());
