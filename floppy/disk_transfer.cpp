@@ -637,6 +637,12 @@ std::string otherDiskText(const uint8_t* diskBoot, const uint8_t* imageBoot) {
     return text + "its boot sector differs from the image's";
 }
 
+// The layout of a row of the new-image table, as the boot sector it builds gives it.
+bool layoutOfRow(uint32_t row, BootSector& boot) {
+    uint8_t sector[512];
+    return buildBootSector(row, sector) && decodeBootSector(sector, boot);
+}
+
 // The layout of the new-image table whose size is that many sectors, when only one is.
 bool offeredLayoutOfSize(uint32_t sectors, BootSector& boot) {
     int32_t found = -1;
@@ -645,8 +651,7 @@ bool offeredLayoutOfSize(uint32_t sectors, BootSector& boot) {
             if (found >= 0) return false;
             found = int32_t(row);
         }
-    uint8_t sector[512];
-    return found >= 0 && buildBootSector(uint32_t(found), sector) && decodeBootSector(sector, boot);
+    return found >= 0 && layoutOfRow(uint32_t(found), boot);
 }
 
 } // namespace
@@ -674,9 +679,7 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
         if (!decoded) return decoded;
         layoutKnown = true;
     } else if (layoutRow >= 0) {
-        uint8_t sector[512];
-        layoutKnown =
-            buildBootSector(uint32_t(layoutRow), sector) && decodeBootSector(sector, boot);
+        layoutKnown = layoutOfRow(uint32_t(layoutRow), boot);
     } else {
         layoutKnown = offeredLayoutOfSize(map.sectorCount(), boot);
     }
