@@ -144,8 +144,7 @@ std::string hostNameFromGivenName(const std::string& given, bool* plain) {
     std::string host = safeDisplayText(given);
     bool unchanged = host == given;
     for (char& c : host) {
-        auto value = static_cast<unsigned char>(c);
-        if (c == '/' || value < 0x20 || value == 0x7F) {
+        if (c == '/') {
             c = '_';
             unchanged = false;
         }
