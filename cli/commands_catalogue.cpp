@@ -363,14 +363,7 @@ void writeGroups(CatalogueOutput& output, const CatalogueRecords& records,
 }
 
 int runCatalogue(const std::vector<std::string>& arguments) {
-    for (const std::string& a : arguments) {
-        if (a == "--") break;
-        if (a == "--help" || a == "-h") {
-            std::printf("usage: quorvane-cli catalogue %s\n%s.\n\n%s", catalogueCommand.usage,
-                        catalogueCommand.summary, catalogueHelp);
-            return 0;
-        }
-    }
+    if (printedOwnHelp(catalogueCommand, arguments, catalogueHelp)) return 0;
     Options options;
     ArgumentReader reader(arguments);
     parseOptions(reader, options);
