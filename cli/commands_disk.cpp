@@ -693,8 +693,10 @@ int runRead(const std::vector<std::string>& givenArguments) {
     TerminalTransfer terminal(options);
     terminal.retriesThenIgnore = true;
     terminal.readsDisk = true;
+    // Asked of the drive once: a USB drive answers it with commands to the drive.
+    const std::string drive = driveName(options.drive);
     ReadRecord record;
-    record.drive = driveName(options.drive);
+    record.drive = drive;
     ReadRecordDetails details{
         "quorvane-cli " QUORVANE_VERSION, recordTime(), out, mapPath,
         usedOnly ? "the tracks in use and the last one (the others filled with 0xF6)"
@@ -704,7 +706,6 @@ int runRead(const std::vector<std::string>& givenArguments) {
     // Held until the files are written, so that a stop comes to the end of the run.
     InterruptStopsTransfer interrupt;
     bool read = readDisk(image, terminal, transferDrive(options.drive), readOptions);
-    std::string drive = driveName(options.drive);
     if (!image.isPresent()) {
         // Nothing was read: nothing is written, and any earlier files stay as they were.
         const Result& cause = terminal.lastCause;
