@@ -266,11 +266,12 @@ ItemResult catalogueItem(const CollectionWalk& walk, const FoundFile& found,
 
     ReadBytes read;
     bool whole = readWhole(fd, uint64_t(info.st_size), read);
+    int readError = errno; // the read's cause, before close may change it
     ::close(fd);
     image.size = read.size;
     image.checksums = read.checksums;
     if (!whole)
-        image.reason = std::string("can't be read: ") + std::strerror(errno);
+        image.reason = std::string("can't be read: ") + std::strerror(readError);
     else if (read.size > keptBytes)
         image.reason = tooLongReason(read.size);
     else
