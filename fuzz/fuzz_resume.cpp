@@ -158,8 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScriptedObserver observer(input.byte());
 
     MemoryImage volume;
-    if (!volume.writeBytes(0, imageBytes, before.data())) return 0;
-    volume.markPresent();
+    loadBytes(volume, before);
     const SectorMap given = record.map;
     const uint32_t imageSectors = imageBytes / 512;
     auto readBefore = [&](uint32_t s) {
