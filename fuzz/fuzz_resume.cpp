@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(reinterpret_cast<const uint8_t*>(script.data()), script.size());
 
     const std::string diskPath = fuzzScratchFolder() + "/disk.img";
-    writeFuzzDisk(start, unwrittenByte, diskPath, disk);
+    writeFuzzDisk(start, diskPath, disk);
     if (disk.size() < 512) return 0; // not a sector to resume from
     const uint32_t diskLength = uint32_t(disk.size() / 512 * 512);
 
