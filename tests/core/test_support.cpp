@@ -55,3 +55,10 @@ void writeHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 void writeHostFile(const std::string& path, const std::string& text) {
     writeHostFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
+
+std::set<std::string> pathsBelow(const std::string& folder) {
+    std::set<std::string> paths;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder))
+        paths.insert(std::filesystem::relative(item.path(), folder).string());
+    return paths;
+}

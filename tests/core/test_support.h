@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -33,6 +34,8 @@ int runCli(const std::string& arguments, std::string* output = nullptr);
 std::vector<uint8_t> readHostFile(const std::string& path);
 void writeHostFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeHostFile(const std::string& path, const std::string& text);
+// Every file and folder below folder, as paths relative to it.
+std::set<std::string> pathsBelow(const std::string& folder);
 
 // Runs work with writes to files past limit bytes failing, as on a full disk (this works
 // as root too), and gives back what it returned.
