@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(reinterpret_cast<const uint8_t*>(script.data()), script.size());
 
     const std::string diskPath = fuzzScratchFolder() + "/disk.img";
-    writeFuzzDisk(start, unwrittenByte, diskPath, disk);
+    writeFuzzDisk(start, diskPath, disk);
     if (disk.size() < 512) return 0; // not a sector to resume from
     const uint32_t diskLength = uint32_t(disk.size() / 512 * 512);
 
@@ -158,8 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScriptedObserver observer(input.byte());
 
     MemoryImage volume;
-    if (!volume.writeBytes(0, imageBytes, before.data())) return 0;
-    volume.markPresent();
+    loadBytes(volume, before);
     const SectorMap given = record.map;
     const uint32_t imageSectors = imageBytes / 512;
     auto readBefore = [&](uint32_t s) {

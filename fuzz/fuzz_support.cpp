@@ -2,6 +2,7 @@
 #include "fuzz_support.h"
 
 #include "floppy/sector_map.h"
+#include "image/on_disk.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,7 +66,13 @@ void removeTree(const std::string& path) {
     }
 }
 
-uint32_t floppyDiskLength(const std::vector<uint8_t>& start, uint32_t largest) {
+namespace {
+
+// The length of a disk starting with these bytes, as its boot sector gives it (the total
+// sector count) up to a 2.88 MB disk, and never shorter than the bytes; their own length
+// when the boot sector gives none.
+uint32_t floppyDiskLength(const std::vector<uint8_t>& start) {
+    constexpr uint64_t largest = 2880 * 1024;
     uint32_t sectors = 0;
     if (start.size() >= 36) {
         sectors = uint32_t(start[19] | start[20] << 8);
@@ -78,9 +85,11 @@ uint32_t floppyDiskLength(const std::vector<uint8_t>& start, uint32_t largest) {
     return uint32_t(std::max<uint64_t>(bytes, start.size()));
 }
 
-void writeFuzzDisk(const std::vector<uint8_t>& start, uint8_t filler, const std::string& path,
+} // namespace
+
+void writeFuzzDisk(const std::vector<uint8_t>& start, const std::string& path,
                    std::vector<uint8_t>& disk) {
-    disk.assign(floppyDiskLength(start, 2880 * 1024), filler);
+    disk.assign(floppyDiskLength(start), unwrittenByte);
     std::copy(start.begin(), start.end(), disk.begin());
     writeWholeFile(path, disk.data(), disk.size());
 }

@@ -16,14 +16,11 @@ void writeWholeFile(const std::string& path, const uint8_t* data, size_t size);
 // Removes a file or a folder with everything in it; links are removed, never followed.
 void removeTree(const std::string& path);
 
-// The length of a disk starting with these bytes, as its boot sector gives it (the total
-// sector count) up to largest bytes, and never shorter than the bytes; their own length
-// when the boot sector gives none.
-uint32_t floppyDiskLength(const std::vector<uint8_t>& start, uint32_t largest);
-// The disk of a simulated drive: the bytes of start, then filler up to the length its boot
-// sector gives (at most a 2.88 MB disk), into disk (kept by the caller from input to input:
-// large allocations are slow under the sanitizers) and into the file at path.
-void writeFuzzDisk(const std::vector<uint8_t>& start, uint8_t filler, const std::string& path,
+// The disk of a simulated drive: the bytes of start, then freshly formatted sectors (the
+// unwritten byte) up to the length its boot sector gives (at most a 2.88 MB disk), into
+// disk (kept by the caller from input to input: large allocations are slow under the
+// sanitizers) and into the file at path.
+void writeFuzzDisk(const std::vector<uint8_t>& start, const std::string& path,
                    std::vector<uint8_t>& disk);
 
 class SectorMap;

@@ -221,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The disk: the input's bytes, then formatted sectors up to the boot sector's size.
     const std::string diskPath = fuzzScratchFolder() + "/disk.img";
-    writeFuzzDisk(start, 0xF6, diskPath, disk);
+    writeFuzzDisk(start, diskPath, disk);
 
     MemoryImage volume;
     read(choices, diskPath, volume);

@@ -34,15 +34,6 @@ class ArchiveCliTest : public testing::Test {
     std::string drive(const std::string& options = "") {
         return "--drive " + shellQuote("sim:" + disk + (options.empty() ? "" : "," + options));
     }
-    std::string text(const std::string& path) {
-        std::vector<uint8_t> bytes = readHostFile(path);
-        return std::string(bytes.begin(), bytes.end());
-    }
-    std::string hostSum(const char* tool, const std::string& path) {
-        std::string output;
-        runCommand(std::string(tool) + " " + shellQuote(path), &output);
-        return output.substr(0, output.find(' '));
-    }
     ScratchFolder folder;
     std::string disk, out;
 };
@@ -71,13 +62,13 @@ TEST_F(ArchiveCliTest, DamagedDiskGivesGoodSectorsAMapAndARecordThenResumeComple
         ASSERT_EQ(same, !bad) << "sector " << s;
     }
 
-    std::string log = text(out + ".log");
-    EXPECT_NE(log.find("sha256: " + hostSum("sha256sum", out) + "\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("md5: " + hostSum("md5sum", out) + "\n"), std::string::npos) << log;
+    std::string log = readHostText(out + ".log");
+    EXPECT_NE(log.find("sha256: " + hostDigest("sha256sum", out) + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("md5: " + hostDigest("md5sum", out) + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("layout: 80 cylinders, 2 heads, 18 sectors"), std::string::npos) << log;
     EXPECT_NE(log.find("question: Disk error n.3 on track 50, head 1"), std::string::npos) << log;
     EXPECT_NE(log.find("cylinder 50, head 1: unreadable whole, ignored"), std::string::npos) << log;
-    EXPECT_NE(output.find("sha256: " + hostSum("sha256sum", out)), std::string::npos) << output;
+    EXPECT_NE(output.find("sha256: " + hostDigest("sha256sum", out)), std::string::npos) << output;
 
     if (hostHas("ddrescuelog")) {
         std::string listed;
@@ -93,7 +84,7 @@ TEST_F(ArchiveCliTest, DamagedDiskGivesGoodSectorsAMapAndARecordThenResumeComple
         0)
         << output;
     EXPECT_TRUE(readHostFile(out) == source);
-    EXPECT_NE(text(out + ".log").find("3 of 3 sectors read; the image is complete"),
+    EXPECT_NE(readHostText(out + ".log").find("3 of 3 sectors read; the image is complete"),
               std::string::npos);
     if (hostHas("ddrescuelog")) {
         EXPECT_EQ(runCommand("ddrescuelog -D " + shellQuote(out + ".map")), 0);
@@ -179,7 +170,7 @@ TEST_F(ArchiveCliTest, AReadNeverReplacesAnEarlierRescue) {
     // log go, since they describe another read.
     EXPECT_EQ(cli("read --force " + drive() + " " + shellQuote(out), &output), 0) << output;
     EXPECT_TRUE(readHostFile(out) == readHostFile(disk));
-    EXPECT_NE(text(out + ".log").find("outcome: read whole"), std::string::npos);
+    EXPECT_NE(readHostText(out + ".log").find("outcome: read whole"), std::string::npos);
     EXPECT_EQ(cli("read --force --no-record " + drive() + " " + shellQuote(out), &output), 0)
         << output;
     EXPECT_FALSE(hostFileExists(out + ".map"));
@@ -239,7 +230,7 @@ TEST_F(ArchiveCliTest, AStoppedReadKeepsWhatItReadForAResume) {
         ASSERT_EQ(image.size(), source.size()) << c.what;
         EXPECT_TRUE(std::equal(image.begin(), image.begin() + c.keptSectors * 512, source.begin()))
             << c.what;
-        EXPECT_NE(text(out + ".log")
+        EXPECT_NE(readHostText(out + ".log")
                       .find("outcome: stopped: " + std::to_string(c.keptSectors) +
                             " of 2880 sectors read and kept"),
                   std::string::npos)
@@ -289,7 +280,8 @@ TEST_F(ArchiveCliTest, ResumeTakesSectorsOnlyFromTheImagesOwnDisk) {
     SectorMap map;
     ASSERT_TRUE(readMapfile(out + ".map", map));
     EXPECT_TRUE(map.complete());
-    EXPECT_EQ(text(out + ".log").find("read again"), std::string::npos) << "no record added";
+    EXPECT_EQ(readHostText(out + ".log").find("read again"), std::string::npos)
+        << "no record added";
 }
 
 // A disk whose boot sector can't be read is read in the layout given; a retried sector
@@ -334,10 +326,10 @@ TEST_F(ArchiveCliTest, ABootSectorLostOrASectorThatNeverReadsStillGivesAnImage) 
 TEST_F(ArchiveCliTest, InfoPrintsTheChecksumsOfTheImage) {
     std::string output;
     ASSERT_EQ(cli("info " + shellQuote(disk), &output), 0) << output;
-    EXPECT_NE(output.find("sha256:             " + hostSum("sha256sum", disk) + "\n"),
+    EXPECT_NE(output.find("sha256:             " + hostDigest("sha256sum", disk) + "\n"),
               std::string::npos)
         << output;
-    EXPECT_NE(output.find("md5:                " + hostSum("md5sum", disk) + "\n"),
+    EXPECT_NE(output.find("md5:                " + hostDigest("md5sum", disk) + "\n"),
               std::string::npos)
         << output;
 }

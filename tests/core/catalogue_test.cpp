@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -48,20 +47,6 @@ void writeArchive(const std::string& path, int (*setFormat)(archive*),
     }
     archive_write_close(a);
     archive_write_free(a);
-}
-
-std::string digestOf(const std::string& tool, const std::string& path) {
-    std::string output;
-    EXPECT_EQ(runCommand(tool + " " + q(path), &output), 0);
-    return output.substr(0, output.find(' '));
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // The lines holding every one of the pieces.
@@ -125,8 +110,8 @@ TEST_F(Catalogue, RecordsEveryImageAndMemberWithTheChecksumsOfTheHostTools) {
     for (const std::string& path : {a, shelf + "/copy-of-a.img"}) {
         std::vector<std::string> line = linesWith(images, {field("path", path)});
         ASSERT_EQ(line.size(), 1u) << path;
-        EXPECT_NE(line[0].find(field("sha256", digestOf("sha256sum", path))), std::string::npos);
-        EXPECT_NE(line[0].find(field("md5", digestOf("md5sum", path))), std::string::npos);
+        EXPECT_NE(line[0].find(field("sha256", hostDigest("sha256sum", path))), std::string::npos);
+        EXPECT_NE(line[0].find(field("md5", hostDigest("md5sum", path))), std::string::npos);
         EXPECT_NE(line[0].find("\"member\":null"), std::string::npos);
         EXPECT_NE(line[0].find("\"size\":737280"), std::string::npos);
         EXPECT_NE(line[0].find(field("layout", "720K")), std::string::npos);
@@ -144,7 +129,8 @@ TEST_F(Catalogue, RecordsEveryImageAndMemberWithTheChecksumsOfTheHostTools) {
         std::vector<std::string> line =
             linesWith(images, {field("path", archive), field("member", member)});
         ASSERT_EQ(line.size(), 1u) << archive;
-        EXPECT_NE(line[0].find(field("sha256", digestOf("sha256sum", original))), std::string::npos)
+        EXPECT_NE(line[0].find(field("sha256", hostDigest("sha256sum", original))),
+                  std::string::npos)
             << line[0];
         EXPECT_NE(line[0].find("\"is_image\":true"), std::string::npos) << line[0];
     }
@@ -168,16 +154,16 @@ TEST_F(Catalogue, RecordsEveryImageAndMemberWithTheChecksumsOfTheHostTools) {
     // Three of a (the file, its copy, the .xz member), two of b (the .gz and 7z members).
     std::vector<std::string> group = linesWith(lines, {"\"record\":\"identical-images\""});
     ASSERT_EQ(group.size(), 5u) << ::testing::PrintToString(group);
-    EXPECT_EQ(linesWith(group, {"\"group\":1", field("sha256", digestOf("sha256sum", a))}).size(),
+    EXPECT_EQ(linesWith(group, {"\"group\":1", field("sha256", hostDigest("sha256sum", a))}).size(),
               3u);
-    EXPECT_EQ(linesWith(group, {"\"group\":2", field("sha256", digestOf("sha256sum", b))}).size(),
+    EXPECT_EQ(linesWith(group, {"\"group\":2", field("sha256", hostDigest("sha256sum", b))}).size(),
               2u);
 }
 
 TEST_F(Catalogue, WithFilesRecordsEachFileAndTheFilesThatAreTheSame) {
     std::vector<std::string> lines = linesOf(catalogue("--files --long-names"));
     writeHostFile(scratch.file("hello.txt"), std::string("hello, world\n"));
-    std::string helloSum = digestOf("sha256sum", scratch.file("hello.txt"));
+    std::string helloSum = hostDigest("sha256sum", scratch.file("hello.txt"));
     std::vector<std::string> hello =
         linesWith(lines, {"\"record\":\"file\"", field("file_path", "\\\\HELLO.TXT"),
                           field("sha256", helloSum)});
@@ -238,7 +224,7 @@ TEST(CatalogueCommand, HashesAFileLongerThanAnyFloppyButReadsNoImageInIt) {
     ASSERT_EQ(runCommand("truncate -s 5M " + q(big)), 0);
     std::string output;
     EXPECT_EQ(runCli("catalogue " + q(big), &output), 0);
-    EXPECT_NE(output.find(field("sha256", digestOf("sha256sum", big))), std::string::npos)
+    EXPECT_NE(output.find(field("sha256", hostDigest("sha256sum", big))), std::string::npos)
         << output;
     EXPECT_NE(output.find("5242880 bytes, more than any floppy holds"), std::string::npos)
         << output;

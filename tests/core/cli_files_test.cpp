@@ -6,21 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 namespace {
 
 std::string q(const std::string& text) { return shellQuote(text); }
-
-// The paths below a folder, relative to it, sorted.
-std::vector<std::string> pathsBelow(const std::string& folder) {
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        paths.push_back(std::filesystem::relative(entry.path(), folder).string());
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
 
 // The last line of the text, without its newline.
 std::string lastLine(std::string text) {
@@ -117,7 +107,7 @@ TEST_F(CliFiles, PatternsMatchAsDirDoes) {
     ASSERT_EQ(run("inject --dir docs " + q(image) + " " + q(scratch.file("a.txt"))), 0);
     struct Case {
         const char* arguments;
-        std::vector<std::string> extracted;
+        std::set<std::string> extracted;
     };
     const Case cases[] = {
         {"'*'", {"a.txt", "b.doc", "readme"}},

@@ -28,11 +28,6 @@ constexpr uid_t folderOwner = 65534;
 
 bool isRoot() { return geteuid() == 0; }
 
-std::string text(const std::string& path) {
-    std::vector<uint8_t> bytes = readHostFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // Writes the text through the writer; its failure when it can't.
 std::string save(const std::string& path, const std::string& content,
                  AtomicWriteOptions options = {}) {
@@ -85,7 +80,7 @@ TEST(HostFileLinks, FollowedOnlyWhereTheKernelsRuleFollowsThem) {
         options.followLink = c.followLink;
         std::string failure = save(link, "the log", options);
         EXPECT_EQ(failure.empty(), c.followed) << c.what << ": " << failure;
-        EXPECT_EQ(text(notes), c.followed ? "the log" : "my notes") << c.what;
+        EXPECT_EQ(readHostText(notes), c.followed ? "the log" : "my notes") << c.what;
         EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.what;
     }
     ASSERT_EQ(lchown((shared + "/out.img.log").c_str(), otherUser, otherUser), 0);
@@ -111,7 +106,7 @@ TEST(HostFileLinks, ANewFileNeverLandsWhereALinkPointsTo) {
         options.beforeReplace = [&] { std::filesystem::create_symlink(notes, out); };
         EXPECT_NE(save(out, "map", options).find("a file of that name appeared"),
                   std::string::npos);
-        EXPECT_EQ(text(notes), "my notes");
+        EXPECT_EQ(readHostText(notes), "my notes");
         EXPECT_TRUE(std::filesystem::is_symlink(out));
         std::filesystem::remove(out);
         EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>({"notes.txt"}));
@@ -148,7 +143,7 @@ TEST(HostFileRaces, AFileChangedOrReplacedDuringTheSaveIsKept) {
         AtomicWriteOptions options;
         options.beforeReplace = c.meanwhile;
         EXPECT_EQ(save(image, "new", options), c.failure) << c.what;
-        EXPECT_EQ(text(image), c.left) << c.what;
+        EXPECT_EQ(readHostText(image), c.left) << c.what;
         EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>({"disk.img"})) << c.what;
     }
 }
@@ -177,9 +172,9 @@ TEST(HostFileRaces, ASaveWaitsForTheLockAndNamesItsHolder) {
     ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &range), 0);
     EXPECT_EQ(save(image, "new"), "it is in use by another program");
     ::close(fd);
-    EXPECT_EQ(text(image), "old");
+    EXPECT_EQ(readHostText(image), "old");
     EXPECT_EQ(save(image, "new"), "");
-    EXPECT_EQ(text(image), "new");
+    EXPECT_EQ(readHostText(image), "new");
 }
 
 TEST(HostFileKinds, OnlyRegularFilesAndBlockDevicesAreOpened) {
@@ -237,8 +232,8 @@ TEST(HostFileSaves, KeepOwnerGroupAndModeAndTellOtherNames) {
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
-    EXPECT_EQ(text(image), "new");
-    EXPECT_EQ(text(other), "old"); // the other name keeps the old content, as documented
+    EXPECT_EQ(readHostText(image), "new");
+    EXPECT_EQ(readHostText(other), "old"); // the other name keeps the old content, as documented
 }
 
 // A save killed before its end: with an unnamed temporary nothing is left; with a named
@@ -262,7 +257,7 @@ TEST(HostFileSaves, AKilledSaveLeavesNothingTheNextSaveDoesNotRemove) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         EXPECT_EQ(namesIn(scratch.path()).size(), named ? 2u : 1u) << named;
     }
-    EXPECT_EQ(text(image), "old");
+    EXPECT_EQ(readHostText(image), "old");
     std::vector<std::string> names = namesIn(scratch.path());
     ASSERT_EQ(names.size(), 2u);
     EXPECT_TRUE(isSaveTemporaryName(names[1], "disk.img")) << names[1];
@@ -284,7 +279,7 @@ TEST(HostFileSaves, AKilledSaveLeavesNothingTheNextSaveDoesNotRemove) {
                                          "disk.img.quorvane-x"};
     if (isRoot()) expected.insert(expected.begin() + 2, "disk.img.quorvane-Other1");
     EXPECT_EQ(namesIn(scratch.path()), expected);
-    EXPECT_EQ(text(image), "new");
+    EXPECT_EQ(readHostText(image), "new");
 }
 
 } // namespace

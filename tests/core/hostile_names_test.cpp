@@ -53,14 +53,6 @@ INSTANTIATE_TEST_SUITE_P(
                       HostNameCase{"held_e5", "\x05X      ", "   ", "\xC3\x95x"}),
     [](const ::testing::TestParamInfo<HostNameCase>& info) { return info.param.rowName; });
 
-// Every file below root, relative to it.
-std::set<std::string> filesBelow(const std::string& root) {
-    std::set<std::string> names;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(root))
-        names.insert(std::filesystem::relative(item.path(), root).string());
-    return names;
-}
-
 TEST(HostileNames, ExtractionStaysInsideTheChosenFolder) {
     TestImage test;
     test.putRootEntry(0, "../../x    ", 0, 2, 3);
@@ -90,7 +82,7 @@ TEST(HostileNames, ExtractionStaysInsideTheChosenFolder) {
         for (const FileEntry& record : listOf(image))
             extractEntry(image, questions, record, ExtractOptions{inside, method});
     }
-    EXPECT_EQ(filesBelow(scratch.path()),
+    EXPECT_EQ(pathsBelow(scratch.path()),
               (std::set<std::string>{"a", "a/b", "a/b/target", "a/b/target/.._.._x",
                                      "a/b/target/a_b.txt", "a/b/target/__",
                                      // the root's ".." directory has nothing to lead
@@ -112,7 +104,7 @@ TEST(HostileNames, CommandLineExtractStaysInside) {
     EXPECT_EQ(runCli("extract -m create -d " + shellQuote(inside) + " " +
                      shellQuote(scratch.file("hostile.img"))),
               0);
-    EXPECT_EQ(filesBelow(scratch.path()),
+    EXPECT_EQ(pathsBelow(scratch.path()),
               (std::set<std::string>{"hostile.img", "x", "x/y", "x/y/.._.._x", "x/y/a_b.txt"}));
 }
 
@@ -168,7 +160,7 @@ TEST(HostileNames, ControlsAndBidirectionalOverridesAreShownAsUnderscores) {
               0)
         << output;
     expectNoControls(output);
-    EXPECT_EQ(filesBelow(out), (std::set<std::string>{"evil_txt.exe", "c1_2J.txt"}));
+    EXPECT_EQ(pathsBelow(out), (std::set<std::string>{"evil_txt.exe", "c1_2J.txt"}));
 }
 
 } // namespace

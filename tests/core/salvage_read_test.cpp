@@ -203,18 +203,34 @@ TEST_F(SalvageReadTest, ResumeReadsOnlyTheMissingSectorsAndCompletesTheImage) {
 }
 
 TEST_F(SalvageReadTest, ResumeRefusesAMapOrImageLongerThanTheDisk) {
-    volume.writeBytes(0, uint32_t(source.size()), source.data());
-    volume.markPresent();
-    ReadRecord record;
-    record.map = SectorMap(5760, SectorState::good);
-    record.map.set(4000, 1, SectorState::bad);
-    useSimulatedDrive(disk);
-    Result result = resumeRead(volume, observer, {0, settings.driveDevice[0]}, record);
-    EXPECT_EQ(result.failure, Failure::badSectorMap);
-    EXPECT_TRUE(simulatedDriveJournal().empty());
-    std::vector<uint8_t> bytes(source.size());
-    volume.readBytes(0, uint32_t(bytes.size()), bytes.data());
-    EXPECT_TRUE(bytes == source);
+    // The image's boot sector gives the layout: 2880 sectors.
+    std::vector<uint8_t> doubled = source;
+    doubled.insert(doubled.end(), source.begin(), source.end());
+    const struct {
+        const char* what;
+        std::vector<uint8_t> image;
+        uint32_t mapSectors;
+        uint32_t badSector;
+        const char* detail;
+    } cases[] = {
+        {"a longer map", source, 5760, 4000, "the map covers 5760, the image 1474560 bytes"},
+        {"a longer image", doubled, 2880, 2000, "the map covers 2880, the image 2949120 bytes"}};
+    for (const auto& c : cases) {
+        volume.clear();
+        volume.writeBytes(0, uint32_t(c.image.size()), c.image.data());
+        volume.markPresent();
+        ReadRecord record;
+        record.map = SectorMap(c.mapSectors, SectorState::good);
+        record.map.set(c.badSector, 1, SectorState::bad);
+        useSimulatedDrive(disk);
+        Result result = resumeRead(volume, observer, {0, settings.driveDevice[0]}, record);
+        EXPECT_EQ(result.failure, Failure::badSectorMap) << c.what;
+        EXPECT_NE(result.detail.find(c.detail), std::string::npos) << result.detail;
+        EXPECT_TRUE(simulatedDriveJournal().empty()) << c.what;
+        std::vector<uint8_t> bytes(c.image.size());
+        volume.readBytes(0, uint32_t(bytes.size()), bytes.data());
+        EXPECT_TRUE(bytes == c.image) << c.what;
+    }
 }
 
 // An interrupted run of another tool leaves a map that ends early and an image shorter

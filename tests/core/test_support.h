@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -31,8 +32,16 @@ std::string shellQuote(const std::string& value);
 int runCli(const std::string& arguments, std::string* output = nullptr);
 
 std::vector<uint8_t> readHostFile(const std::string& path);
+std::string readHostText(const std::string& path);
 void writeHostFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeHostFile(const std::string& path, const std::string& text);
+// Every file and folder below folder, as paths relative to it.
+std::set<std::string> pathsBelow(const std::string& folder);
+// The digest a host tool (sha256sum, md5sum) prints for the file; fails the test when the
+// tool does.
+std::string hostDigest(const std::string& tool, const std::string& path);
+// The lines of the text, without their newlines.
+std::vector<std::string> linesOf(const std::string& text);
 
 // Runs work with writes to files past limit bytes failing, as on a full disk (this works
 // as root too), and gives back what it returned.

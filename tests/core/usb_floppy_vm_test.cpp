@@ -36,8 +36,7 @@ class UsbFloppyTest : public testing::Test {
     }
     // How many FORMAT UNIT commands reached QEMU's disk.
     size_t formatsReceived() {
-        std::vector<uint8_t> log = readHostFile(file("trace.log"));
-        std::string text(log.begin(), log.end());
+        const std::string text = readHostText(file("trace.log"));
         size_t count = 0;
         for (size_t at = text.find(formatEvent); at != std::string::npos;
              at = text.find(formatEvent, at + 1))

@@ -323,10 +323,7 @@ TEST(CheckCommand, FindsNothingInRealDisksThatFsckFatPasses) {
     ScratchFolder scratch;
     std::string image = scratch.file("disk.img");
     size_t compared = 0;
-    for (size_t start = 0; start < listing.size();) {
-        size_t end = listing.find('\n', start);
-        std::string name = listing.substr(start, end - start);
-        start = end == std::string::npos ? listing.size() : end + 1;
+    for (const std::string& name : linesOf(listing)) {
         ASSERT_EQ(
             runCommand("xz -dc " + shellQuote(folder + "/" + name) + " > " + shellQuote(image)), 0);
         if (runCommand("fsck.fat -n " + shellQuote(image) + " >/dev/null 2>&1") != 0) continue;
@@ -334,10 +331,7 @@ TEST(CheckCommand, FindsNothingInRealDisksThatFsckFatPasses) {
         std::string ours;
         runCli("check " + shellQuote(image) + " 2>&1", &ours);
         std::string unexplained;
-        for (size_t at = 0; at < ours.size();) {
-            size_t lineEnd = ours.find('\n', at);
-            std::string line = ours.substr(at, lineEnd - at);
-            at = lineEnd == std::string::npos ? ours.size() : lineEnd + 1;
+        for (const std::string& line : linesOf(ours)) {
             bool finding = !line.empty() && line.back() == ']';
             if (finding && line.find("[entry-past-end]") == std::string::npos)
                 unexplained += line + "\n";
