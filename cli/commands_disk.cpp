@@ -491,17 +491,26 @@ class ReadFileSet {
     ReadFileSet(const std::string& image, const std::string& map, const std::string& log)
         : paths{image, map, log} {}
 
-    // False after reporting what failed; then nothing was replaced.
-    bool write(FatVolume& volume, const std::string& mapText, const std::string& logText) {
-        std::unique_ptr<AtomicFileWriter> files[3];
+    // Opens the new files before the disk is read, so that a name that can't be written
+    // (a link at it, a folder we may not write) is refused before the read rather than
+    // after it, with the sectors read lost. False after reporting what failed.
+    bool open() {
         for (size_t i = 0; i < 3; ++i) {
             if (paths[i].empty()) continue;
             // A link at any of the names is refused: the set is made anew.
             files[i] = std::make_unique<AtomicFileWriter>(paths[i], newFileWriteOptions());
             if (!files[i]->isOpen()) return failed(paths[i], files[i]->failure());
         }
+        return true;
+    }
+
+    // False after reporting what failed; then nothing was replaced. Without mapText the
+    // map is not written after all (its new file is let go).
+    bool write(FatVolume& volume, const std::optional<std::string>& mapText,
+               const std::string& logText) {
+        if (!mapText) files[1].reset();
         if (!writeImage(*files[0], volume)) return failed(paths[0], files[0]->failure());
-        if (files[1] && !files[1]->write(mapText.data(), mapText.size()))
+        if (files[1] && !files[1]->write(mapText->data(), mapText->size()))
             return failed(paths[1], files[1]->failure());
         if (files[2] && !files[2]->write(logText.data(), logText.size()))
             return failed(paths[2], files[2]->failure());
@@ -535,6 +544,7 @@ class ReadFileSet {
     }
 
     std::string paths[3];
+    std::unique_ptr<AtomicFileWriter> files[3];
 };
 
 std::string mapTextOf(const ReadRecord& record, const ReadRecordDetails& details, bool finished) {
@@ -572,6 +582,10 @@ std::string sectorsOf(uint32_t count, uint32_t total) {
 int runResume(const TransferOptions& options, const ReadExtras& extras) {
     const std::string& out = options.file;
     const std::string logPath = out + ".log";
+    // The map is the image's own account of itself: it is brought up to date even
+    // without a record.
+    ReadFileSet files(out, extras.resumeMap, extras.record ? logPath : "");
+    if (!files.open()) return 1;
     ReadRecord record;
     if (Result loaded = readMapfile(extras.resumeMap, record.map); !loaded)
         return reportError("cannot use the sector map " + extras.resumeMap + ": " +
@@ -604,9 +618,6 @@ int runResume(const TransferOptions& options, const ReadExtras& extras) {
                       (record.map.complete() ? "; the image is complete" : "");
     details.hasChecksums = sums.has_value();
     if (sums) details.checksums = *sums;
-    // The map is the image's own account of itself: it is brought up to date even
-    // without a record.
-    ReadFileSet files(out, extras.resumeMap, extras.record ? logPath : "");
     if (!files.write(image, mapTextOf(record, details, bool(resumed)),
                      extras.record ? logTextOf(record, details, logPath, true) : ""))
         return 1;
@@ -686,6 +697,10 @@ int runRead(const std::vector<std::string>& givenArguments) {
     const std::string mapPath = out + ".map", logPath = out + ".log";
     if (!extras.force && refusedToReplace(out)) return 1;
     if (int status = driveOrReport(options.drive)) return status;
+    // The map may turn out not to be needed (every sector read, no record): it is let go
+    // then.
+    ReadFileSet files(out, mapPath, extras.record ? logPath : "");
+    if (!files.open()) return 1;
     bool usedOnly =
         options.usedTracksOnly < 0 ? settings.ignoreUnusedOnRead : options.usedTracksOnly == 1;
     MemoryImage image;
@@ -742,8 +757,8 @@ int runRead(const std::vector<std::string>& givenArguments) {
     // what was never read would pass for the disk's bytes.
     bool writesMap = extras.record || !record.map.complete();
     if (!writesMap) details.mapFile.clear();
-    ReadFileSet files(out, writesMap ? mapPath : "", extras.record ? logPath : "");
-    if (!files.write(image, mapTextOf(record, details, read),
+    if (!files.write(image,
+                     writesMap ? std::optional(mapTextOf(record, details, read)) : std::nullopt,
                      extras.record ? logTextOf(record, details, logPath, false) : ""))
         return 1;
     // With --force, an earlier read's files that this one does not replace would stand

@@ -177,6 +177,43 @@ TEST_F(ArchiveCliTest, AReadNeverReplacesAnEarlierRescue) {
     EXPECT_FALSE(hostFileExists(out + ".log"));
 }
 
+// A name of the set that can't be written is refused before the drive is read: found
+// after the read, it would cost every sector read.
+TEST_F(ArchiveCliTest, ALinkAtANameOfTheSetIsRefusedBeforeTheDiskIsRead) {
+    std::string output;
+    ASSERT_EQ(
+        cli("read " + drive("badread=10/0/3") + " --answer ignore " + shellQuote(out), &output), 1)
+        << output;
+    const std::vector<uint8_t> image = readHostFile(out);
+    const std::string map = readHostText(out + ".map");
+    // A resume whose map is a link, and a new read with a dangling link where its image goes.
+    ASSERT_EQ(runCommand("mv " + shellQuote(out + ".map") + " " + shellQuote(out + ".real") +
+                         " && ln -s out.img.real " + shellQuote(out + ".map") +
+                         " && ln -s missing.img " + shellQuote(folder.file("new.img"))),
+              0);
+    struct Case {
+        const char* what;
+        std::string arguments;
+        std::string refused;
+    } cases[] = {
+        {"resume", "--resume " + shellQuote(out + ".map") + " " + shellQuote(out), out + ".map"},
+        {"new read", "--force " + shellQuote(folder.file("new.img")), folder.file("new.img")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            cli("read " + drive("badread=10/0/3") + " --answer ignore " + c.arguments, &output), 1)
+            << c.what;
+        EXPECT_NE(output.find("cannot write " + c.refused + " (it is a symbolic link"),
+                  std::string::npos)
+            << c.what << "\n"
+            << output;
+        EXPECT_EQ(output.find("Disk error"), std::string::npos) << c.what << "\n" << output;
+    }
+    EXPECT_TRUE(readHostFile(out) == image);
+    EXPECT_EQ(readHostText(out + ".real"), map);
+    EXPECT_FALSE(hostFileExists(folder.file("missing.img")));
+}
+
 // However a read is stopped, it keeps what it read as an image with its map, says how
 // much on its last line, and a resume goes on from there.
 TEST_F(ArchiveCliTest, AStoppedReadKeepsWhatItReadForAResume) {
