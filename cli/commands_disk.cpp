@@ -725,12 +725,11 @@ int runRead(const std::vector<std::string>& givenArguments) {
         std::string sentence = "the disk in drive " + drive + " was not read" +
                                (cause ? std::string() : ": " + failureText(cause)) +
                                "; nothing was written";
-        bool bootLost = std::find(record.events.begin(), record.events.end(),
-                                  "the boot sector cannot be read: the read ends, nothing is "
-                                  "stored") != record.events.end();
+
         // --layout helps a disk whose first sector alone is lost, not one the drive
         // finds no format on at all.
-        if (bootLost && cause.failure != Failure::noDisk && cause.failure != Failure::notFormatted)
+        if (record.bootSectorLost && cause.failure != Failure::noDisk &&
+            cause.failure != Failure::notFormatted)
             sentence += "; a disk whose boot sector can't be read is read with --layout "
                         "CAPACITY (" +
                         std::string(capacityNames) + ")";

@@ -333,6 +333,7 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
     if (!bootRead &&
         (stopRequested || givenRow < 0 || !buildBootSector(uint32_t(givenRow), buffer.get()))) {
         record.note("the boot sector cannot be read: the read ends, nothing is stored");
+        record.bootSectorLost = true;
         stopRequested = 1;
         return false;
     }

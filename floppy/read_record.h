@@ -23,6 +23,8 @@ struct ReadRecord {
     std::vector<std::string> events;
     // The state of every sector of the disk once the read is over.
     SectorMap map;
+    // The read ended at once: the boot sector could not be read, and no layout was given.
+    bool bootSectorLost = false;
 
     void note(const std::string& line) { events.push_back(line); }
     // "cylinder 3, head 1: " for the lines about a track.
