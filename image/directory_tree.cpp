@@ -516,16 +516,3 @@ std::string DirectoryTree::hostNameOf(uint32_t index, bool longNames, bool* numb
     if (numbered) *numbered = hostNames.numbered[index];
     return hostNames.names[index];
 }
-
-bool DirectoryTree::holds(const char* shortName) const {
-    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
-    for (const DirNode& node : current()) {
-        bool same = true;
-        for (size_t k = 0; k < 11 && same; ++k) {
-            char existing = k < 8 ? node.name[k] : node.ext[k - 8];
-            same = upper(existing) == upper(shortName[k]);
-        }
-        if (same) return true;
-    }
-    return false;
-}

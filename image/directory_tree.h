@@ -144,9 +144,6 @@ class DirectoryTree {
     // directory's host names are worked out together on the first call and kept until
     // the current directory or its nodes change.
     std::string hostNameOf(uint32_t index, bool longNames = false, bool* numbered = nullptr) const;
-    // Whether the current directory holds an entry of that 8+3-byte short name, letters
-    // compared without regard to case (as DOS looks names up).
-    bool holds(const char* shortName) const;
     void append(DirNode node) { current().push_back(std::move(node)); }
 
   private:
