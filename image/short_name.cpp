@@ -181,12 +181,12 @@ bool isUsableShortName(const char* name) {
     return name[0] != ' ' && name[0] != '.' && name[0] != 0;
 }
 
-namespace {
-
 std::string lastPart(const std::string& hostPath) {
     size_t slash = hostPath.find_last_of('/');
     return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
 }
+
+namespace {
 
 // The refusal of a new name, naming the entry that has it already: "the entry x'y
 // (X_Y~1)".
