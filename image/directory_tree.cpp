@@ -13,11 +13,6 @@
 
 namespace {
 
-// A directory chain that leads back into the tree is caught by its clusters; the depth
-// bound keeps the recursion itself small. DOS paths hold 64 characters, so no tree a DOS
-// wrote comes near it.
-constexpr uint32_t maxDirectoryDepth = 64;
-
 bool isDeleted(const uint8_t* entry) { return entry[0] == 0xE5; }
 bool isEndOfDirectory(const uint8_t* entry) { return entry[0] == 0; }
 // Long-name pieces written by later systems look like labels (their attributes include

@@ -35,6 +35,11 @@ struct DirNode {
     std::string damage;
 };
 
+// How deep below the root a walk of the tree reads directories. A directory chain that
+// leads back into the tree is caught by its clusters; the depth bound keeps the recursion
+// itself small. DOS paths hold 64 characters, so no tree a DOS wrote comes near it.
+constexpr uint32_t maxDirectoryDepth = 64;
+
 // The "." and ".." entries at the head of every subdirectory.
 inline bool isDotNode(const DirNode& node) { return node.name[0] == '.' && node.name[1] == ' '; }
 inline bool isDotDotNode(const DirNode& node) { return node.name[0] == '.' && node.name[1] == '.'; }

@@ -15,8 +15,6 @@
 
 namespace {
 
-// Deeper than any disk holds, shallow enough that a crafted tree can't exhaust the stack.
-constexpr uint32_t maxDirectoryDepth = 64;
 // A run list names this many runs, then says how many more there are.
 constexpr size_t runsNamed = 8;
 
