@@ -42,6 +42,19 @@ void printCommandHelp(const CliCommand& command, FILE* out) {
     if (command.details) std::fprintf(out, "\n%s", command.details);
 }
 
+bool printedOwnHelp(const CliCommand& command, const std::vector<std::string>& arguments,
+                    const char* details) {
+    for (const std::string& a : arguments) {
+        if (a == "--") break;
+        if (a == "--help" || a == "-h") {
+            std::printf("usage: quorvane-cli %s %s\n%s.\n\n%s", command.name, command.usage,
+                        command.summary, details);
+            return true;
+        }
+    }
+    return false;
+}
+
 int reportUsage(const CliCommand& command, const std::string& problem) {
     std::fprintf(stderr, "quorvane-cli: %s\nusage: quorvane-cli %s %s\n", problem.c_str(),
                  command.name, command.usage);

@@ -37,6 +37,10 @@ const std::vector<CliCommand>& registeredCommands();
 int reportError(const std::string& sentence);
 // Prints the command's usage and summary, as --help shows them.
 void printCommandHelp(const CliCommand& command, FILE* out);
+// For a command that prints its own help: when --help or -h stands before any "--",
+// prints the usage, the summary and details on standard output and returns true.
+bool printedOwnHelp(const CliCommand& command, const std::vector<std::string>& arguments,
+                    const char* details);
 // Prints what is wrong with the arguments ("unknown option --frobnicate"), then the
 // command's usage, to standard error; returns exit status 2.
 int reportUsage(const CliCommand& command, const std::string& problem);

@@ -266,11 +266,12 @@ ItemResult catalogueItem(const CollectionWalk& walk, const FoundFile& found,
 
     ReadBytes read;
     bool whole = readWhole(fd, uint64_t(info.st_size), read);
+    int readError = errno; // the read's cause, before close may change it
     ::close(fd);
     image.size = read.size;
     image.checksums = read.checksums;
     if (!whole)
-        image.reason = std::string("can't be read: ") + std::strerror(errno);
+        image.reason = std::string("can't be read: ") + std::strerror(readError);
     else if (read.size > keptBytes)
         image.reason = tooLongReason(read.size);
     else
@@ -363,14 +364,7 @@ void writeGroups(CatalogueOutput& output, const CatalogueRecords& records,
 }
 
 int runCatalogue(const std::vector<std::string>& arguments) {
-    for (const std::string& a : arguments) {
-        if (a == "--") break;
-        if (a == "--help" || a == "-h") {
-            std::printf("usage: quorvane-cli catalogue %s\n%s.\n\n%s", catalogueCommand.usage,
-                        catalogueCommand.summary, catalogueHelp);
-            return 0;
-        }
-    }
+    if (printedOwnHelp(catalogueCommand, arguments, catalogueHelp)) return 0;
     Options options;
     ArgumentReader reader(arguments);
     parseOptions(reader, options);

@@ -53,14 +53,7 @@ bool checkOne(const std::string& path) {
 }
 
 int runCheck(const std::vector<std::string>& arguments) {
-    for (const std::string& a : arguments) {
-        if (a == "--") break;
-        if (a == "--help" || a == "-h") {
-            std::printf("usage: quorvane-cli check %s\n%s.\n\n%s", checkCommand.usage,
-                        checkCommand.summary, checkHelp);
-            return 0;
-        }
-    }
+    if (printedOwnHelp(checkCommand, arguments, checkHelp)) return 0;
     std::vector<std::string> paths;
     ArgumentReader reader(arguments);
     while (reader.next()) {

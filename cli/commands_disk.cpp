@@ -223,7 +223,7 @@ class TerminalTransfer : public TransferObserver {
     void driveNotOpened(const Result& cause) override { lastCause = cause; }
     void layoutRefused(const Result& cause) override {
         lastCause = cause;
-        layoutOfDiskRefused = readsDisk;
+        layoutWasRefused = true;
     }
 
     MessageAnswer showMessage(uint32_t stringId, const std::string& text,
@@ -322,10 +322,9 @@ class TerminalTransfer : public TransferObserver {
 
     // A read answers Ignore once the scripted retries of a track are used up.
     bool retriesThenIgnore = false;
-    bool readsDisk = false; // the boot sector a "zero" message is about is the disk's
-    // The disk's boot sector gave no layout: the disk is not of one a read can take,
-    // whether it holds no boot sector or a damaged one.
-    bool layoutOfDiskRefused = false;
+    // The boot sector gave no layout (on a read the disk's: the disk is not of one a read
+    // can take, whether it holds no boot sector or a damaged one).
+    bool layoutWasRefused = false;
     int ignored = 0;
     // The tracks given up on: they differ from the image (a compare or a verify), or a
     // step of theirs failed otherwise.
@@ -692,9 +691,10 @@ int runRead(const std::vector<std::string>& givenArguments) {
     MemoryImage image;
     TerminalTransfer terminal(options);
     terminal.retriesThenIgnore = true;
-    terminal.readsDisk = true;
+    // Asked of the drive once: a USB drive answers it with commands to the drive.
+    const std::string drive = driveName(options.drive);
     ReadRecord record;
-    record.drive = driveName(options.drive);
+    record.drive = drive;
     ReadRecordDetails details{
         "quorvane-cli " QUORVANE_VERSION, recordTime(), out, mapPath,
         usedOnly ? "the tracks in use and the last one (the others filled with 0xF6)"
@@ -704,7 +704,6 @@ int runRead(const std::vector<std::string>& givenArguments) {
     // Held until the files are written, so that a stop comes to the end of the run.
     InterruptStopsTransfer interrupt;
     bool read = readDisk(image, terminal, transferDrive(options.drive), readOptions);
-    std::string drive = driveName(options.drive);
     if (!image.isPresent()) {
         // Nothing was read: nothing is written, and any earlier files stay as they were.
         const Result& cause = terminal.lastCause;
@@ -721,7 +720,7 @@ int runRead(const std::vector<std::string>& givenArguments) {
                         "CAPACITY (" +
                         std::string(capacityNames) + ")";
         reportError(sentence);
-        if (terminal.layoutOfDiskRefused) return exitStatusOf(Result(Failure::diskNotFat));
+        if (terminal.layoutWasRefused) return exitStatusOf(Result(Failure::diskNotFat));
         return cause ? 1 : exitStatusOf(cause);
     }
     const uint32_t total = record.map.sectorCount();

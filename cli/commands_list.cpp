@@ -201,15 +201,6 @@ void writeOut(std::string& out) {
     out.clear();
 }
 
-// The tree's record of the damaged directory current()[index], if it has one.
-const DamagedDirectory* damagedDirectoryOf(FatVolume& image, uint32_t index) {
-    std::vector<uint32_t> levels = image.tree().position().levels;
-    levels.push_back(index);
-    for (const DamagedDirectory& damaged : image.tree().damaged())
-        if (damaged.levels == levels) return &damaged;
-    return nullptr;
-}
-
 bool isDotEntry(const FileEntry& entry) {
     return std::strcmp(entry.displayName, ".") == 0 || std::strcmp(entry.displayName, "..") == 0;
 }
@@ -231,8 +222,8 @@ bool listDirectory(FatVolume& image, uint8_t sortKey, bool recurse, bool longNam
         printEntry(out, directoryPath, entry, longNames);
         if (!entry.damage.empty()) {
             writeOut(out);
-            const DamagedDirectory* damaged = damagedDirectoryOf(image, entry.nodeIndex);
-            damage.push_back(damaged ? damageText(*damaged, longNames) : entry.damage);
+            std::vector<DamagedDirectory> damaged = image.tree().damagedAmong({entry});
+            damage.push_back(damaged.empty() ? entry.damage : damageText(damaged[0], longNames));
             reportDamage(damage.back());
             continue;
         }

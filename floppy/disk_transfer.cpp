@@ -327,7 +327,7 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
     const bool keepsWhatWasRead = options.record != nullptr;
     const int32_t givenRow = options.layoutRowIfBootUnreadable;
     auto readBoot = [&] { return readSectors(device.get(), 0, 0, 1, 1, buffer.get(), &code); };
-    bool bootRead = runStep(observer, *device, 0, 0, code, true, readBoot);
+    const bool bootRead = runStep(observer, *device, 0, 0, code, true, readBoot);
     BootSector boot;
     Result decoded;
     if (!bootRead &&
@@ -367,7 +367,6 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
     const uint32_t spt = layout.sectorsPerTrack;
     const uint32_t trackLength = spt * 512;
     record.map = SectorMap(uint32_t(layout.cylinders) * layout.heads * spt);
-    const bool bootMissing = !bootRead;
 
     ProgressWindow progress(observer);
     progress.open(loadString(1147), gaugeColourRead);
@@ -436,7 +435,7 @@ bool readDisk(FatVolume& volume, TransferObserver& outerObserver, const Transfer
     }
 
     progress.close();
-    if (bootMissing && record.map.state(0) != SectorState::good) {
+    if (!bootRead && record.map.state(0) != SectorState::good) {
         // Unless the track read brought it back, the boot sector is lost: the layout
         // given is no part of the disk.
         fillUnreadableSector(buffer.get());
@@ -638,6 +637,12 @@ std::string otherDiskText(const uint8_t* diskBoot, const uint8_t* imageBoot) {
     return text + "its boot sector differs from the image's";
 }
 
+// The layout of a row of the new-image table, as the boot sector it builds gives it.
+bool layoutOfRow(uint32_t row, BootSector& boot) {
+    uint8_t sector[512];
+    return buildBootSector(row, sector) && decodeBootSector(sector, boot);
+}
+
 // The layout of the new-image table whose size is that many sectors, when only one is.
 bool offeredLayoutOfSize(uint32_t sectors, BootSector& boot) {
     int32_t found = -1;
@@ -646,8 +651,7 @@ bool offeredLayoutOfSize(uint32_t sectors, BootSector& boot) {
             if (found >= 0) return false;
             found = int32_t(row);
         }
-    uint8_t sector[512];
-    return found >= 0 && buildBootSector(uint32_t(found), sector) && decodeBootSector(sector, boot);
+    return found >= 0 && layoutOfRow(uint32_t(found), boot);
 }
 
 } // namespace
@@ -675,9 +679,7 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
         if (!decoded) return decoded;
         layoutKnown = true;
     } else if (layoutRow >= 0) {
-        uint8_t sector[512];
-        layoutKnown =
-            buildBootSector(uint32_t(layoutRow), sector) && decodeBootSector(sector, boot);
+        layoutKnown = layoutOfRow(uint32_t(layoutRow), boot);
     } else {
         layoutKnown = offeredLayoutOfSize(map.sectorCount(), boot);
     }
@@ -704,6 +706,14 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
     std::unique_ptr<uint8_t[]> buffer = newTrackBuffer();
     if (!buffer) return Result(Failure::noMemory);
 
+    // A read that failed, told with the drive's cause (no disk, a damaged track...), so
+    // that an empty drive is not taken for another disk.
+    auto notRead = [&](const std::string& what) {
+        const Result& cause = device->cause;
+        return Result(cause.failure,
+                      what + (cause.detail.empty() ? "" : " (" + cause.detail + ")"));
+    };
+
     // The disk's boot sector, read now (the first sector lies at offset 0 in every layout).
     uint8_t diskBoot[512];
     const bool diskBootRead = readOneSector(device.get(), 0, 0, 1, diskBoot, code);
@@ -713,11 +723,7 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
         const char* unknown = ", and the image has none read before, so the layout is not "
                               "known; give it with --layout";
         if (!diskBootRead)
-            return Result(
-                device->cause.failure,
-                "the disk's boot sector cannot be read" +
-                    (device->cause.detail.empty() ? "" : " (" + device->cause.detail + ")") +
-                    unknown);
+            return notRead(std::string("the disk's boot sector cannot be read") + unknown);
         if (Result decoded = diskBootCause(decodeBootSector(diskBoot, boot), diskBoot); !decoded)
             return Result(decoded.failure, decoded.detail + unknown);
         layoutKnown = true;
@@ -741,19 +747,19 @@ Result resumeRead(FatVolume& volume, TransferObserver& outerObserver, const Tran
             uint32_t track = check / spt;
             bool readNow = readOneSector(device.get(), track / layout.heads, track % layout.heads,
                                          check % spt + 1, fromDisk, code);
-            if (!readNow || !volume.readBytes(check * 512, 512, fromImage))
-                return Result(Failure::contentDiffers,
-                              "no sector read before can be read again to check that the disk "
-                              "in the drive is the one the image was read from");
+            if (!readNow)
+                return notRead("no sector read before can be read again to check that the disk "
+                               "in the drive is the one the image was read from");
+            if (!volume.readBytes(check * 512, 512, fromImage))
+                return Result(Failure::imageReadFailed);
             if (std::memcmp(fromDisk, fromImage, 512) != 0)
                 return Result(Failure::contentDiffers,
                               "the disk in the drive is not the one the image was read from: "
                               "its sector " +
                                   std::to_string(check) + " differs from the image's");
         } else if (imageHasBoot) {
-            return Result(Failure::contentDiffers,
-                          "the boot sector can't be read again to check that the disk in the "
-                          "drive is the one the image was read from");
+            return notRead("the boot sector can't be read again to check that the disk in the "
+                           "drive is the one the image was read from");
         }
     }
     if (diskBootRead && !imageHasBoot) {

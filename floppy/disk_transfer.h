@@ -110,7 +110,7 @@ bool readDisk(FatVolume& volume, TransferObserver& observer, const TransferDrive
 // the disk must prove to be the image's: its boot sector (or, when that can't be
 // compared, the first other sector read before) read again must equal the image's;
 // another disk is refused with Failure::contentDiffers, naming the volume serials or
-// layouts that differ.
+// layouts that differ; a disk that can't be read for that check, with the drive's cause.
 Result resumeRead(FatVolume& volume, TransferObserver& observer, const TransferDrive& drive,
                   ReadRecord& record, int32_t layoutRow = -1);
 // Writes the volume to the floppy (writeAllTracks every track, writeUsedTracks the tracks

@@ -36,6 +36,13 @@ std::string aloneMemberName(const std::string& archiveName, const Suffix& suffix
     return base.substr(0, base.size() - std::strlen(suffix.text));
 }
 
+// libarchive's text for its last failure; it may have none, and a null pointer makes no
+// string.
+std::string errorOf(archive* a, const char* otherwise) {
+    const char* error = archive_error_string(a);
+    return error ? error : otherwise;
+}
+
 struct ArchiveFree {
     void operator()(archive* a) const { archive_read_free(a); }
 };
@@ -64,14 +71,15 @@ std::string readArchiveMembers(int fd, const std::string& archiveName, size_t ke
         archive_read_support_format_7zip(a);
         archive_read_support_format_tar(a);
     }
-    if (archive_read_open_fd(a, fd, 65536) != ARCHIVE_OK) return archive_error_string(a);
+    if (archive_read_open_fd(a, fd, 65536) != ARCHIVE_OK)
+        return errorOf(a, "the archive can't be opened");
 
     std::vector<uint8_t> piece(65536);
     for (;;) {
         archive_entry* entry = nullptr;
         int status = archive_read_next_header(a, &entry);
         if (status == ARCHIVE_EOF) return {};
-        if (status < ARCHIVE_WARN) return archive_error_string(a);
+        if (status < ARCHIVE_WARN) return errorOf(a, "the archive can't be read");
         if (archive_entry_filetype(entry) != AE_IFREG) continue;
         ArchiveMember member;
         bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
@@ -87,8 +95,7 @@ std::string readArchiveMembers(int fd, const std::string& archiveName, size_t ke
             la_ssize_t got = archive_read_data(a, piece.data(), piece.size());
             if (got == 0) break;
             if (got < 0) {
-                const char* error = archive_error_string(a);
-                member.readError = error ? error : "the member can't be read";
+                member.readError = errorOf(a, "the member can't be read");
                 break;
             }
             sums.update(piece.data(), size_t(got));

@@ -64,31 +64,6 @@ void closeConverters(CodePage& page) {
     page.toHost = page.toImage = iconv_t(-1);
 }
 
-// One UTF-8 character at text[at]: its code point and length; or false, with the
-// length to skip (the lead byte and the continuation bytes after it), when the bytes
-// are no valid character.
-bool decodeUtf8(const std::string& text, size_t at, char32_t& c, size_t& length) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(at);
-    size_t expected = lead < 0x80         ? 1
-                      : (lead >> 5) == 6  ? 2
-                      : (lead >> 4) == 14 ? 3
-                      : (lead >> 3) == 30 ? 4
-                                          : 0;
-    length = 1;
-    while (at + length < text.size() && (byte(at + length) & 0xC0) == 0x80 &&
-           (expected == 0 || length < expected))
-        ++length;
-    if (expected == 0 || length != expected) return false;
-    static constexpr unsigned char leadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    c = lead & leadBits[expected];
-    for (size_t i = 1; i < expected; ++i)
-        c = (c << 6) | (byte(at + i) & 0x3F);
-    // Overlong forms and surrogates are no characters either.
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    return c >= smallest[expected] && c <= 0x10FFFF && !(c >= 0xD800 && c < 0xE000);
-}
-
 // Built in a buffer on the stack and copied once: a name is short enough for the
 // string's own storage, so most conversions allocate nothing.
 std::string tableToHost(const char16_t* table, const char* bytes, size_t length,
@@ -187,6 +162,28 @@ std::string convert(iconv_t& cd, const char* from, const char* to, const char* b
 
 } // namespace
 
+bool decodeUtf8(const std::string& text, size_t at, char32_t& c, size_t& length) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(at);
+    size_t expected = lead < 0x80         ? 1
+                      : (lead >> 5) == 6  ? 2
+                      : (lead >> 4) == 14 ? 3
+                      : (lead >> 3) == 30 ? 4
+                                          : 0;
+    length = 1;
+    while (at + length < text.size() && (byte(at + length) & 0xC0) == 0x80 &&
+           (expected == 0 || length < expected))
+        ++length;
+    if (expected == 0 || length != expected) return false;
+    static constexpr unsigned char leadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    c = lead & leadBits[expected];
+    for (size_t i = 1; i < expected; ++i)
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    // Overlong forms and surrogates are no characters either.
+    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    return c >= smallest[expected] && c <= 0x10FFFF && !(c >= 0xD800 && c < 0xE000);
+}
+
 bool setImageCodePage(const std::string& name) {
     CodePage chosen;
     chosen.name = name;
@@ -211,31 +208,7 @@ std::string imageTextToDisplay(const char* bytes, size_t length) {
     // Names are shown by the thousand: the built-in tables convert and replace in one go
     // (they hold no character that needs replacing but ASCII controls).
     if (current.table) return tableToHost(current.table, bytes, length, true);
-    return displaySafeText(imageTextToHost(bytes, length));
-}
-
-bool isUnsafeToShow(char32_t c) {
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return true;
-    // Marks and overrides of the bidirectional algorithm, and the line and paragraph
-    // separators.
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
-std::string displaySafeText(const std::string& utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t at = 0; at < utf8.size();) {
-        char32_t c = 0;
-        size_t length = 1;
-        bool valid = decodeUtf8(utf8, at, c, length);
-        if (valid && !isUnsafeToShow(c))
-            out.append(utf8, at, length);
-        else
-            out += '_';
-        at += length;
-    }
-    return out;
+    return safeDisplayText(imageTextToHost(bytes, length));
 }
 
 std::string hostTextToImage(const std::string& utf8) {

@@ -3,6 +3,9 @@
 // Names and labels inside an image are 8-bit DOS code page text (850 unless set
 // otherwise); the host and the screen speak UTF-8. Conversion happens only here.
 
+#include "platform/display_text.h"
+
+#include <cstddef>
 #include <string>
 
 // Selects the image's code page by its iconv name ("CP850", "CP437", ...). Returns false
@@ -19,12 +22,12 @@ inline std::string imageTextToHost(const std::string& bytes) {
 // characters (which could move columns, forge lines or drive a terminal) become '_'.
 // Only ASCII bytes are replaced, and those never occur inside a multi-byte character.
 std::string imageTextToDisplay(const char* bytes, size_t length);
-// UTF-8 text from an image (a long name, say) made safe to show the same way: C0 and C1
-// control characters, the controls that reorder text (U+202E and its kin, U+2028 and
-// U+2029) and invalid bytes become '_', so nothing from an image can drive a terminal or
-// make a name read as another.
-std::string displaySafeText(const std::string& utf8);
-// Whether the code point is one of those.
-bool isUnsafeToShow(char32_t c);
+// The same as safeDisplayText, by the name some callers know it by.
+inline std::string displaySafeText(const std::string& utf8) { return safeDisplayText(utf8); }
 // UTF-8 to image bytes; a character with no mapping (or invalid UTF-8) becomes '_'.
 std::string hostTextToImage(const std::string& utf8);
+
+// One UTF-8 character at text[at]: its code point and length; or false, with the
+// length to skip (the lead byte and the continuation bytes after it), when the bytes
+// are no valid character.
+bool decodeUtf8(const std::string& text, size_t at, char32_t& c, size_t& length);

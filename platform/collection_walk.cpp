@@ -30,11 +30,15 @@ void walkFolder(int folderFd, const std::string& shown, const std::string& relat
         return;
     }
     std::vector<std::string> names;
-    errno = 0;
-    while (dirent* entry = readdir(folder)) {
+    // readdir tells an error from the end only by errno, set before each call.
+    for (errno = 0; dirent* entry = readdir(folder); errno = 0) {
         if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
         names.push_back(entry->d_name);
     }
+    // A folder that fails part way (a failing disk) says so rather than look smaller.
+    if (errno != 0)
+        found.push_back({shown, root, relative,
+                         std::string("a folder that can't be read: ") + std::strerror(errno)});
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         std::string path = joined(shown, name);

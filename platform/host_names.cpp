@@ -2,6 +2,7 @@
 #include "platform/host_names.h"
 
 #include "platform/code_page.h"
+#include "platform/display_text.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -140,11 +141,10 @@ std::vector<std::string> hostNamesInDirectory(const std::vector<ImageName>& dire
 
 std::string hostNameFromGivenName(const std::string& given, bool* plain) {
     // Controls that would drive a terminal or reorder the name as shown go first.
-    std::string host = displaySafeText(given);
+    std::string host = safeDisplayText(given);
     bool unchanged = host == given;
     for (char& c : host) {
-        auto value = static_cast<unsigned char>(c);
-        if (c == '/' || value < 0x20 || value == 0x7F) {
+        if (c == '/') {
             c = '_';
             unchanged = false;
         }

@@ -31,8 +31,9 @@ struct ImageName {
 std::vector<std::string> hostNamesInDirectory(const std::vector<ImageName>& directory);
 
 // The host name of a name given in an image (a long name, or a short name as shown),
-// UTF-8: '/' and control characters become '_', and a name that would be empty, "." or
-// ".." is made of '_'. plain (if given) tells whether nothing had to be replaced.
+// UTF-8: '/', control characters and the controls that reorder text (as safeDisplayText
+// takes them) become '_', and a name that would be empty, "." or ".." is made of '_'.
+// plain (if given) tells whether nothing had to be replaced.
 std::string hostNameFromGivenName(const std::string& given, bool* plain = nullptr);
 
 // The host names of the given names of one directory, by the rule of

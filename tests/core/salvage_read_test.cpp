@@ -322,6 +322,35 @@ TEST_F(SalvageReadTest, ResumeRefusesAnotherDiskNamingWhatDiffers) {
     EXPECT_TRUE(result) << failureText(result);
 }
 
+// A disk that can't be read to check it is the image's is refused with the drive's cause:
+// an empty drive is no other disk.
+TEST_F(SalvageReadTest, AResumeThatCannotCheckTheDiskTellsTheDrivesCause) {
+    const struct {
+        const char* what;
+        bool bootRead;   // the image holds its boot sector
+        bool othersRead; // and the sectors after it
+        const char* check;
+    } cases[] = {
+        {"only the boot sector read before", true, false, "the boot sector can't be read again"},
+        {"more read before", true, true, "no sector read before can be read again"},
+        {"all but the boot sector", false, true, "no sector read before can be read"}};
+    for (const auto& c : cases) {
+        volume.clear();
+        volume.writeBytes(0, uint32_t(source.size()), source.data());
+        volume.markPresent();
+        ReadRecord record;
+        record.map = SectorMap(2880, c.othersRead ? SectorState::good : SectorState::untried);
+        record.map.set(0, 1, c.bootRead ? SectorState::good : SectorState::bad);
+        const SectorMap before = record.map;
+        useSimulatedDrive(disk, "nodisk");
+        Result result = resumeRead(volume, observer, {0, settings.driveDevice[0]}, record);
+        EXPECT_EQ(result.failure, Failure::noDisk) << c.what << ": " << failureText(result);
+        EXPECT_NE(result.detail.find(c.check), std::string::npos)
+            << c.what << ": " << result.detail;
+        EXPECT_EQ(record.map.mapfileText({}, true), before.mapfileText({}, true)) << c.what;
+    }
+}
+
 TEST(DamageNamesTest, NamesSystemAreasFilesDirectoriesAndFreeSpace) {
     ScratchFolder folder;
     std::string image = folder.file("names.img");

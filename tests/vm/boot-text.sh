@@ -12,12 +12,14 @@
 set -u -o pipefail
 
 fail() { echo "boot-text: $*" >&2; exit 2; }
+whole_number() { case "$1" in '' | *[!0-9]*) return 1 ;; esac; [ "$1" -gt 0 ]; }
 wait_seconds=20
 if [ "${1:-}" = --wait ]; then wait_seconds=$2; shift 2; fi
 [ $# -eq 2 ] || fail "usage: boot-text.sh [--wait SEC] TEXT IMAGE"
 text=$1
 factor=${QUORVANE_TIMEOUT_FACTOR:-1}
-case "$factor$wait_seconds" in *[!0-9]*) fail "the wait and QUORVANE_TIMEOUT_FACTOR must be whole numbers" ;; esac
+whole_number "$factor" || fail "QUORVANE_TIMEOUT_FACTOR must be a whole number above 0, not $factor"
+whole_number "$wait_seconds" || fail "--wait must be a whole number of seconds above 0, not $wait_seconds"
 wait_seconds=$((wait_seconds * factor))
 image=$(realpath "$2") && [ -f "$image" ] || fail "no image $2"
 command -v qemu-system-i386 >/dev/null || fail "qemu-system-i386 is missing (qemu-system-x86)"
