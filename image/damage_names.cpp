@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/damage_names.h"
 
+#include "image/directory_names.h"
 #include "image/fat_volume.h"
 #include "platform/code_page.h"
 
@@ -12,12 +13,7 @@ namespace {
 // longNames the name given.
 std::string entryName(const DirNode& node, bool longNames) {
     if (longNames) return givenNameOf(node);
-    std::string name(node.name, 8), ext(node.ext, 3);
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
-    while (!ext.empty() && ext.back() == ' ')
-        ext.pop_back();
-    std::string bytes = ext.empty() ? name : name + "." + ext;
+    std::string bytes = shortNameOf(node);
     return imageTextToDisplay(bytes.data(), bytes.size());
 }
 

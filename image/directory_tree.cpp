@@ -13,11 +13,6 @@
 
 namespace {
 
-// A directory chain that leads back into the tree is caught by its clusters; the depth
-// bound keeps the recursion itself small. DOS paths hold 64 characters, so no tree a DOS
-// wrote comes near it.
-constexpr uint32_t maxDirectoryDepth = 64;
-
 bool isDeleted(const uint8_t* entry) { return entry[0] == 0xE5; }
 bool isEndOfDirectory(const uint8_t* entry) { return entry[0] == 0; }
 // Long-name pieces written by later systems look like labels (their attributes include
@@ -515,17 +510,4 @@ std::string DirectoryTree::hostNameOf(uint32_t index, bool longNames, bool* numb
     }
     if (numbered) *numbered = hostNames.numbered[index];
     return hostNames.names[index];
-}
-
-bool DirectoryTree::holds(const char* shortName) const {
-    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
-    for (const DirNode& node : current()) {
-        bool same = true;
-        for (size_t k = 0; k < 11 && same; ++k) {
-            char existing = k < 8 ? node.name[k] : node.ext[k - 8];
-            same = upper(existing) == upper(shortName[k]);
-        }
-        if (same) return true;
-    }
-    return false;
 }

@@ -35,6 +35,11 @@ struct DirNode {
     std::string damage;
 };
 
+// How deep below the root a walk of the tree reads directories. A directory chain that
+// leads back into the tree is caught by its clusters; the depth bound keeps the recursion
+// itself small. DOS paths hold 64 characters, so no tree a DOS wrote comes near it.
+constexpr uint32_t maxDirectoryDepth = 64;
+
 // The "." and ".." entries at the head of every subdirectory.
 inline bool isDotNode(const DirNode& node) { return node.name[0] == '.' && node.name[1] == ' '; }
 inline bool isDotDotNode(const DirNode& node) { return node.name[0] == '.' && node.name[1] == '.'; }
@@ -144,9 +149,6 @@ class DirectoryTree {
     // directory's host names are worked out together on the first call and kept until
     // the current directory or its nodes change.
     std::string hostNameOf(uint32_t index, bool longNames = false, bool* numbered = nullptr) const;
-    // Whether the current directory holds an entry of that 8+3-byte short name, letters
-    // compared without regard to case (as DOS looks names up).
-    bool holds(const char* shortName) const;
     void append(DirNode node) { current().push_back(std::move(node)); }
 
   private:

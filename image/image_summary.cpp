@@ -4,6 +4,7 @@
 #include "image/cluster_chain.h"
 #include "image/fat_volume.h"
 #include "image/on_disk.h"
+#include "image/volume_label.h"
 #include "platform/checksum.h"
 #include "platform/code_page.h"
 #include "platform/display_text.h"
@@ -70,8 +71,12 @@ Result summarizeImage(FatVolume& volume, bool withFiles, ImageSummary& summary) 
     summary.sectorsPerTrack = boot.sectorsPerTrack;
     uint32_t trackSectors = uint32_t(boot.sectorsPerTrack) * boot.heads;
     summary.cylinders = trackSectors ? boot.totalSectors / trackSectors : 0;
-    if (check.label)
-        summary.label = trimmedText(reinterpret_cast<const uint8_t*>(check.label->data()), 11);
+    if (check.label) {
+        // The entry's bytes as the label holds them: a first 0x05 stands for 0xE5.
+        std::string bytes = labelBytesOf(*check.label);
+        if (!bytes.empty())
+            summary.label = safeDisplayText(imageTextToDisplay(bytes.data(), bytes.size()));
+    }
     readBootSectorNames(volume, summary);
     summary.files = check.files;
     summary.directories = check.directories;

@@ -20,8 +20,7 @@ std::string listedEntryName(const EntryName& name, bool longNames) {
 }
 
 std::string nameChangeText(const std::string& hostPath, const EntryName& name, bool longNames) {
-    size_t slash = hostPath.find_last_of('/');
-    std::string hostName = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    std::string hostName = lastPart(hostPath);
     std::string listed = listedEntryName(name, longNames);
     if (sameLongName(listed, hostName)) return {};
     return listed + " <- " + safeDisplayText(hostName);

@@ -181,12 +181,12 @@ bool isUsableShortName(const char* name) {
     return name[0] != ' ' && name[0] != '.' && name[0] != 0;
 }
 
-namespace {
-
 std::string lastPart(const std::string& hostPath) {
     size_t slash = hostPath.find_last_of('/');
     return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
 }
+
+namespace {
 
 // The refusal of a new name, naming the entry that has it already: "the entry x'y
 // (X_Y~1)".
@@ -293,13 +293,8 @@ Result chooseEntryName(DirectoryNames& directory, const std::string& hostPath, b
         // A valid 8.3 name: the same name as an existing short one is taken.
         if (const DirNode* taken = directory.takingShortName(shortName)) return takenBy(*taken);
         std::string imageForm = hostTextToImage(given);
-        char display[13];
-        formatDisplayName(display, shortName, shortName + 8);
-        std::string stored = display;
-        for (char& c : stored)
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        if (static_cast<unsigned char>(shortName[0]) == 0x05) stored[0] = char(0xE5);
-        if (imageForm == stored) return {}; // in capitals already: nothing more to keep
+        // in capitals already: nothing more to keep
+        if (imageForm == shortNameText(shortName)) return {};
         size_t dot = given.find_last_of('.');
         std::string base = dot == std::string::npos ? given : given.substr(0, dot);
         std::string extension = dot == std::string::npos ? std::string() : given.substr(dot + 1);

@@ -41,6 +41,9 @@ bool isDeviceName(const char* name);
 // README/TXT, a.b.c gives A_B/C. True when nothing but upper-casing was needed (the host
 // name was a valid 8.3 name already).
 bool hostNameToShortName(const std::string& path, char* name, char* ext);
+// The last part of a host path, the name a new entry is made from: "/home/x/a.txt" gives
+// "a.txt".
+std::string lastPart(const std::string& hostPath);
 // A blank name can't be told from padding, and a leading dot would make the entry pass
 // for a "." or ".." entry.
 bool isUsableShortName(const char* name);

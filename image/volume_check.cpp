@@ -2,6 +2,7 @@
 #include "image/volume_check.h"
 
 #include "image/cluster_chain.h"
+#include "image/directory_names.h"
 #include "image/fat_volume.h"
 #include "image/long_name.h"
 #include "image/on_disk.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-// Deeper than any disk holds, shallow enough that a crafted tree can't exhaust the stack.
-constexpr uint32_t maxDirectoryDepth = 64;
 // A run list names this many runs, then says how many more there are.
 constexpr size_t runsNamed = 8;
 
@@ -50,23 +49,9 @@ std::string clusterRuns(const std::vector<uint32_t>& clusters) {
 }
 
 // "NAME.EXT" as the entry holds it (upper case where it is), UTF-8 and safe to show.
-std::string shortNameText(const uint8_t* entry) {
-    char name[12];
-    size_t length = 0;
-    size_t baseEnd = 8;
-    while (baseEnd > 0 && entry[baseEnd - 1] == ' ')
-        --baseEnd;
-    for (size_t i = 0; i < baseEnd; ++i)
-        name[length++] = char(i == 0 && entry[0] == 0x05 ? 0xE5 : entry[i]);
-    size_t extEnd = 11;
-    while (extEnd > 8 && entry[extEnd - 1] == ' ')
-        --extEnd;
-    if (extEnd > 8) {
-        name[length++] = '.';
-        for (size_t i = 8; i < extEnd; ++i)
-            name[length++] = char(entry[i]);
-    }
-    return imageTextToDisplay(name, length);
+std::string shownShortName(const uint8_t* entry) {
+    std::string bytes = shortNameText(reinterpret_cast<const char*>(entry));
+    return imageTextToDisplay(bytes.data(), bytes.size());
 }
 
 bool isDotName(const uint8_t* entry) {
@@ -281,7 +266,7 @@ class Checker {
                     (entry[11] & attributeVolumeLabel))
                     continue;
                 ++pastEnd;
-                claimQuietly(readLe16(entry + 26), path + shortNameText(entry));
+                claimQuietly(readLe16(entry + 26), path + shownShortName(entry));
                 continue;
             }
             if (entry[0] == 0) {
@@ -305,7 +290,7 @@ class Checker {
             }
             // "." and ".." in their places, checked above.
             if (!isRoot && index < 2 && (isDotName(entry) || isDotDotName(entry))) continue;
-            std::string name = shortNameText(entry);
+            std::string name = shownShortName(entry);
             std::string entryPath = path + name;
             if (isDotName(entry) || isDotDotName(entry)) {
                 add(FindingKind::badDotEntry, entryPath,

@@ -7,10 +7,12 @@
 
 #include "image/cluster_chain.h"
 #include "image/directory_create.h"
+#include "image/image_summary.h"
 #include "image/inject.h"
 #include "image/memory_image.h"
 #include "image/new_image.h"
 #include "image/volume_label.h"
+#include "platform/code_page.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,23 @@ TEST(Label, FullRootFailsWithoutWriting) {
     EXPECT_FALSE(setLabel(image, "FULL"));
     EXPECT_EQ(imageBytes(image), before);
     EXPECT_FALSE(image.label());
+}
+
+// A catalogue's summary reads the label as the listing does: a first 0x05 is the 0xE5 it
+// stands for, not a character of its own.
+TEST(Label, SummaryGivesTheFirstByteTheRootEntryStandsFor) {
+    TestImage test;
+    test.putRootEntry(0,
+                      "\x05"
+                      "BC        ",
+                      0x08);
+    MemoryImage image;
+    test.loadInto(image);
+    ImageSummary summary;
+    ASSERT_TRUE(summarizeImage(image, false, summary));
+    EXPECT_EQ(summary.label, imageTextToDisplay("\xE5"
+                                                "BC",
+                                                3));
 }
 
 } // namespace

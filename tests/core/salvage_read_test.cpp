@@ -7,7 +7,9 @@
 #include "image/damage_names.h"
 #include "image/image_file.h"
 #include "image/memory_image.h"
+#include "platform/code_page.h"
 
+#include "core/image_builder.h"
 #include "floppy_test_support.h"
 
 #include <gtest/gtest.h>
@@ -434,6 +436,19 @@ TEST(DamageNamesTest, AnUnreadableDirectoryLeavesTheOthersNamed) {
     for (const Case& c : cases)
         EXPECT_EQ(DamageNames(volume, c.longNames).namesOf(c.sector * 512, 512), c.names)
             << c.sector;
+}
+
+// A name whose first character is byte 0xE5 is held with 0x05; a damaged sector of it is
+// named by its real first character, as the listing shows it.
+TEST(DamageNamesTest, NamesAFileByTheFirstByteItsEntryStandsFor) {
+    TestImage test;
+    test.putRootEntry(0, "\x05ONE    BIN", 0x20, 2, 100);
+    test.setFat(2, 0xFFF);
+    MemoryImage volume;
+    test.loadInto(volume);
+    const std::string shown = "\\" + imageTextToDisplay("\xE5ONE.BIN", 8);
+    EXPECT_EQ(DamageNames(volume).namesOf(test.clusterOffset(2), 512),
+              std::vector<std::string>{shown});
 }
 
 } // namespace
