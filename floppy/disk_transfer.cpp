@@ -8,6 +8,7 @@
 #include "floppy/disk_content_check.h"
 #include "floppy/floppy_device.h"
 #include "floppy/read_record.h"
+#include "image/boot_sector.h"
 #include "image/fat_volume.h"
 #include "image/new_image.h"
 #include "image/on_disk.h"
@@ -613,23 +614,14 @@ bool writeDisk(FatVolume& volume, TransferObserver& observer, const TransferDriv
 
 namespace {
 
-// "1A2B-3C4D", the volume serial as DOS shows it, or empty for a boot sector without one.
-std::string volumeSerial(const uint8_t* boot) {
-    if (boot[38] != 0x29) return "";
-    uint32_t serial = readLe16(boot + 39) | uint32_t(readLe16(boot + 41)) << 16;
-    char text[16];
-    std::snprintf(text, sizeof text, "%04X-%04X", serial >> 16, serial & 0xFFFF);
-    return text;
-}
-
 // Why a boot sector read from the disk is not the image's: the serials or the layouts
 // that differ, both named.
 std::string otherDiskText(const uint8_t* diskBoot, const uint8_t* imageBoot) {
-    std::string onDisk = volumeSerial(diskBoot), inImage = volumeSerial(imageBoot);
+    std::string onDisk = volumeSerialText(diskBoot).value_or("none"),
+                inImage = volumeSerialText(imageBoot).value_or("none");
     std::string text = "the disk in the drive is not the one the image was read from: ";
     if (onDisk != inImage)
-        return text + "its volume serial is " + (onDisk.empty() ? "none" : onDisk) +
-               ", the image's " + (inImage.empty() ? "none" : inImage);
+        return text + "its volume serial is " + onDisk + ", the image's " + inImage;
     BootSector diskLayout, imageLayout;
     if (decodeBootSector(diskBoot, diskLayout) && decodeBootSector(imageBoot, imageLayout) &&
         !sameLayout(diskBoot, imageBoot))

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/boot_sector.h"
 
+#include "image/on_disk.h"
+
 #include <cstdio>
 #include <string>
 
@@ -130,4 +132,12 @@ Result layoutFromMediaByte(const uint8_t* sector, const uint8_t* fatStart, BootS
         return Result::ok();
     }
     return {Failure::noBootSector};
+}
+
+std::optional<std::string> volumeSerialText(const uint8_t* sector) {
+    if (sector[38] != 0x28 && sector[38] != 0x29) return std::nullopt;
+    uint32_t serial = readLe32(sector + 39);
+    char text[10];
+    std::snprintf(text, sizeof text, "%04X-%04X", serial >> 16, serial & 0xFFFF);
+    return text;
 }

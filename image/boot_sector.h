@@ -8,6 +8,8 @@
 #include "image/result.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 struct BootSector {
     uint16_t bytesPerSector = 0;
@@ -43,3 +45,6 @@ Result decodeBootSector(const uint8_t* sector, BootSector& layout);
 // The layout of a disk without a parameter block, from the three bytes that start its
 // FAT: the media byte and two bytes 0xFF. FE 160 KB, FC 180 KB, FF 320 KB, FD 360 KB.
 Result layoutFromMediaByte(const uint8_t* sector, const uint8_t* fatStart, BootSector& layout);
+// The volume serial of an extended boot sector (signature 0x29; 0x28 holds the serial
+// only) as "1A2B-3C4D"; nothing for a sector without one.
+std::optional<std::string> volumeSerialText(const uint8_t* sector);

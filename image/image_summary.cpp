@@ -35,13 +35,7 @@ void readBootSectorNames(FatVolume& volume, ImageSummary& summary) {
     uint8_t sector[512];
     if (volume.geometry().boot.fromMediaByte || !volume.readBytes(0, sizeof sector, sector)) return;
     summary.oemName = trimmedText(sector + 3, 8);
-    // An extended boot sector (signature 0x29; 0x28 holds the serial only) at byte 38.
-    if (sector[38] == 0x28 || sector[38] == 0x29) {
-        uint32_t serial = readLe32(sector + 39);
-        char text[10];
-        std::snprintf(text, sizeof text, "%04X-%04X", serial >> 16, serial & 0xFFFF);
-        summary.serial = text;
-    }
+    summary.serial = volumeSerialText(sector);
     if (sector[38] == 0x29 && !summary.label) {
         std::optional<std::string> label = trimmedText(sector + 43, 11);
         if (label && *label != "NO NAME") summary.label = label;
