@@ -509,7 +509,8 @@ class ReadFileSet {
     bool write(FatVolume& volume, const std::optional<std::string>& mapText,
                const std::string& logText) {
         if (!mapText) files[1].reset();
-        if (!writeImage(*files[0], volume)) return failed(paths[0], files[0]->failure());
+        if (!writeVolumeBytes(volume, *files[0], volume.size()))
+            return failed(paths[0], files[0]->failure());
         if (files[1] && !files[1]->write(mapText->data(), mapText->size()))
             return failed(paths[1], files[1]->failure());
         if (files[2] && !files[2]->write(logText.data(), logText.size()))
@@ -524,16 +525,6 @@ class ReadFileSet {
     }
 
   private:
-    static bool writeImage(AtomicFileWriter& file, FatVolume& volume) {
-        std::vector<uint8_t> block(64 * 1024);
-        for (uint32_t at = 0; at < volume.size();) {
-            uint32_t n = std::min<uint32_t>(uint32_t(block.size()), volume.size() - at);
-            if (!volume.readBytes(at, n, block.data()) || !file.write(block.data(), n))
-                return false;
-            at += n;
-        }
-        return true;
-    }
     bool failed(const std::string& path, const std::string& why) {
         std::string kept;
         for (const std::string& p : paths)

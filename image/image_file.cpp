@@ -275,10 +275,16 @@ Result writeImageFile(FatVolume& volume, const std::string& path, uint32_t trunc
         uint32_t length = truncatedImageLength(volume);
         if (length != 0) total = length;
     }
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[saveBlockBytes]);
-    if (!block) return Failure::noMemory;
     AtomicFileWriter file(path, std::move(options));
     if (!file.isOpen()) return {Failure::hostWriteFailed, file.failure()};
+    if (Result written = writeVolumeBytes(volume, file, total); !written) return written;
+    if (!file.commit()) return {Failure::hostWriteFailed, file.failure()};
+    return Result::ok();
+}
+
+Result writeVolumeBytes(FatVolume& volume, AtomicFileWriter& file, uint32_t total) {
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[saveBlockBytes]);
+    if (!block) return Failure::noMemory;
     for (uint32_t position = 0; position < total;) {
         uint32_t n = std::min(total - position, saveBlockBytes);
         // A block the image can't supply is no saved image.
@@ -291,9 +297,7 @@ Result writeImageFile(FatVolume& volume, const std::string& path, uint32_t trunc
         position += n;
     }
     // Bytes read from a file that changed meanwhile are no image.
-    if (Result source = volume.checkSource(); !source) return source;
-    if (!file.commit()) return {Failure::hostWriteFailed, file.failure()};
-    return Result::ok();
+    return volume.checkSource();
 }
 
 namespace {

@@ -45,6 +45,9 @@ uint32_t loadImageFile(FatVolume& volume, const std::string& path);
 // say whether a link at the name is followed (see AtomicWriteOptions).
 Result writeImageFile(FatVolume& volume, const std::string& path, uint32_t truncate,
                       AtomicWriteOptions options = {});
+// Writes the volume's first length bytes into the new file, leaving all-zero pieces of
+// 4 KB as holes; the new file is not put in place.
+Result writeVolumeBytes(FatVolume& volume, AtomicFileWriter& file, uint32_t length);
 // Writes a changed image back to the file it was opened from for a change, replacing it
 // atomically while the lock is held: every byte the change did not touch stays as it
 // was, a header before the boot sector and bytes past the end of the volume included.
