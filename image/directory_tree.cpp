@@ -5,6 +5,7 @@
 #include "image/fat_volume.h"
 #include "image/long_name.h"
 #include "platform/code_page.h"
+#include "platform/display_text.h"
 #include "platform/host_names.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ DirNode nodeFromEntry(const uint8_t* entry) {
 
 std::string givenNameOf(const DirNode& node) {
     // A long name is UTF-16 from the image: it may hold controls no name should show.
-    if (!node.longName.empty()) return displaySafeText(node.longName);
+    if (!node.longName.empty()) return safeDisplayText(node.longName);
     auto field = [](const char* bytes, size_t width, bool small) {
         size_t length = 0;
         while (length < width && bytes[length] != 0)

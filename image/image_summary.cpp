@@ -7,7 +7,6 @@
 #include "image/volume_label.h"
 #include "platform/checksum.h"
 #include "platform/code_page.h"
-#include "platform/display_text.h"
 
 #include <cstdio>
 
@@ -28,7 +27,7 @@ std::optional<std::string> trimmedText(const uint8_t* bytes, size_t length) {
     while (length > 0 && (bytes[length - 1] == ' ' || bytes[length - 1] == 0))
         --length;
     if (length == 0) return std::nullopt;
-    return safeDisplayText(imageTextToDisplay(reinterpret_cast<const char*>(bytes), length));
+    return imageTextToDisplay(reinterpret_cast<const char*>(bytes), length);
 }
 
 void readBootSectorNames(FatVolume& volume, ImageSummary& summary) {
@@ -68,8 +67,7 @@ Result summarizeImage(FatVolume& volume, bool withFiles, ImageSummary& summary) 
     if (check.label) {
         // The entry's bytes as the label holds them: a first 0x05 stands for 0xE5.
         std::string bytes = labelBytesOf(*check.label);
-        if (!bytes.empty())
-            summary.label = safeDisplayText(imageTextToDisplay(bytes.data(), bytes.size()));
+        if (!bytes.empty()) summary.label = imageTextToDisplay(bytes.data(), bytes.size());
     }
     readBootSectorNames(volume, summary);
     summary.files = check.files;

@@ -7,6 +7,7 @@
 #include "image/fat_volume.h"
 #include "image/long_name.h"
 #include "platform/code_page.h"
+#include "platform/display_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -195,7 +196,7 @@ Result takenBy(const DirNode& existing) {
         imageTextToDisplay(shortNameOf(existing).data(), shortNameOf(existing).size());
     std::string named = existing.longName.empty()
                             ? shortShown
-                            : displaySafeText(existing.longName) + " (" + shortShown + ")";
+                            : safeDisplayText(existing.longName) + " (" + shortShown + ")";
     return {Failure::nameTaken, "the entry " + named};
 }
 

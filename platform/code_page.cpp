@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/code_page.h"
 
+#include "platform/display_text.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>

@@ -3,8 +3,6 @@
 // Names and labels inside an image are 8-bit DOS code page text (850 unless set
 // otherwise); the host and the screen speak UTF-8. Conversion happens only here.
 
-#include "platform/display_text.h"
-
 #include <cstddef>
 #include <string>
 
@@ -22,8 +20,6 @@ inline std::string imageTextToHost(const std::string& bytes) {
 // characters (which could move columns, forge lines or drive a terminal) become '_'.
 // Only ASCII bytes are replaced, and those never occur inside a multi-byte character.
 std::string imageTextToDisplay(const char* bytes, size_t length);
-// The same as safeDisplayText, by the name some callers know it by.
-inline std::string displaySafeText(const std::string& utf8) { return safeDisplayText(utf8); }
 // UTF-8 to image bytes; a character with no mapping (or invalid UTF-8) becomes '_'.
 std::string hostTextToImage(const std::string& utf8);
 
