@@ -386,16 +386,9 @@ TransferDrive transferDrive(uint8_t drive) {
     return {drive, drive < 2 ? settings.driveDevice[drive] : std::string()};
 }
 
-// What the drive's driver says of it and its disk, else its device.
-std::string deviceDescription(const std::string& device) {
-    DriveHandle handle = openFloppyDriver(device, driveAccessQuery);
-    std::string described = handle ? handle->description() : std::string();
-    return described.empty() ? device : described;
-}
-
 std::string driveName(uint8_t drive) {
     return std::string(1, char('A' + drive)) + ": (" +
-           deviceDescription(transferDrive(drive).device) + ")";
+           driveDescription(transferDrive(drive).device) + ")";
 }
 
 // Reports a drive that does not open as the transfer opens it (exclusively, for reading
@@ -914,7 +907,7 @@ int runDrives(const std::vector<std::string>& arguments) {
     probeFloppyDrives(settings.driveDevice[0], settings.driveDevice[1]);
     for (uint8_t drive = 0; drive < 2; ++drive)
         std::printf("%c:  %-18s %s\n", 'A' + drive, driveTypeName(floppyDriveType(drive)),
-                    deviceDescription(settings.driveDevice[drive]).c_str());
+                    driveDescription(settings.driveDevice[drive]).c_str());
     return 0;
 }
 

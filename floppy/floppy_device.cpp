@@ -55,6 +55,12 @@ uint8_t floppyDriveType(uint8_t drive) {
     return uint8_t(floppyDriveTypes[drive]);
 }
 
+std::string driveDescription(const std::string& device) {
+    DriveHandle handle = openFloppyDriver(device, driveAccessQuery);
+    std::string described = handle ? handle->description() : std::string();
+    return described.empty() ? device : described;
+}
+
 Result driveOpensForTransfer(const std::string& device) {
     Result cause;
     if (openFloppyDriver(device, transferAccess, &cause)) return Result::ok();

@@ -55,6 +55,11 @@ Result driveOpensForTransfer(const std::string& device);
 // The words of that cause: "no such device", "busy: mounted on /mnt".
 std::string driveNotOpenedCause(const Result& cause);
 
+// How the drive names itself and its disk ("USB floppy drive (VENDOR MODEL, /dev/sdb):
+// 1.44 MB disk"), else the device string. It opens the drive to ask: a USB drive
+// answers with commands to the drive.
+std::string driveDescription(const std::string& device);
+
 // Opens the drive behind a device string with transferAccess; null (code 1) when it
 // does not open, and whyNot (when given) says why. Closing is the record's destruction.
 std::unique_ptr<FloppyDevice> openFloppyDevice(const std::string& device, uint8_t* errorCode,

@@ -14,8 +14,5 @@ bool isThreeAndAHalfInchDrive(uint8_t type) { return isThreeAndHalfInchDrive(typ
 
 std::string driveName(int drive) {
     std::string device = drive >= 0 && drive < 2 ? settings.driveDevice[drive] : std::string();
-    DriveHandle handle = openFloppyDriver(device, driveAccessQuery);
-    std::string described = handle ? handle->description() : std::string();
-    return std::string(1, char('A' + drive)) + ": (" + (described.empty() ? device : described) +
-           ")";
+    return std::string(1, char('A' + drive)) + ": (" + driveDescription(device) + ")";
 }
