@@ -8,6 +8,7 @@
 #include "platform/host_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +69,9 @@ template <typename Loader>
 bool loadOrReport(const std::string& path, uint32_t* headerLength, Loader load) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
-        reportError("The file " + path + " does not exist.");
+        reportError(errno == ENOENT
+                        ? "The file " + path + " does not exist."
+                        : "The file " + path + " cannot be read: " + std::strerror(errno) + ".");
         return false;
     }
     if (S_ISDIR(info.st_mode)) {

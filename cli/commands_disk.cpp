@@ -17,9 +17,11 @@
 #include "shell/settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -453,21 +455,22 @@ std::vector<uint32_t> badSectorsOf(const SectorMap& map) {
 }
 
 // The image file as it is, without looking for a boot sector: a resumed image may not
-// have a readable one yet.
-bool loadRawImage(FatVolume& image, const std::string& path) {
+// have a readable one yet. Empty, or why it can't be read.
+std::string loadRawImage(FatVolume& image, const std::string& path) {
     HostFileReader file(path);
-    if (!file.isOpen()) return false;
+    if (!file.isOpen()) return file.failure();
     std::vector<uint8_t> block(64 * 1024);
     uint32_t position = 0;
     for (;;) {
         ssize_t got = file.read(block.data(), block.size());
-        if (got < 0) return false;
+        if (got < 0) return std::strerror(errno);
         if (got == 0) break;
-        if (!image.writeBytes(position, uint32_t(got), block.data())) return false;
+        if (!image.writeBytes(position, uint32_t(got), block.data()))
+            return "it is longer than an image can be";
         position += uint32_t(got);
     }
     image.markPresent();
-    return true;
+    return "";
 }
 
 void printChecksums(const Checksums& sums, const std::string& file) {
@@ -575,7 +578,8 @@ int runResume(const TransferOptions& options, const ReadExtras& extras) {
         return reportError("cannot use the sector map " + extras.resumeMap + ": " +
                            failureText(loaded));
     MemoryImage image;
-    if (!loadRawImage(image, out)) return reportError("cannot read the image file " + out);
+    if (std::string why = loadRawImage(image, out); !why.empty())
+        return reportError("cannot read the image file " + out + ": " + why);
     record.drive = driveName(options.drive);
     ReadRecordDetails details{"quorvane-cli " QUORVANE_VERSION, recordTime(), out, extras.resumeMap,
                               "again, only the sectors the map does not mark read"};

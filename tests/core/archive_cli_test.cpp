@@ -106,6 +106,16 @@ TEST_F(ArchiveCliTest, ResumeRefusesAMissingOrDamagedMap) {
                   &output),
               1);
     EXPECT_NE(output.find("line 3"), std::string::npos) << output;
+    // An image that can't be read is named with the cause.
+    EXPECT_EQ(cli("read " + drive() + " --resume " + shellQuote(out + ".map") + " " +
+                      shellQuote(folder.file("none.img")),
+                  &output),
+              1);
+    EXPECT_NE(output.find("cannot read the image file " + folder.file("none.img") +
+                          ": it does not exist"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(hostFileExists(folder.file("none.img")));
     EXPECT_TRUE(readHostFile(out) == before);
 }
 
