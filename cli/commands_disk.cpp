@@ -233,10 +233,7 @@ class TerminalTransfer : public TransferObserver {
         endProgressLine();
         if (buttons != MessageButtons::YesNo) {
             reportError(withCauseInline(text));
-            if (stringId == 1037) {
-                ++refusals;
-                lastCause = Result(Failure::notFormatted);
-            }
+            if (stringId == 1037) lastCause = Result(Failure::notFormatted);
             return MessageAnswer::Ok;
         }
         if (options.yesNoAnswer != MessageAnswer::Ok) {
@@ -297,7 +294,8 @@ class TerminalTransfer : public TransferObserver {
         return answer;
     }
 
-    void openProgress(const std::string& text, uint32_t) override { caption = text; }
+    // The terminal shows no caption: the command says what it does.
+    void openProgress(const std::string&, uint32_t) override {}
     void setProgressLine(uint32_t lineId, const std::string& text) override {
         if (lineId == progressLineFormatting) formatting = text;
         if (lineId == progressLineTransfer) transfer = text;
@@ -332,7 +330,6 @@ class TerminalTransfer : public TransferObserver {
     // step of theirs failed otherwise.
     int differingTracks = 0;
     int unreadableTracks = 0;
-    int refusals = 0;
     Result lastCause; // of the question answered Abort, or of the refusal
 
   private:
@@ -352,7 +349,7 @@ class TerminalTransfer : public TransferObserver {
     const TransferOptions& options;
     bool showsProgress;
     bool lineOpen = false;
-    std::string caption, formatting, transfer, verifying;
+    std::string formatting, transfer, verifying;
     char driveLetter = 'A';
     uint32_t cylinder = 0, head = 0;
     uint32_t lastCylinder = UINT32_MAX, lastHead = UINT32_MAX; // of the last question
