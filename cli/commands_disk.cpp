@@ -100,18 +100,6 @@ int exitStatusOf(const Result& cause) {
     }
 }
 
-// True (after printing the help on standard output) when the arguments ask for it.
-bool printedHelp(const CliCommand& command, const std::vector<std::string>& arguments,
-                 const char* details) {
-    for (const std::string& a : arguments) {
-        if (a != "--help" && a != "-h") continue;
-        std::printf("usage: quorvane-cli %s %s\n%s.\n\n%s", command.name, command.usage,
-                    command.summary, details);
-        return true;
-    }
-    return false;
-}
-
 // "Message\nThe cause." on one line for the terminal: "Message (the cause)".
 std::string withCauseInline(const std::string& text) {
     size_t newline = text.find('\n');
@@ -638,7 +626,7 @@ bool refusedToReplace(const std::string& out) {
 }
 
 int runRead(const std::vector<std::string>& givenArguments) {
-    if (printedHelp(
+    if (printedOwnHelp(
             readCommand, givenArguments,
             "options:\n"
             "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
@@ -773,18 +761,18 @@ std::string tracksText(int count, const char* one, const char* many) {
 
 int runTransfer(const CliCommand& command, const std::vector<std::string>& arguments,
                 uint32_t format, bool writes) {
-    if (printedHelp(command, arguments,
-                    writes
-                        ? transferHelp
-                        : "options:\n"
-                          "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
-                          "  --all-tracks, --used-tracks\n"
-                          "                       compare every track, or only those in use\n"
-                          "  --answer abort|retry|ignore  the answer to every difference or error\n"
-                          "  --long-names         name what damaged sectors hold by long names\n"
-                          "Each damaged sector is told on a line of its own, \"differs: \" or\n"
-                          "\"unreadable: \" then where it is and what the image holds there;\n"
-                          "differing and unreadable tracks both make the exit status 1.\n")) {
+    if (printedOwnHelp(
+            command, arguments,
+            writes ? transferHelp
+                   : "options:\n"
+                     "  --drive a|b|DEVICE   drive A: (default) or B:, or any floppy device\n"
+                     "  --all-tracks, --used-tracks\n"
+                     "                       compare every track, or only those in use\n"
+                     "  --answer abort|retry|ignore  the answer to every difference or error\n"
+                     "  --long-names         name what damaged sectors hold by long names\n"
+                     "Each damaged sector is told on a line of its own, \"differs: \" or\n"
+                     "\"unreadable: \" then where it is and what the image holds there;\n"
+                     "differing and unreadable tracks both make the exit status 1.\n")) {
         std::printf("%s", exitStatusHelp);
         return 0;
     }
@@ -899,9 +887,9 @@ const char* driveTypeName(uint8_t type) {
 }
 
 int runDrives(const std::vector<std::string>& arguments) {
-    if (printedHelp(drivesCommand, arguments,
-                    "Each line: the drive, its kind as its driver reports it (none: no such\n"
-                    "drive), and its device (DEVICEA and DEVICEB of the settings).\n"))
+    if (printedOwnHelp(drivesCommand, arguments,
+                       "Each line: the drive, its kind as its driver reports it (none: no such\n"
+                       "drive), and its device (DEVICEA and DEVICEB of the settings).\n"))
         return 0;
     if (!arguments.empty()) return reportUsage(drivesCommand, "drives takes no arguments");
     readSettings();

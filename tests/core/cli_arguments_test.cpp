@@ -90,6 +90,17 @@ TEST(CliArguments, OptionsStandAnywhereBeforeTheEndOfOptions) {
     std::string listing;
     ASSERT_EQ(runCli("ls --long-names " + q(image), &listing), 0);
     EXPECT_NE(listing.find("\\-dash.txt"), std::string::npos) << listing;
+    // After "--" even --help is a name, for the commands that print their own help too.
+    for (const char* command :
+         {"check", "write --drive sim:disk.img", "compare --drive sim:disk.img"}) {
+        std::string output;
+        EXPECT_EQ(runCommand("cd " + q(scratch.path()) + " && " + QUORVANE_CLI_PATH + " " +
+                                 command + " -- --help 2>&1",
+                             &output),
+                  1)
+            << command;
+        EXPECT_EQ(output, "quorvane-cli: The file --help does not exist.\n") << command;
+    }
 }
 
 } // namespace
